@@ -1,0 +1,117 @@
+// Builder throughput in output bytes per second, beside a plain memcpy of
+// the same number of bytes.
+
+#include "MisspellList.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kLengths[] = {10, 100, 300};
+
+std::string WordOf(int length)
+{
+    std::string word;
+    for (int i = 0; i < length; ++i)
+        word.push_back(char('a' + (i * 7) % 26));
+    return word;
+}
+
+std::size_t ListBytes(const std::string &word)
+{
+    std::size_t bytes = 0;
+    typonaut::StreamMisspellList(word, [&](std::string_view entry) {
+        bytes += entry.size();
+        return true;
+    });
+    return bytes;
+}
+
+void BM_Stream(benchmark::State &state)
+{
+    const std::string word = WordOf(int(state.range(0)));
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        typonaut::StreamMisspellList(word, [&](std::string_view entry) {
+            benchmark::DoNotOptimize(entry.data());
+            bytes += entry.size();
+            return true;
+        });
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ListBytes(word)));
+}
+
+void BM_List(benchmark::State &state)
+{
+    const std::string word = WordOf(int(state.range(0)));
+    for (auto _ : state) {
+        auto list = typonaut::BuildMisspellList(word);
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ListBytes(word)));
+}
+
+void BM_Memcpy(benchmark::State &state)
+{
+    const std::size_t bytes = ListBytes(WordOf(int(state.range(0))));
+    std::vector<char> from(bytes, 'x'), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+BENCHMARK(BM_Stream)->Arg(10)->Arg(100)->Arg(300);
+BENCHMARK(BM_List)->Arg(10)->Arg(100)->Arg(300);
+BENCHMARK(BM_Memcpy)->Arg(10)->Arg(100)->Arg(300);
+
+// Keeps each run's time per iteration so the ratios can be printed last.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    for (int length : kLengths) {
+        const std::string n = std::to_string(length);
+        const auto copy = reporter.seconds.find("BM_Memcpy/" + n);
+        if (copy == reporter.seconds.end())
+            continue;
+        const auto line = [&](const char *label, const std::string &name) {
+            const auto it = reporter.seconds.find(name + "/" + n);
+            if (it != reporter.seconds.end())
+                std::printf("%s time ratio at %d characters: %.2f\n", label, length, it->second / copy->second);
+        };
+        line("builder/memcpy", "BM_Stream");
+        line("list/memcpy", "BM_List");
+    }
+    return 0;
+}

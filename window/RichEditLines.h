@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+#include <string_view>
+
+class QPlainTextEdit;
+
+// A line was refused because the view would pass its capacity.
+class ViewFullError : public std::runtime_error
+{
+public:
+    ViewFullError();
+};
+
+// The output view as a list of lines. Lines are collected and handed to
+// the widget in one call, since a widget call per line is far too slow for
+// lists of tens of thousands of lines; anything that reads the view
+// flushes first.
+class RichEditLines
+{
+public:
+    // Characters (UTF-16 code units, line breaks included) the view holds
+    // at most.
+    static constexpr qsizetype Capacity = 64 * 1024 * 1024;
+
+    explicit RichEditLines(QPlainTextEdit *view);
+
+    void clear();
+    // Appends the line and a line break; throws ViewFullError, after
+    // flushing, when that would take the view past Capacity.
+    void add(std::u32string_view line);
+    // Lines held, not counting an empty last line.
+    qsizetype count();
+    void flush() noexcept;
+
+private:
+    qsizetype viewLength() const;
+
+    QPlainTextEdit *view_;
+    QString pending_;
+    qsizetype heldBeforePending_ = 0;
+};

@@ -1,0 +1,161 @@
+#include "Unit1.h"
+
+#include "ListFile.h"
+#include "Messages.h"
+#include "ui_Unit1.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QValidator>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+// Keeps Edit1 to one line: of text pasted with line breaks, only what
+// stands before the first break stays.
+class SingleLineValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        // Every character that the output view would take as the end of a
+        // line, so that each entry stays one line there.
+        static const QString breaks = QStringLiteral("\r\n\u2028\u2029\uFDD0\uFDD1");
+        const auto first = std::find_if(input.cbegin(), input.cend(),
+                                        [](QChar c) { return breaks.contains(c); });
+        if (first == input.cend())
+            return Acceptable;
+        // The text before the insertion had no break, so everything from
+        // the first break up to the cursor belongs to the inserted text.
+        const int start = int(first - input.cbegin());
+        input.remove(start, std::max(pos, start + 1) - start);
+        pos = start;
+        return Acceptable;
+    }
+};
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+QString ErrorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), SaveDialog2(nullptr), lines(nullptr)
+{
+    ui->setupUi(this);
+    lines = RichEditLines(ui->RichEdit1);
+    ui->Edit1->setValidator(new SingleLineValidator(ui->Edit1));
+
+    SaveDialog2 = new QFileDialog(this);
+    SaveDialog2->setObjectName(QStringLiteral("SaveDialog2"));
+    SaveDialog2->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog2->setFileMode(QFileDialog::AnyFile);
+    SaveDialog2->setNameFilter(QStringLiteral("Text Files (*.txt)"));
+    SaveDialog2->setDefaultSuffix(QStringLiteral("txt"));
+    SaveDialog2->setOption(QFileDialog::DontConfirmOverwrite);
+
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Save1, &QAction::triggered, this, &TForm1::Save1Click);
+    connect(ui->Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(sizeHint());
+    CentreOnScreen();
+    ui->Edit1->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CentreOnScreen()
+{
+    const QRect desktop = screen()->geometry();
+    const QSize outer = frameGeometry().size();
+    move(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
+         desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
+}
+
+void TForm1::Button1Click()
+{
+    try {
+        WaitCursor busy;
+        typonaut::RunGenerateCommand(*this);
+    } catch (...) {
+        lines.flush();
+        ::ShowError(this, ErrorText(std::current_exception()));
+    }
+}
+
+void TForm1::Save1Click()
+{
+    try {
+        SaveDialog2->selectFile(lastSavedName);
+        if (SaveDialog2->exec() != QDialog::Accepted || SaveDialog2->selectedFiles().isEmpty())
+            return;
+        lastSavedName = SaveDialog2->selectedFiles().constFirst();
+        WaitCursor busy;
+        lines.flush();
+        SaveListFile(lastSavedName, ListFileBytes(ui->RichEdit1->document()->toRawText()));
+    } catch (...) {
+        ::ShowError(this, ErrorText(std::current_exception()));
+    }
+}
+
+void TForm1::Exit1Click()
+{
+    // At once: the window's normal closing steps do not run.
+    std::_Exit(0);
+}
+
+std::u32string TForm1::Edit1Text()
+{
+    return ui->Edit1->text().toStdU32String();
+}
+
+void TForm1::RemoveAllLines()
+{
+    lines.clear();
+}
+
+void TForm1::AddLine(std::u32string_view line)
+{
+    lines.add(line);
+}
+
+std::size_t TForm1::LineCount()
+{
+    return std::size_t(lines.count());
+}
+
+void TForm1::SetButton1Enabled(bool enabled)
+{
+    ui->Button1->setEnabled(enabled);
+}
+
+void TForm1::ShowMessage(const std::string &text)
+{
+    ::ShowMessage(this, QString::fromStdString(text));
+}

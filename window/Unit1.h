@@ -1,0 +1,45 @@
+#pragma once
+
+#include "GenerateCommand.h"
+#include "RichEditLines.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QFileDialog;
+
+namespace Ui {
+class TForm1;
+}
+
+// The main window. It provides the window operations that the Generate
+// command runs against.
+class TForm1 : public QMainWindow, private typonaut::GenerateWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+private slots:
+    void Button1Click();
+    void Save1Click();
+    void Exit1Click();
+
+private:
+    std::u32string Edit1Text() override;
+    void RemoveAllLines() override;
+    void AddLine(std::u32string_view line) override;
+    std::size_t LineCount() override;
+    void SetButton1Enabled(bool enabled) override;
+    void ShowMessage(const std::string &text) override;
+
+    void CentreOnScreen();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    QFileDialog *SaveDialog2;
+    RichEditLines lines;
+    QString lastSavedName;
+};
