@@ -1,0 +1,503 @@
+#include "ListFile.h"
+#include "Messages.h"
+#include "MisspellList.h"
+#include "RichEditLines.h"
+#include "Unit1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool onlyOk = false;
+    bool okIsDefaultAndEscape = false;
+    bool button1Enabled = false;
+};
+
+// Waits, in whatever event loop runs, for a modal widget of type T and
+// hands it to `handle`, once.
+template <typename T>
+class WhenModal : public QObject
+{
+public:
+    explicit WhenModal(std::function<void(T *)> handle) : handle_(std::move(handle))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (T *widget = qobject_cast<T *>(QApplication::activeModalWidget())) {
+                timer_.stop();
+                done_ = true;
+                handle_(widget);
+            }
+        });
+        timer_.start(5);
+    }
+    bool done() const { return done_; }
+
+private:
+    std::function<void(T *)> handle_;
+    QTimer timer_;
+    bool done_ = false;
+};
+
+// Closes the next message box with its OK button, recording what it showed.
+class BoxCloser
+{
+public:
+    explicit BoxCloser(QPushButton *button1 = nullptr)
+        : watch_([this, button1](QMessageBox *box) {
+              SeenBox seen;
+              seen.title = box->windowTitle();
+              seen.text = box->text();
+              seen.icon = box->icon();
+              QAbstractButton *ok = box->button(QMessageBox::Ok);
+              seen.onlyOk = ok && box->buttons().size() == 1;
+              seen.okIsDefaultAndEscape = ok && box->defaultButton() == ok && box->escapeButton() == ok;
+              seen.button1Enabled = button1 && button1->isEnabled();
+              seen_ = seen;
+              if (ok)
+                  ok->click();
+              else
+                  box->reject();
+          })
+    {
+    }
+    const std::optional<SeenBox> &seen() const { return seen_; }
+
+private:
+    std::optional<SeenBox> seen_;
+    WhenModal<QMessageBox> watch_;
+};
+
+QWidget *NextTabStop(QWidget *from)
+{
+    QWidget *next = from->nextInFocusChain();
+    while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ExpectedFile(const std::u32string &word)
+{
+    QByteArray bytes;
+    for (const auto &entry : typonaut::BuildMisspellList(word))
+        bytes += QString::fromStdU32String(entry).toUtf8() + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+    QLineEdit *edit = nullptr;
+    QPushButton *button = nullptr;
+    QPlainTextEdit *view = nullptr;
+    QAction *save = nullptr;
+
+    // Clicks Generate and closes the box that follows; returns what it showed.
+    std::optional<SeenBox> generate(const QString &word)
+    {
+        edit->setText(word);
+        BoxCloser closer(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return closer.seen();
+    }
+
+    // File > Save with `name` typed into the real dialog and Enter pressed;
+    // returns the error box it led to, if any.
+    std::optional<SeenBox> saveAs(const QString &name, QString *offered = nullptr)
+    {
+        BoxCloser errors;
+        WhenModal<QFileDialog> typist([&](QFileDialog *dialog) {
+            auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(nameEdit);
+            if (offered)
+                *offered = nameEdit->text();
+            nameEdit->setText(name);
+            QTest::keyClick(nameEdit, Qt::Key_Return);
+        });
+        save->trigger();
+        if (!typist.done())
+            qWarning("the save dialog never showed");
+        return errors.seen();
+    }
+
+private slots:
+    void init()
+    {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        edit = form->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        button = form->findChild<QPushButton *>(QStringLiteral("Button1"));
+        view = form->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));
+        save = form->findChild<QAction *>(QStringLiteral("Save1"));
+        QVERIFY(edit && button && view && save);
+    }
+
+    void cleanup() { form.reset(); }
+
+    void startsAsDescribed()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Typonaut"));
+        QCOMPARE(form->centralWidget()->size(), QSize(543, 285));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        const QRect desktop = form->screen()->geometry();
+        // Centred to within the frame that the platform adds once shown.
+        const QPoint offCentre = form->frameGeometry().center() - desktop.center();
+        QVERIFY(std::abs(offCentre.x()) <= 8 && std::abs(offCentre.y()) <= 8);
+
+        QVERIFY(edit->text().isEmpty());
+        QVERIFY(view->document()->isEmpty());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(form->focusWidget(), edit);
+        QCOMPARE(NextTabStop(edit), button);
+        QCOMPARE(NextTabStop(button), view);
+        QCOMPARE(NextTabStop(view), edit);
+        QCOMPARE(edit->maxLength(), 32767);
+        QCOMPARE(view->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QVERIFY(!view->isReadOnly());
+        QCOMPARE(button->text(), QStringLiteral("Generate !"));
+        QVERIFY(button->font().bold());
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+
+        const auto *menu = form->findChild<QMenu *>(QStringLiteral("File1"));
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), QStringLiteral("&File"));
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("&Save"));
+        QCOMPARE(menu->actions()[1]->text(), QStringLiteral("&Exit"));
+        for (const QAction *action : menu->actions())
+            QVERIFY(action->shortcut().isEmpty());
+    }
+
+    void captionsFitTheirControls()
+    {
+        for (const char *name : {"Label1", "Label2"}) {
+            const auto *label = form->findChild<QLabel *>(QLatin1String(name));
+            QVERIFY(label);
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), name);
+            QVERIFY2(label->fontMetrics().height() <= label->height() + 2, name);
+        }
+        QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) < button->width() - 8);
+        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Initial word: "));
+        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Misspells:"));
+    }
+
+    void generateShowsListAndCount_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a") << "a" << "I found 79 misspells!";
+        QTest::newRow("cat") << "cat" << "I found 188 misspells!";
+        QTest::newRow("a b") << "a b" << "I found 321 misspells!";
+        QTest::newRow("space") << " " << "I found 105 misspells!";
+        QTest::newRow("leading space") << " cat" << "I found 432 misspells!";
+        QTest::newRow("astral") << QString::fromUcs4(U"\U0001F600\u00E9") << "I found 133 misspells!";
+    }
+
+    void generateShowsListAndCount()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, message);
+        for (int press = 0; press < 2; ++press) {
+            const auto box = generate(word);
+            QVERIFY(box);
+            QCOMPARE(box->text, message);
+            QCOMPARE(box->title, QStringLiteral("Typonaut"));
+            QCOMPARE(box->icon, QMessageBox::NoIcon);
+            QVERIFY(box->onlyOk && box->okIsDefaultAndEscape);
+            QVERIFY(!box->button1Enabled);
+            QVERIFY(button->isEnabled());
+            // A second press replaces the list.
+            QCOMPARE(ListFileBytes(view->document()->toRawText()), ExpectedFile(word.toStdU32String()));
+        }
+    }
+
+    void emptyWordKeepsTheList()
+    {
+        generate(QStringLiteral("cat"));
+        const QString before = view->toPlainText();
+        const auto box = generate(QString());
+        QVERIFY(box);
+        QCOMPARE(box->text, QStringLiteral("You must enter word"));
+        QCOMPARE(view->toPlainText(), before);
+        QVERIFY(button->isEnabled());
+    }
+
+    void enterInEdit1StartsNothing()
+    {
+        edit->setText(QStringLiteral("cat"));
+        BoxCloser closer;
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter);
+        QTest::qWait(50);
+        QVERIFY(!closer.seen());
+        QVERIFY(view->document()->isEmpty());
+    }
+
+    void userEditsStayUntilTheNextRun()
+    {
+        generate(QStringLiteral("a"));
+        view->appendPlainText(QStringLiteral("typed"));
+        QVERIFY(view->toPlainText().endsWith(QStringLiteral("\ntyped")));
+        generate(QStringLiteral("a"));
+        QVERIFY(!view->toPlainText().contains(QStringLiteral("typed")));
+    }
+
+    void refusedLineShowsTheErrorAndKeepsWhatWasAdded()
+    {
+        // Every entry of a 32,767-character word is about 32 K long, so the
+        // view fills after about 2,000 of its 536 million entries.
+        const QString word(32767, u'q');
+        const auto box = generate(word);
+        QVERIFY(box);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->title, QStringLiteral("Typonaut"));
+        QVERIFY(box->onlyOk);
+        QCOMPARE(box->text,
+                 QStringLiteral("The list is too long for the view, which holds at most 67,108,864 characters."));
+        QVERIFY(button->isEnabled());
+        const QString text = view->toPlainText();
+        const qsizetype lines = text.count(u'\n');
+        QCOMPARE(lines, RichEditLines::Capacity / 32767);
+        QCOMPARE(text.size(), lines * 32767);
+        QVERIFY(text.startsWith(QString(32766, u'q') + u'\n'));
+
+        // The window goes on working.
+        const auto next = generate(QStringLiteral("cat"));
+        QVERIFY(next);
+        QCOMPARE(next->text, QStringLiteral("I found 188 misspells!"));
+    }
+
+    void closingPeriod_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Failed to Save Stream" << "Failed to Save Stream.";
+        QTest::newRow("period") << "Done." << "Done.";
+        QTest::newRow("bang") << "Stop!" << "Stop!";
+        QTest::newRow("comma") << "a," << "a,";
+        QTest::newRow("space") << "a " << "a ";
+        QTest::newRow("slash") << "a/" << "a/.";
+        QTest::newRow("digit") << "error 5" << "error 5.";
+        QTest::newRow("quote") << "file \"x\"" << "file \"x\"";
+        QTest::newRow("accent") << QString::fromUtf8("caf\xC3\xA9") << QString::fromUtf8("caf\xC3\xA9.");
+    }
+
+    void closingPeriod()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(WithClosingPeriod(text), shown);
+    }
+
+    void pasteKeepsOnlyTheFirstLine_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("LF") << "" << 0 << "cat\ndog" << "cat";
+        QTest::newRow("CR LF") << "" << 0 << "cat\r\ndog\r\n" << "cat";
+        QTest::newRow("CR") << "" << 0 << "cat\rdog" << "cat";
+        QTest::newRow("break first") << "" << 0 << "\ncat" << "";
+        QTest::newRow("paragraph separator") << "" << 0 << QString::fromUtf8("cat\xE2\x80\xA9" "dog") << "cat";
+        QTest::newRow("into the middle") << "XY" << 1 << "a\nb" << "XaY";
+        QTest::newRow("at the end") << "ab" << 2 << "c\r\nd" << "abc";
+        QTest::newRow("no break") << "ab" << 1 << "\tc" << "a\tcb";
+    }
+
+    void pasteKeepsOnlyTheFirstLine()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        edit->setText(before);
+        edit->setCursorPosition(cursor);
+        QApplication::clipboard()->setText(pasted);
+        edit->setFocus();
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QCOMPARE(edit->text(), after);
+    }
+
+    void saveWritesTheViewThroughTheDialog()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        generate(QStringLiteral("a"));
+
+        QString offered;
+        QVERIFY(!saveAs(dir.filePath(QStringLiteral("list")), &offered));
+        QVERIFY(offered.isEmpty());
+        const QByteArray bytes = ReadAll(dir.filePath(QStringLiteral("list.txt")));
+        QCOMPARE(bytes, ExpectedFile(U"a"));
+        QCOMPARE(bytes.count("\r\n"), 79);
+        QVERIFY(bytes.startsWith("\r\na\r\nb\r\n"));
+
+        // The second Save offers the last name and replaces that file.
+        view->setPlainText(QString::fromUtf8("edited \xC3\xA9\nline"));
+        QVERIFY(!saveAs(dir.filePath(QStringLiteral("list.txt")), &offered));
+        QCOMPARE(offered, QStringLiteral("list.txt"));
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("list.txt"))), QByteArray("edited \xC3\xA9\r\nline"));
+        QCOMPARE(view->toPlainText(), QString::fromUtf8("edited \xC3\xA9\nline"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.txt"});
+    }
+
+    void saveOfAnEmptyViewWritesNoBytes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!saveAs(dir.filePath(QStringLiteral("empty.txt"))));
+        QFile file(dir.filePath(QStringLiteral("empty.txt")));
+        QVERIFY(file.exists());
+        QCOMPARE(file.size(), 0);
+    }
+
+    void cancelWritesNothing()
+    {
+        QTemporaryDir dir;
+        generate(QStringLiteral("cat"));
+        QVERIFY(!saveAs(dir.filePath(QStringLiteral("kept.txt"))));
+        const QByteArray saved = ReadAll(dir.filePath(QStringLiteral("kept.txt")));
+        view->setPlainText(QStringLiteral("changed"));
+
+        WhenModal<QFileDialog> canceller([](QFileDialog *dialog) { dialog->reject(); });
+        save->trigger();
+        QVERIFY(canceller.done());
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("kept.txt"))), saved);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.txt"});
+    }
+
+    void failedSaveShowsTheErrorAndKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << "missing/list.txt" << "No such file or directory";
+        QTest::newRow("through a file") << "old.txt/list.txt" << "Not a directory";
+    }
+
+    void failedSaveShowsTheErrorAndKeepsTheOldFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("old.txt"));
+        QVERIFY(WriteAll(old, "old\r\n"));
+        generate(QStringLiteral("cat"));
+        const QString before = view->toPlainText();
+
+        const auto box = saveAs(dir.filePath(target));
+        QVERIFY(box);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->text, QStringLiteral("Cannot create file \"%1\". %2.").arg(dir.filePath(target), reason));
+        QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
+        QCOMPARE(view->toPlainText(), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"});
+    }
+
+    void folderAsTargetCannotBeCreated()
+    {
+        QTemporaryDir dir;
+        try {
+            SaveListFile(dir.path(), "x");
+            QFAIL("saving onto a folder succeeded");
+        } catch (const std::runtime_error &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(dir.path())),
+                     e.what());
+        }
+        QVERIFY(QFileInfo(dir.path()).isDir());
+    }
+
+    void exitEndsAtOnceWithStatusZero_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("File > Exit") << "exit";
+        QTest::newRow("window closed") << "close";
+    }
+
+    void exitEndsAtOnceWithStatusZero()
+    {
+        QFETCH(QString, mode);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TYPONAUT_TEST_CHILD"), mode);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray(mode == "close" ? "closed\n" : ""));
+    }
+};
+
+// Child modes for the exit test: the test binary starts itself.
+static int RunChild(const QString &mode)
+{
+    TForm1 form;
+    form.show();
+    auto *edit = form.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    edit->setText(QStringLiteral("cat"));
+    if (mode == QLatin1String("exit")) {
+        form.findChild<QAction *>(QStringLiteral("Exit1"))->trigger();
+        return 3; // not reached when Exit ends the process
+    }
+    QTimer::singleShot(0, &form, &QWidget::close);
+    const int status = QApplication::exec();
+    std::printf("closed\n");
+    return status;
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString child = qEnvironmentVariable("TYPONAUT_TEST_CHILD");
+    if (!child.isEmpty())
+        return RunChild(child);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "WindowTest.moc"
