@@ -2,12 +2,12 @@
 // the same number of bytes.
 
 #include "MisspellList.h"
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -73,22 +73,6 @@ BENCHMARK(BM_Stream)->Arg(10)->Arg(100)->Arg(300);
 BENCHMARK(BM_List)->Arg(10)->Arg(100)->Arg(300);
 BENCHMARK(BM_Memcpy)->Arg(10)->Arg(100)->Arg(300);
 
-// Keeps each run's time per iteration so the ratios can be printed last.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> seconds;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -101,17 +85,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     for (int length : kLengths) {
-        const std::string n = std::to_string(length);
-        const auto copy = reporter.seconds.find("BM_Memcpy/" + n);
-        if (copy == reporter.seconds.end())
-            continue;
-        const auto line = [&](const char *label, const std::string &name) {
-            const auto it = reporter.seconds.find(name + "/" + n);
-            if (it != reporter.seconds.end())
-                std::printf("%s time ratio at %d characters: %.2f\n", label, length, it->second / copy->second);
-        };
-        line("builder/memcpy", "BM_Stream");
-        line("list/memcpy", "BM_List");
+        reporter.PrintRatio("builder/memcpy", "BM_Stream", "BM_Memcpy", length);
+        reporter.PrintRatio("list/memcpy", "BM_List", "BM_Memcpy", length);
     }
     return 0;
 }

@@ -255,6 +255,17 @@ private slots:
         }
     }
 
+    void focusStaysOnTheButtonAfterARun()
+    {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        button->setFocus();
+        QVERIFY(button->hasFocus());
+        generate(QStringLiteral("cat"));
+        // The focus the window gets back once the count message is gone.
+        QCOMPARE(form->focusWidget(), button);
+    }
+
     void emptyWordKeepsTheList()
     {
         generate(QStringLiteral("cat"));

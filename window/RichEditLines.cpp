@@ -19,7 +19,7 @@ qsizetype Utf16Length(std::u32string_view line)
 {
     qsizetype length = qsizetype(line.size());
     for (char32_t c : line)
-        length += QChar::requiresSurrogates(c) ? 1 : 0;
+        length += (QChar::requiresSurrogates(c) && c <= 0x10FFFF) ? 1 : 0;
     return length;
 }
 
@@ -44,8 +44,21 @@ void RichEditLines::add(std::u32string_view line)
         flush();
         throw ViewFullError();
     }
-    pending_ += QString::fromUcs4(line.data(), qsizetype(line.size()));
-    pending_ += u'\n';
+    // By hand: QString::fromUcs4 per line costs more than the widget itself.
+    const qsizetype at = pending_.size();
+    pending_.resize(at + Utf16Length(line) + 1);
+    QChar *out = pending_.data() + at;
+    for (char32_t c : line) {
+        if (c > 0x10FFFF) {
+            *out++ = QChar::ReplacementCharacter;
+        } else if (QChar::requiresSurrogates(c)) {
+            *out++ = QChar(QChar::highSurrogate(c));
+            *out++ = QChar(QChar::lowSurrogate(c));
+        } else {
+            *out++ = QChar(char16_t(c));
+        }
+    }
+    *out = u'\n';
 }
 
 qsizetype RichEditLines::count()

@@ -152,7 +152,13 @@ std::size_t TForm1::LineCount()
 
 void TForm1::SetButton1Enabled(bool enabled)
 {
+    // Disabling a focused button moves the focus on to the list, where the
+    // Enter that closes the count message would then land.
+    if (!enabled)
+        button1HadFocus = ui->Button1->hasFocus();
     ui->Button1->setEnabled(enabled);
+    if (enabled && button1HadFocus)
+        ui->Button1->setFocus();
 }
 
 void TForm1::ShowMessage(const std::string &text)

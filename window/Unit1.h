@@ -42,4 +42,5 @@ private:
     QFileDialog *SaveDialog2;
     RichEditLines lines;
     QString lastSavedName;
+    bool button1HadFocus = false;
 };

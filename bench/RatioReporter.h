@@ -1,0 +1,35 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+// Console output as usual, and each benchmark's time per iteration kept so
+// that ratios between them can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                seconds_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Prints "<label> time ratio at <length> characters: R" when both ran.
+    void PrintRatio(const char *label, const std::string &name, const std::string &floor, int length) const
+    {
+        const std::string suffix = "/" + std::to_string(length);
+        const auto a = seconds_.find(name + suffix), b = seconds_.find(floor + suffix);
+        if (a != seconds_.end() && b != seconds_.end())
+            std::printf("%s time ratio at %d characters: %.2f\n", label, length, a->second / b->second);
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
