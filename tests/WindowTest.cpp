@@ -93,6 +93,55 @@ private:
     WhenModal<QMessageBox> watch_;
 };
 
+// A tmpfs of its own for a test, unmounted when the test ends. Mounting
+// needs root (as CI runs); elsewhere the test that needs it is skipped.
+class Tmpfs
+{
+public:
+    Tmpfs(const QString &path, const QString &options) : path_(path)
+    {
+        QDir().mkpath(path);
+        mounted_ = QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", options, "tmpfs", path}) == 0;
+    }
+    ~Tmpfs()
+    {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("umount"), {"-l", path_});
+    }
+    bool mounted() const { return mounted_; }
+    bool remountReadOnly() const
+    {
+        return QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", path_}) == 0;
+    }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+};
+
+// Marks a file immutable, which refuses even root, for as long as it lives.
+class Immutable
+{
+public:
+    explicit Immutable(const QString &path) : path_(path)
+    {
+        set_ = QProcess::execute(QStringLiteral("chattr"), {"+i", path}) == 0;
+    }
+    ~Immutable()
+    {
+        if (set_)
+            QProcess::execute(QStringLiteral("chattr"), {"-i", path_});
+    }
+    bool set() const { return set_; }
+
+private:
+    QString path_;
+    bool set_ = false;
+};
+
+// What the current user may do: not part of the file's own mode.
+const QFile::Permissions UserBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+
 QWidget *NextTabStop(QWidget *from)
 {
     QWidget *next = from->nextInFocusChain();
@@ -322,6 +371,42 @@ private slots:
         QCOMPARE(next->text, QStringLiteral("I found 188 misspells!"));
     }
 
+    void badWordsKeepCountAndViewInStep_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        const QChar nul(u'\0');
+        QTest::newRow("CR LF") << "cat\r\ndog" << "cat";
+        QTest::newRow("LF then CR") << "a b\n\rc" << "a b";
+        QTest::newRow("NUL and controls") << QString(nul) + "a\x01\x1b\x7f\t b" << QString(nul) + "a\x01\x1b\x7f\t b";
+        QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) + "ab" << QString(QChar(0xD800)) + "ab";
+        QTest::newRow("lone low surrogate") << "x" + QString(QChar(0xDC00)) << "x" + QString(QChar(0xDC00));
+        QTest::newRow("spaces only") << "   " << "   ";
+        QTest::newRow("frame marks") << QString::fromUcs4(U"a\uFDD0b") << "a";
+        QTest::newRow("line separator") << QString::fromUcs4(U"a\u2028b") << "a";
+        QTest::newRow("no-break space") << QString::fromUcs4(U"a\u00A0b") << QString::fromUcs4(U"a\u00A0b");
+    }
+
+    void badWordsKeepCountAndViewInStep()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        edit->clear();
+        edit->setFocus();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QCOMPARE(edit->text(), kept);
+
+        BoxCloser closer(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(closer.seen());
+        const std::u32string word = kept.toStdU32String();
+        const std::size_t entries = typonaut::BuildMisspellList(word).size();
+        QCOMPARE(closer.seen()->text, QStringLiteral("I found %1 misspells!").arg(entries));
+        QCOMPARE(std::size_t(view->document()->blockCount() - 1), entries);
+        QCOMPARE(ListFileBytes(view->document()->toRawText()), ExpectedFile(word));
+    }
+
     void closingPeriod_data()
     {
         QTest::addColumn<QString>("text");
@@ -460,6 +545,102 @@ private slots:
                      e.what());
         }
         QVERIFY(QFileInfo(dir.path()).isDir());
+    }
+
+    void saveRefusedEvenToRoot_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only file system") << "read-only" << "Read-only file system";
+        QTest::newRow("immutable file") << "immutable" << "Operation not permitted";
+    }
+
+    void saveRefusedEvenToRoot()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("fs"));
+        Tmpfs tmpfs(folder, QStringLiteral("size=1m"));
+        std::optional<Immutable> immutable;
+        QString old = folder + QStringLiteral("/old.txt");
+        if (fault == QLatin1String("read-only")) {
+            if (!tmpfs.mounted())
+                QSKIP("mounting a tmpfs needs root");
+            QVERIFY(WriteAll(old, "old\r\n"));
+            QVERIFY(tmpfs.remountReadOnly());
+        } else {
+            old = dir.filePath(QStringLiteral("old.txt")); // on the disk: tmpfs keeps no such flag
+            QVERIFY(WriteAll(old, "old\r\n"));
+            immutable.emplace(old);
+            if (!immutable->set())
+                QSKIP("chattr +i needs root on a file system that supports it");
+        }
+        generate(QStringLiteral("cat"));
+        const QString before = view->toPlainText();
+
+        const auto box = saveAs(old);
+        QVERIFY(box);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->text, QStringLiteral("Cannot create file \"%1\". %2.").arg(old, reason));
+        QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
+        QCOMPARE(QDir(QFileInfo(old).path()).entryList(QDir::Files), QStringList{"old.txt"});
+        QCOMPARE(view->toPlainText(), before);
+    }
+
+    void diskFullPartWayKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("small"));
+        Tmpfs tmpfs(folder, QStringLiteral("size=64k"));
+        if (!tmpfs.mounted())
+            QSKIP("mounting a tmpfs needs root");
+        const QString old = folder + QStringLiteral("/old.txt");
+        QVERIFY(WriteAll(old, "old\r\n"));
+        // About 60 KB of list for a 64 KB file system that already holds a file.
+        generate(QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd"));
+        const QString before = view->toPlainText();
+        QVERIFY(ListFileBytes(view->document()->toRawText()).size() > 64 * 1024);
+
+        const auto box = saveAs(old);
+        QVERIFY(box);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->text, QStringLiteral("Failed to Save Stream."));
+        QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"old.txt"});
+        QCOMPARE(view->toPlainText(), before);
+    }
+
+    void saveOntoALinkReplacesItsTarget()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+        const QString target = dir.filePath(QStringLiteral("real/target.txt"));
+        const QString link = dir.filePath(QStringLiteral("link.txt"));
+        QVERIFY(WriteAll(target, "old\r\n"));
+        QVERIFY(QFile::link(target, link));
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        generate(QStringLiteral("a"));
+
+        QVERIFY(!saveAs(link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(ReadAll(target), ExpectedFile(U"a"));
+        QCOMPARE(QFile::permissions(target) & ~UserBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files), QStringList{"target.txt"});
+    }
+
+    void replacedFileKeepsItsPermissions()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("list.txt"));
+        QVERIFY(WriteAll(file, "old"));
+        const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner;
+        QVERIFY(QFile::setPermissions(file, mode));
+        generate(QStringLiteral("cat"));
+        QVERIFY(!saveAs(file));
+        QCOMPARE(ReadAll(file), ExpectedFile(U"cat"));
+        QCOMPARE(QFile::permissions(file) & ~UserBits, mode);
     }
 
     void exitEndsAtOnceWithStatusZero_data()

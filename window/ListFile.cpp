@@ -3,7 +3,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +22,15 @@ QString WithoutTrailingBlanksAndPeriods(QString text)
     const QString text = QStringLiteral("Cannot create file \"%1\". %2")
                              .arg(QFileInfo(fileName).absoluteFilePath(), WithoutTrailingBlanksAndPeriods(reason));
     throw std::runtime_error(text.toStdString());
+}
+
+// For a target it may not replace, QSaveFile gives a sentence of its own;
+// the system's description is the one that belongs beside the name.
+QString OpenFailure(const QString &fileName, const QSaveFile &file)
+{
+    if (QFileInfo::exists(fileName) && ::access(QFile::encodeName(fileName).constData(), W_OK) != 0)
+        return qt_error_string(errno);
+    return file.errorString();
 }
 
 } // namespace
@@ -37,7 +49,7 @@ void SaveListFile(const QString &fileName, const QByteArray &bytes)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        ThrowCannotCreate(fileName, file.errorString());
+        ThrowCannotCreate(fileName, OpenFailure(fileName, file));
     if (file.write(bytes) == bytes.size() && file.commit())
         return;
     if (file.error() == QFileDevice::RenameError)
