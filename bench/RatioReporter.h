@@ -14,8 +14,11 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
+        // With repetitions, the median stands for the benchmark.
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((single || median) && !run.error_occurred)
                 seconds_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
@@ -24,7 +27,8 @@ public:
     // Prints "<label> time ratio at <length> characters: R" when both ran.
     void PrintRatio(const char *label, const std::string &name, const std::string &floor, int length) const
     {
-        const std::string suffix = "/" + std::to_string(length);
+        std::string suffix = "/";
+        suffix += std::to_string(length);
         const auto a = seconds_.find(name + suffix), b = seconds_.find(floor + suffix);
         if (a != seconds_.end() && b != seconds_.end())
             std::printf("%s time ratio at %d characters: %.2f\n", label, length, a->second / b->second);

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need,
-# only when one is missing.
+# and any named as arguments, only when one is missing.
 set -euo pipefail
 
 packages=(
     cmake make g++
     libgtest-dev libbenchmark-dev
-    qt6-base-dev qt6-qpa-plugins
-    fonts-liberation2
+    qt6-base-dev qt6-qpa-plugins libqt6svg6
+    fonts-liberation2 desktop-file-utils
+    "$@"
 )
 
 missing=()

@@ -1,0 +1,223 @@
+// typonaut-cli run as a process, its output held against the library.
+
+#include "MisspellList.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TempFile
+{
+public:
+    TempFile()
+    {
+        char name[] = "/tmp/typonaut-cli-test-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        path = name;
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+// Runs typonaut-cli with `args`, `input` on standard input and its output
+// going to files, or to `outPath` when given.
+Result RunCli(std::vector<std::string> args, const std::string &input = {}, const char *outPath = nullptr)
+{
+    TempFile in, out, err;
+    std::ofstream(in.path, std::ios::binary) << input;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath ? outPath : out.path.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
+    args.insert(args.begin(), TYPONAUT_CLI);
+    std::vector<char *> argv;
+    for (auto &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    Result result;
+    pid_t pid;
+    int status = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid)
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = Slurp(out.path);
+    result.err = Slurp(err.path);
+    return result;
+}
+
+std::string Lines(const typonaut::MisspellList<char> &list, const char *end = "\n")
+{
+    std::string text;
+    for (const auto &entry : list)
+        text += entry + end;
+    return text;
+}
+
+const std::string kEAcute = "\xC3\xA9"; // é in UTF-8
+
+} // namespace
+
+TEST(Cli, WordsAsArgumentsGiveTheirListsInOrder)
+{
+    const Result result = RunCli({"cat", "a b", "--", "--dash"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, Lines(typonaut::BuildMisspellList("cat")) + Lines(typonaut::BuildMisspellList("a b"))
+                              + Lines(typonaut::BuildMisspellList("--dash")));
+}
+
+TEST(Cli, Utf8CharacterIsOnePositionUnlessBytes)
+{
+    const Result chars = RunCli({kEAcute});
+    EXPECT_EQ(chars.status, 0);
+    std::string expected;
+    for (const auto &entry : typonaut::BuildMisspellList(U"\u00E9")) {
+        for (char32_t c : entry)
+            expected += c == U'\u00E9' ? kEAcute : std::string(1, char(c));
+        expected += "\n";
+    }
+    EXPECT_EQ(chars.out, expected);
+
+    const Result bytes = RunCli({"--bytes", kEAcute});
+    EXPECT_EQ(bytes.status, 0);
+    EXPECT_EQ(bytes.out, Lines(typonaut::BuildMisspellList(kEAcute)));
+}
+
+TEST(Cli, StandardInputIsOneWordALine)
+{
+    const Result result = RunCli({}, "cat\r\n\n\na b\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, Lines(typonaut::BuildMisspellList("cat")) + Lines(typonaut::BuildMisspellList("a b")));
+}
+
+TEST(Cli, Options)
+{
+    EXPECT_EQ(RunCli({"--crlf", "ab"}).out, Lines(typonaut::BuildMisspellList("ab"), "\r\n"));
+    EXPECT_EQ(RunCli({"--count"}, "cat\na b\n").out, "188\n321\n");
+    EXPECT_EQ(RunCli({"--count", " ", "x"}).out, "105\n79\n");
+    EXPECT_EQ(RunCli({"--count", kEAcute}).out, "79\n");
+    EXPECT_EQ(RunCli({"--count", "--bytes", kEAcute}).out, "133\n");
+
+    // Each first occurrence stays, in order.
+    std::string unique;
+    std::vector<std::string> seen;
+    for (const auto &entry : typonaut::BuildMisspellList("ab")) {
+        if (std::find(seen.begin(), seen.end(), entry) == seen.end()) {
+            seen.push_back(entry);
+            unique += entry + "\n";
+        }
+    }
+    EXPECT_EQ(RunCli({"--unique", "ab"}).out, unique);
+    EXPECT_EQ(RunCli({"--unique", "--count", "ab"}).out, "130\n");
+
+    const Result help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: typonaut-cli"), std::string::npos);
+    const Result version = RunCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "typonaut-cli " TYPONAUT_VERSION "\n");
+}
+
+TEST(Cli, BadInputIsReportedAndTheRestStillListed)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+        std::string errorNames;
+    };
+    const std::vector<Case> cases = {
+        {{}, "cat\n\xFF\xFE\nab\n", Lines(typonaut::BuildMisspellList("cat")) + Lines(typonaut::BuildMisspellList("ab")),
+         "line 2: not valid UTF-8"},
+        {{"", "cat"}, "", Lines(typonaut::BuildMisspellList("cat")), "argument 1: empty word"},
+        {{"x", "\xE9"}, "", Lines(typonaut::BuildMisspellList("x")), "argument 2: not valid UTF-8"},
+    };
+    for (const auto &c : cases) {
+        const Result result = RunCli(c.args, c.input);
+        EXPECT_EQ(result.status, 1) << c.errorNames;
+        EXPECT_EQ(result.out, c.out) << c.errorNames;
+        EXPECT_NE(result.err.find(c.errorNames), std::string::npos) << result.err;
+    }
+    // Overlong, surrogate and beyond U+10FFFF lines are each named.
+    const Result invalid = RunCli({"--count"}, "x\n\xC0\xAF\n\xED\xA0\x80\nx\xF4\x90\x80\x80\n");
+    EXPECT_EQ(invalid.status, 1);
+    EXPECT_EQ(invalid.out, "79\n");
+    for (const char *line : {"line 2:", "line 3:", "line 4:"})
+        EXPECT_NE(invalid.err.find(line), std::string::npos) << line;
+    // With --bytes nothing is invalid.
+    EXPECT_EQ(RunCli({"--bytes", "--count"}, "\xFF\xFE\n").out, "133\n");
+}
+
+TEST(Cli, UnknownOptionPrintsUsage)
+{
+    const Result result = RunCli({"--frobnicate", "cat"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("--frobnicate"), std::string::npos);
+    EXPECT_NE(result.err.find("Usage: typonaut-cli"), std::string::npos);
+}
+
+TEST(Cli, ReaderThatStopsEarlyEndsTheRunQuietly)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    TempFile err;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
+    // About 536 million entries: only a reader that goes away ends it soon.
+    std::string program = TYPONAUT_CLI, word(32767, 'q');
+    char *argv[] = {program.data(), word.data(), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    char head[4096];
+    ASSERT_GT(read(pipeFds[0], head, sizeof head), 0);
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Slurp(err.path), "");
+}
+
+TEST(Cli, FailedWriteIsAnError)
+{
+    const Result result = RunCli({"cat"}, {}, "/dev/full");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("cannot write output: No space left on device"), std::string::npos) << result.err;
+}
