@@ -77,12 +77,9 @@ BENCHMARK(BM_Memcpy)->Arg(10)->Arg(100)->Arg(300);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!reporter.RunBenchmarks(argc, argv))
+        return 1;
 
     for (int length : kLengths) {
         reporter.PrintRatio("builder/memcpy", "BM_Stream", "BM_Memcpy", length);

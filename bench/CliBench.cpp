@@ -75,12 +75,9 @@ BENCHMARK(BM_Cat)->Arg(300)->Unit(benchmark::kMillisecond)->Repetitions(9)->Repo
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!reporter.RunBenchmarks(argc, argv))
+        return 1;
     reporter.PrintRatio("cli/cat", "BM_Cli", "BM_Cat", 300);
     return 0;
 }

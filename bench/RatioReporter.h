@@ -24,6 +24,18 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // Runs the benchmarks that the command line selects; false on a bad
+    // argument.
+    bool RunBenchmarks(int argc, char **argv)
+    {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            return false;
+        benchmark::RunSpecifiedBenchmarks(this);
+        benchmark::Shutdown();
+        return true;
+    }
+
     // Prints "<label> time ratio at <length> characters: R" when both ran.
     void PrintRatio(const char *label, const std::string &name, const std::string &floor, int length) const
     {

@@ -115,12 +115,9 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!reporter.RunBenchmarks(argc, argv))
+        return 1;
     for (int length : {100, 300})
         reporter.PrintRatio("generate/setPlainText", "BM_Generate", "BM_SetPlainText", length);
 

@@ -210,6 +210,20 @@ class WindowTest : public QObject
         return errors.seen();
     }
 
+    // A save to `target` that must fail with `message`, leaving the view,
+    // the file `old` ("old\r\n") and its folder as they were.
+    void expectFailedSave(const QString &target, const QString &old, const QString &message)
+    {
+        const QString before = view->toPlainText();
+        const auto box = saveAs(target);
+        QVERIFY(box);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->text, message);
+        QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
+        QCOMPARE(QDir(QFileInfo(old).path()).entryList(QDir::Files), QStringList{"old.txt"});
+        QCOMPARE(view->toPlainText(), before);
+    }
+
 private slots:
     void init()
     {
@@ -523,15 +537,8 @@ private slots:
         const QString old = dir.filePath(QStringLiteral("old.txt"));
         QVERIFY(WriteAll(old, "old\r\n"));
         generate(QStringLiteral("cat"));
-        const QString before = view->toPlainText();
-
-        const auto box = saveAs(dir.filePath(target));
-        QVERIFY(box);
-        QCOMPARE(box->icon, QMessageBox::Critical);
-        QCOMPARE(box->text, QStringLiteral("Cannot create file \"%1\". %2.").arg(dir.filePath(target), reason));
-        QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
-        QCOMPARE(view->toPlainText(), before);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"});
+        expectFailedSave(dir.filePath(target), old,
+                         QStringLiteral("Cannot create file \"%1\". %2.").arg(dir.filePath(target), reason));
     }
 
     void folderAsTargetCannotBeCreated()
@@ -541,8 +548,7 @@ private slots:
             SaveListFile(dir.path(), "x");
             QFAIL("saving onto a folder succeeded");
         } catch (const std::runtime_error &e) {
-            QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(dir.path())),
-                     e.what());
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Cannot create file \"%1\". Is a directory").arg(dir.path()));
         }
         QVERIFY(QFileInfo(dir.path()).isDir());
     }
@@ -577,15 +583,7 @@ private slots:
                 QSKIP("chattr +i needs root on a file system that supports it");
         }
         generate(QStringLiteral("cat"));
-        const QString before = view->toPlainText();
-
-        const auto box = saveAs(old);
-        QVERIFY(box);
-        QCOMPARE(box->icon, QMessageBox::Critical);
-        QCOMPARE(box->text, QStringLiteral("Cannot create file \"%1\". %2.").arg(old, reason));
-        QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
-        QCOMPARE(QDir(QFileInfo(old).path()).entryList(QDir::Files), QStringList{"old.txt"});
-        QCOMPARE(view->toPlainText(), before);
+        expectFailedSave(old, old, QStringLiteral("Cannot create file \"%1\". %2.").arg(old, reason));
     }
 
     void diskFullPartWayKeepsTheOldFile()
@@ -599,16 +597,8 @@ private slots:
         QVERIFY(WriteAll(old, "old\r\n"));
         // About 60 KB of list for a 64 KB file system that already holds a file.
         generate(QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd"));
-        const QString before = view->toPlainText();
         QVERIFY(ListFileBytes(view->document()->toRawText()).size() > 64 * 1024);
-
-        const auto box = saveAs(old);
-        QVERIFY(box);
-        QCOMPARE(box->icon, QMessageBox::Critical);
-        QCOMPARE(box->text, QStringLiteral("Failed to Save Stream."));
-        QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"old.txt"});
-        QCOMPARE(view->toPlainText(), before);
+        expectFailedSave(old, old, QStringLiteral("Failed to Save Stream."));
     }
 
     void saveOntoALinkReplacesItsTarget()

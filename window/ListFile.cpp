@@ -28,6 +28,8 @@ QString WithoutTrailingBlanksAndPeriods(QString text)
 // the system's description is the one that belongs beside the name.
 QString OpenFailure(const QString &fileName, const QSaveFile &file)
 {
+    if (QFileInfo(fileName).isDir())
+        return qt_error_string(EISDIR);
     if (QFileInfo::exists(fileName) && ::access(QFile::encodeName(fileName).constData(), W_OK) != 0)
         return qt_error_string(errno);
     return file.errorString();
