@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +38,7 @@ struct SeenBox {
     bool onlyOk = false;
     bool okIsDefaultAndEscape = false;
     bool button1Enabled = false;
+    bool busyCursor = false;
 };
 
 // Waits, in whatever event loop runs, for a modal widget of type T and
@@ -78,6 +80,7 @@ public:
               seen.onlyOk = ok && box->buttons().size() == 1;
               seen.okIsDefaultAndEscape = ok && box->defaultButton() == ok && box->escapeButton() == ok;
               seen.button1Enabled = button1 && button1->isEnabled();
+              seen.busyCursor = QGuiApplication::overrideCursor() != nullptr;
               seen_ = seen;
               if (ok)
                   ok->click();
@@ -304,6 +307,10 @@ private slots:
     {
         QFETCH(QString, word);
         QFETCH(QString, message);
+        bool busyWhileFilling = false;
+        const auto watch = connect(view, &QPlainTextEdit::textChanged, this,
+                                   [&] { busyWhileFilling = QGuiApplication::overrideCursor() != nullptr; });
+        const auto unwatch = qScopeGuard([&] { disconnect(watch); });
         for (int press = 0; press < 2; ++press) {
             const auto box = generate(word);
             QVERIFY(box);
@@ -312,7 +319,10 @@ private slots:
             QCOMPARE(box->icon, QMessageBox::NoIcon);
             QVERIFY(box->onlyOk && box->okIsDefaultAndEscape);
             QVERIFY(!box->button1Enabled);
+            QVERIFY(!box->busyCursor);
+            QVERIFY(busyWhileFilling);
             QVERIFY(button->isEnabled());
+            QVERIFY(!QGuiApplication::overrideCursor());
             // A second press replaces the list.
             QCOMPARE(ListFileBytes(view->document()->toRawText()), ExpectedFile(word.toStdU32String()));
         }
@@ -370,6 +380,7 @@ private slots:
         QCOMPARE(box->icon, QMessageBox::Critical);
         QCOMPARE(box->title, QStringLiteral("Typonaut"));
         QVERIFY(box->onlyOk);
+        QVERIFY(!box->busyCursor);
         QCOMPARE(box->text,
                  QStringLiteral("The list is too long for the view, which holds at most 67,108,864 characters."));
         QVERIFY(button->isEnabled());
