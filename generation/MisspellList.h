@@ -43,29 +43,33 @@ bool StreamEditSeries(std::basic_string_view<Char> word, Consumer &take)
         if (!hand())
             return false;
     }
+    // From one letter to the next only the letter itself changes.
     for (std::size_t p = 0; p < n; ++p) {
+        entry.assign(word);
         for (Char c = 'a'; c <= 'z'; ++c) {
-            entry.assign(word);
             entry[p] = c;
             if (!hand())
                 return false;
         }
     }
     for (std::size_t p = 0; p <= n; ++p) {
+        entry.assign(word.substr(0, p));
+        entry.push_back('a');
+        entry.append(word.substr(p));
         for (Char c = 'a'; c <= 'z'; ++c) {
-            entry.assign(word.substr(0, p));
-            entry.push_back(c);
-            entry.append(word.substr(p));
+            entry[p] = c;
             if (!hand())
                 return false;
         }
     }
+    // Each exchange is undone before the next, so each starts from the word.
+    entry.assign(word);
     for (std::size_t p = 0; p + 1 < n; ++p) {
         for (std::size_t q = p + 1; q < n; ++q) {
-            entry.assign(word);
             std::swap(entry[p], entry[q]);
             if (!hand())
                 return false;
+            std::swap(entry[p], entry[q]);
         }
     }
     return true;
