@@ -606,7 +606,7 @@ private slots:
             QSKIP("mounting a tmpfs needs root");
         const QString old = folder + QStringLiteral("/old.txt");
         QVERIFY(WriteAll(old, "old\r\n"));
-        // About 60 KB of list for a 64 KB file system that already holds a file.
+        // About 66 KB of list for a 64 KB file system that already holds a file.
         generate(QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd"));
         QVERIFY(ListFileBytes(view->document()->toRawText()).size() > 64 * 1024);
         expectFailedSave(old, old, QStringLiteral("Failed to Save Stream."));
