@@ -1,6 +1,7 @@
 // Builder throughput in output bytes per second, beside a plain memcpy of
 // the same number of bytes.
 
+#include "BenchWord.h"
 #include "MisspellList.h"
 #include "RatioReporter.h"
 
@@ -14,14 +15,6 @@
 namespace {
 
 const int kLengths[] = {10, 100, 300};
-
-std::string WordOf(int length)
-{
-    std::string word;
-    for (int i = 0; i < length; ++i)
-        word.push_back(char('a' + (i * 7) % 26));
-    return word;
-}
 
 std::size_t ListBytes(const std::string &word)
 {

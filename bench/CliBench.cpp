@@ -1,6 +1,7 @@
 // typonaut-cli writing a 300-character word's list to /dev/null, beside cat
 // copying the same bytes there. Both are whole processes, started alike.
 
+#include "BenchWord.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -18,14 +19,6 @@
 extern char **environ;
 
 namespace {
-
-std::string WordOf(int length)
-{
-    std::string word;
-    for (int i = 0; i < length; ++i)
-        word.push_back(char('a' + (i * 7) % 26));
-    return word;
-}
 
 // Runs the command with standard output going to `out`; returns its status.
 int Run(std::vector<std::string> command, const char *out)

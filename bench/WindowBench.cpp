@@ -3,6 +3,7 @@
 // --peak-at-capacity to print the peak memory of runs that the view's
 // capacity stops.
 
+#include "BenchWord.h"
 #include "RatioReporter.h"
 #include "Unit1.h"
 
@@ -53,18 +54,10 @@ Window &TheWindow()
     return *theWindow;
 }
 
-QString WordOf(int length)
-{
-    QString word;
-    for (int i = 0; i < length; ++i)
-        word += QChar(u'a' + (i * 7) % 26);
-    return word;
-}
-
 void BM_Generate(benchmark::State &state)
 {
     Window &window = TheWindow();
-    window.edit->setText(WordOf(int(state.range(0))));
+    window.edit->setText(QString::fromLatin1(WordOf(int(state.range(0)))));
     for (auto _ : state) {
         window.button->click();
         QCoreApplication::processEvents();
@@ -75,7 +68,7 @@ void BM_Generate(benchmark::State &state)
 void BM_SetPlainText(benchmark::State &state)
 {
     Window &window = TheWindow();
-    window.edit->setText(WordOf(int(state.range(0))));
+    window.edit->setText(QString::fromLatin1(WordOf(int(state.range(0)))));
     window.button->click();
     const QString text = window.view->toPlainText();
     for (auto _ : state) {

@@ -4,7 +4,6 @@
 #include "MisspellList.h"
 #include "Utf8.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -100,8 +99,10 @@ public:
     // it is not valid UTF-8 and no output was made.
     bool list(std::string_view word)
     {
-        if (options_.bytes || IsAscii(word))
-            return emit(word), true;
+        if (options_.bytes || IsAscii(word)) {
+            emit(word);
+            return true;
+        }
         const auto text = typonaut::DecodeUtf8(word);
         if (!text)
             return false;
@@ -123,11 +124,7 @@ private:
     void emit(std::basic_string_view<Char> word)
     {
         if (options_.count && !options_.unique) {
-            const std::size_t spaces = std::size_t(std::count(word.begin(), word.end(), Char(' ')));
-            std::size_t size = typonaut::EditSeriesSize(word.size());
-            if (spaces > 0)
-                size += typonaut::EditSeriesSize(word.size() - spaces);
-            out_.put(std::to_string(size) + "\n");
+            out_.put(std::to_string(typonaut::MisspellListSize(word)) + "\n");
             return;
         }
         const std::string_view end = options_.crlf ? "\r\n" : "\n";

@@ -8,6 +8,7 @@
 // position) and Unicode text (one code point a position). Only the ASCII
 // letters a..z are ever put in, and only U+0020 counts as a space.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -87,6 +88,16 @@ std::basic_string<Char> WithoutSpaces(std::basic_string_view<Char> word)
     return result;
 }
 
+template <typename Char>
+std::size_t MisspellListSize(std::basic_string_view<Char> word)
+{
+    const std::size_t spaces = std::size_t(std::count(word.begin(), word.end(), Char(' ')));
+    std::size_t size = EditSeriesSize(word.size());
+    if (spaces > 0)
+        size += EditSeriesSize(word.size() - spaces);
+    return size;
+}
+
 template <typename Char, typename Consumer>
 bool StreamMisspellList(std::basic_string_view<Char> word, Consumer &take)
 {
@@ -112,11 +123,10 @@ template <typename Char>
 MisspellList<Char> BuildMisspellList(std::basic_string_view<Char> word)
 {
     MisspellList<Char> list;
-    list.reserve(EditSeriesSize(word.size()));
+    list.reserve(detail::MisspellListSize(word));
     detail::AppendEditSeries(word, list);
     if (word.find(Char(' ')) != std::basic_string_view<Char>::npos) {
         const std::basic_string<Char> compact = detail::WithoutSpaces(word);
-        list.reserve(list.size() + EditSeriesSize(compact.size()));
         detail::AppendEditSeries(std::basic_string_view<Char>(compact), list);
     }
     return list;
@@ -158,6 +168,17 @@ inline void AppendEditSeries(std::string_view word, MisspellList<char> &list)
 inline void AppendEditSeries(std::u32string_view word, MisspellList<char32_t> &list)
 {
     detail::AppendEditSeries(word, list);
+}
+
+// Entries in the whole list, without building it.
+inline std::size_t MisspellListSize(std::string_view word)
+{
+    return detail::MisspellListSize(word);
+}
+
+inline std::size_t MisspellListSize(std::u32string_view word)
+{
+    return detail::MisspellListSize(word);
 }
 
 inline MisspellList<char> BuildMisspellList(std::string_view word)

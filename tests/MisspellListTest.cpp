@@ -100,6 +100,7 @@ TEST(BuildMisspellList, SizesOfEdgeWords)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);
         EXPECT_EQ(BuildMisspellList(c.word).size(), c.size);
+        EXPECT_EQ(typonaut::MisspellListSize(c.word), c.size);
     }
 }
 
