@@ -25,9 +25,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -173,6 +181,184 @@ QByteArray ExpectedFile(const std::u32string &word)
     return bytes;
 }
 
+// Clicks Generate and closes the box that follows; returns what it showed.
+std::optional<SeenBox> Generate(TForm1 &form, const QString &word)
+{
+    auto *button = form.findChild<QPushButton *>(QStringLiteral("Button1"));
+    form.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(word);
+    BoxCloser closer(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    return closer.seen();
+}
+
+// File > Save with `name` typed into the real dialog and Enter pressed;
+// returns the error box it led to, if any.
+std::optional<SeenBox> SaveAs(TForm1 &form, const QString &name, QString *offered = nullptr)
+{
+    BoxCloser errors;
+    WhenModal<QFileDialog> typist([&](QFileDialog *dialog) {
+        auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameEdit);
+        if (offered)
+            *offered = nameEdit->text();
+        nameEdit->setText(name);
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+    });
+    form.findChild<QAction *>(QStringLiteral("Save1"))->trigger();
+    if (!typist.done())
+        QTest::qFail("the save dialog never showed", __FILE__, __LINE__);
+    return errors.seen();
+}
+
+// Who saves: this process, or a child of it that drops to an ordinary user
+// (uid and gid 65534) before it starts its window, so that permission
+// bits mean the same whether or not the suite runs as root.
+enum class Saver { Self, Nobody };
+constexpr uid_t NobodyId = 65534;
+constexpr uid_t OtherId = 1234; // neither the saver nor root
+constexpr uid_t SaverId = uid_t(-1);
+
+// What stands at a path: its type (0 for nothing), owner, mode and links.
+struct Node {
+    mode_t type = 0;
+    uid_t owner = 0;
+    mode_t mode = 0;
+    nlink_t links = 0;
+};
+
+Node NodeAt(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_mode & S_IFMT, st.st_uid, st.st_mode & 07777, st.st_nlink};
+}
+
+bool SetOwnerAndMode(const QString &path, uid_t owner, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::chown(name.constData(), owner, owner) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+QString MakeFolder(const QString &in, mode_t mode, uid_t owner = 0)
+{
+    const QString path = in + QStringLiteral("/folder");
+    QDir().mkdir(path);
+    SetOwnerAndMode(path, owner, mode);
+    return path;
+}
+
+QString MakeFile(const QString &path, mode_t mode, uid_t owner)
+{
+    WriteAll(path, "old\r\n");
+    SetOwnerAndMode(path, owner, mode);
+    return path;
+}
+
+// A save target made for one case; a reader held open on a FIFO.
+struct Target {
+    QString path;
+    int reader = -1;
+};
+
+enum class After { List, Old, Nothing };
+
+struct SaveCase {
+    const char *name;
+    Saver saver;
+    bool needsRoot; // to give files to other users, or to make a device
+    std::function<Target(const QString &dir)> make;
+    After content; // of the file, or what the reader of a FIFO got
+    mode_t type;
+    uid_t owner;
+    mode_t mode;
+    nlink_t links;
+    const char *error; // %1 stands for the target's path
+};
+
+const std::vector<SaveCase> &SaveCases()
+{
+    const mode_t newFileMode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }();
+    static const std::vector<SaveCase> cases = {
+        {"own file, folder not writable", Saver::Nobody, true,
+         [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 0755) + "/list.txt", 0644, NobodyId)}; },
+         After::List, S_IFREG, NobodyId, 0644, 1, ""},
+        {"other's 0666 file, sticky folder", Saver::Nobody, true,
+         [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 01777) + "/list.txt", 0666, OtherId)}; },
+         After::List, S_IFREG, OtherId, 0666, 1, ""},
+        {"root's 0644 file, sticky folder", Saver::Nobody, true,
+         [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 01777) + "/list.txt", 0644, 0)}; },
+         After::Old, S_IFREG, 0, 0644, 1, "Cannot create file \"%1\". Permission denied."},
+        {"no file, folder not writable", Saver::Nobody, true,
+         [](const QString &dir) { return Target{MakeFolder(dir, 0755) + "/list.txt"}; },
+         After::Nothing, 0, 0, 0, 0, "Cannot create file \"%1\". Permission denied."},
+        {"no file, folder writable", Saver::Nobody, true,
+         [](const QString &dir) { return Target{MakeFolder(dir, 0777) + "/list.txt"}; },
+         After::List, S_IFREG, NobodyId, newFileMode, 1, ""},
+        {"other's 0600 file", Saver::Self, true,
+         [](const QString &dir) { return Target{MakeFile(dir + "/list.txt", 0600, OtherId)}; },
+         After::List, S_IFREG, OtherId, 0600, 1, ""},
+        {"file with a second link", Saver::Self, false,
+         [](const QString &dir) {
+             const QString path = MakeFile(dir + "/list.txt", 0640, ::geteuid());
+             ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/other.txt").constData());
+             return Target{path};
+         },
+         After::List, S_IFREG, SaverId, 0640, 2, ""},
+        {"FIFO with a reader", Saver::Self, false,
+         [](const QString &dir) {
+             const QByteArray path = QFile::encodeName(dir + "/list.txt");
+             ::mkfifo(path.constData(), 0644);
+             ::chmod(path.constData(), 0644);
+             return Target{dir + "/list.txt", ::open(path.constData(), O_RDONLY | O_NONBLOCK)};
+         },
+         After::List, S_IFIFO, SaverId, 0644, 1, ""},
+        {"FIFO without a reader", Saver::Self, false,
+         [](const QString &dir) {
+             const QByteArray path = QFile::encodeName(dir + "/list.txt");
+             ::mkfifo(path.constData(), 0644);
+             ::chmod(path.constData(), 0644);
+             return Target{dir + "/list.txt"};
+         },
+         After::Nothing, S_IFIFO, SaverId, 0644, 1, "Cannot create file \"%1\". No such device or address."},
+        {"copy of the full device", Saver::Self, true,
+         [](const QString &dir) {
+             const QByteArray path = QFile::encodeName(dir + "/full.txt");
+             ::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 7));
+             ::chmod(path.constData(), 0666);
+             return Target{dir + "/full.txt"};
+         },
+         After::Nothing, S_IFCHR, 0, 0666, 1, "Failed to Save Stream."},
+        {"249-byte name", Saver::Self, false,
+         [](const QString &dir) { return Target{MakeFile(dir + "/" + QString(245, u'n') + ".txt", 0644, ::geteuid())}; },
+         After::List, S_IFREG, SaverId, 0644, 1, ""},
+        {"255-byte name", Saver::Self, false,
+         [](const QString &dir) { return Target{MakeFile(dir + "/" + QString(251, u'n') + ".txt", 0644, ::geteuid())}; },
+         After::List, S_IFREG, SaverId, 0644, 1, ""},
+    };
+    return cases;
+}
+
+// The error text of a save to `path` by a child that runs as uid and gid
+// 65534, or "<child failed>".
+QString SaveAsNobody(const QString &path)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TYPONAUT_TEST_CHILD"), QStringLiteral("save-as-nobody"));
+    env.insert(QStringLiteral("TYPONAUT_TEST_TARGET"), path);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return QStringLiteral("<child failed>");
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
 } // namespace
 
 class WindowTest : public QObject
@@ -185,32 +371,11 @@ class WindowTest : public QObject
     QPlainTextEdit *view = nullptr;
     QAction *save = nullptr;
 
-    // Clicks Generate and closes the box that follows; returns what it showed.
-    std::optional<SeenBox> generate(const QString &word)
-    {
-        edit->setText(word);
-        BoxCloser closer(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-        return closer.seen();
-    }
+    std::optional<SeenBox> generate(const QString &word) { return Generate(*form, word); }
 
-    // File > Save with `name` typed into the real dialog and Enter pressed;
-    // returns the error box it led to, if any.
     std::optional<SeenBox> saveAs(const QString &name, QString *offered = nullptr)
     {
-        BoxCloser errors;
-        WhenModal<QFileDialog> typist([&](QFileDialog *dialog) {
-            auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            QVERIFY(nameEdit);
-            if (offered)
-                *offered = nameEdit->text();
-            nameEdit->setText(name);
-            QTest::keyClick(nameEdit, Qt::Key_Return);
-        });
-        save->trigger();
-        if (!typist.done())
-            qWarning("the save dialog never showed");
-        return errors.seen();
+        return SaveAs(*form, name, offered);
     }
 
     // A save to `target` that must fail with `message`, leaving the view,
@@ -261,7 +426,6 @@ private slots:
         QCOMPARE(NextTabStop(edit), button);
         QCOMPARE(NextTabStop(button), view);
         QCOMPARE(NextTabStop(view), edit);
-        QCOMPARE(edit->maxLength(), 32767);
         QCOMPARE(view->lineWrapMode(), QPlainTextEdit::NoWrap);
         QVERIFY(!view->isReadOnly());
         QCOMPARE(button->text(), QStringLiteral("Generate !"));
@@ -394,6 +558,61 @@ private slots:
         const auto next = generate(QStringLiteral("cat"));
         QVERIFY(next);
         QCOMPARE(next->text, QStringLiteral("I found 188 misspells!"));
+    }
+
+    void aLongPasteIsKeptWholeAndReachesTheViewsCapacity()
+    {
+        const QString word(40000, u'q');
+        QApplication::clipboard()->setText(word);
+        edit->setFocus();
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QCOMPARE(edit->text().size(), word.size());
+        BoxCloser closer(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(closer.seen());
+        QCOMPARE(closer.seen()->text,
+                 QStringLiteral("The list is too long for the view, which holds at most 67,108,864 characters."));
+        QCOMPARE(view->toPlainText().count(u'\n'), RichEditLines::Capacity / 40000);
+    }
+
+    void enterOnTheFocusedButtonGenerates_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+
+    void enterOnTheFocusedButtonGenerates()
+    {
+        QFETCH(int, key);
+        edit->setText(QStringLiteral("cat"));
+        button->setFocus();
+        BoxCloser closer(button);
+        QTest::keyClick(button, Qt::Key(key));
+        QTRY_VERIFY(closer.seen());
+        QCOMPARE(closer.seen()->text, QStringLiteral("I found 188 misspells!"));
+    }
+
+    void onlyAConfirmedNameIsOffered()
+    {
+        QTemporaryDir dir;
+        const auto typeAndCancel = [&](const QString &name) {
+            QString offered;
+            WhenModal<QFileDialog> canceller([&](QFileDialog *dialog) {
+                auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                offered = nameEdit->text();
+                nameEdit->setText(name);
+                dialog->reject();
+            });
+            save->trigger();
+            return offered;
+        };
+        QCOMPARE(typeAndCancel(dir.filePath(QStringLiteral("typed.txt"))), QString());
+        QCOMPARE(typeAndCancel(QString()), QString());
+        QVERIFY(!saveAs(dir.filePath(QStringLiteral("kept.txt"))));
+        QCOMPARE(typeAndCancel(dir.filePath(QStringLiteral("other.txt"))), QStringLiteral("kept.txt"));
+        QCOMPARE(typeAndCancel(QString()), QStringLiteral("kept.txt"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.txt"});
     }
 
     void badWordsKeepCountAndViewInStep_data()
@@ -644,6 +863,72 @@ private slots:
         QCOMPARE(QFile::permissions(file) & ~UserBits, mode);
     }
 
+    void saveKeepsTheFileWhatItWas_data()
+    {
+        QTest::addColumn<int>("row");
+        for (std::size_t row = 0; row < SaveCases().size(); ++row)
+            QTest::newRow(SaveCases()[row].name) << int(row);
+    }
+
+    // The same file afterwards (owner, mode, links, kind), with the list in
+    // it or the error that says why not.
+    void saveKeepsTheFileWhatItWas()
+    {
+        QFETCH(int, row);
+        const SaveCase &c = SaveCases()[std::size_t(row)];
+        const bool root = ::geteuid() == 0;
+        if (c.saver == Saver::Nobody && !root)
+            QSKIP("saving as uid 65534 needs root to drop to it");
+        if (c.needsRoot && !root)
+            QSKIP("making this target needs root");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ExeGroup | QFile::ExeOther));
+        const Target target = c.make(dir.path());
+        const auto closeReader = qScopeGuard([&] {
+            if (target.reader >= 0)
+                ::close(target.reader);
+        });
+
+        QString error;
+        if (c.saver == Saver::Nobody) {
+            error = SaveAsNobody(target.path);
+        } else {
+            generate(QStringLiteral("cat"));
+            if (const auto box = saveAs(target.path))
+                error = box->text;
+        }
+
+        const QString expectedError = QString::fromUtf8(c.error);
+        QCOMPARE(error, expectedError.contains(u'%') ? expectedError.arg(target.path) : expectedError);
+        const Node node = NodeAt(target.path);
+        QCOMPARE(node.type, c.type);
+        if (c.type != 0) {
+            QCOMPARE(node.owner, c.owner == SaverId ? ::geteuid() : c.owner);
+            QCOMPARE(node.mode, c.mode);
+            QCOMPARE(node.links, c.links);
+        }
+        QByteArray content;
+        if (target.reader >= 0) {
+            char block[4096];
+            for (ssize_t n; (n = ::read(target.reader, block, sizeof block)) > 0;)
+                content.append(block, n);
+        } else if (c.type == S_IFREG) {
+            content = ReadAll(target.path);
+        }
+        const QByteArray expected = c.content == After::List ? ExpectedFile(U"cat")
+                                    : c.content == After::Old ? QByteArray("old\r\n")
+                                                              : QByteArray();
+        QCOMPARE(content, expected);
+        // Nothing left beside it.
+        const QStringList beside = QDir(QFileInfo(target.path).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        for (const QString &name : beside)
+            QVERIFY2(name == QFileInfo(target.path).fileName() || name == QLatin1String("other.txt")
+                         || name == QLatin1String("folder"),
+                     qPrintable(name));
+    }
+
     void exitEndsAtOnceWithStatusZero_data()
     {
         QTest::addColumn<QString>("mode");
@@ -683,10 +968,27 @@ static int RunChild(const QString &mode)
     return status;
 }
 
+// The save of one target by an ordinary user: prints the error box's text.
+static int SaveAsNobodyChild()
+{
+    TForm1 form;
+    form.show();
+    Generate(form, QStringLiteral("cat"));
+    if (const auto box = SaveAs(form, qEnvironmentVariable("TYPONAUT_TEST_TARGET")))
+        std::fputs(box->text.toUtf8().constData(), stdout);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
     const QString child = qEnvironmentVariable("TYPONAUT_TEST_CHILD");
+    if (child == QLatin1String("save-as-nobody")
+        && (::setgroups(0, nullptr) != 0 || ::setresgid(NobodyId, NobodyId, NobodyId) != 0
+            || ::setresuid(NobodyId, NobodyId, NobodyId) != 0))
+        return 125;
+    QApplication app(argc, argv);
+    if (child == QLatin1String("save-as-nobody"))
+        return SaveAsNobodyChild();
     if (!child.isEmpty())
         return RunChild(child);
     WindowTest test;

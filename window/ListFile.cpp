@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,15 +26,73 @@ QString WithoutTrailingBlanksAndPeriods(QString text)
     throw std::runtime_error(text.toStdString());
 }
 
-// For a target it may not replace, QSaveFile gives a sentence of its own;
-// the system's description is the one that belongs beside the name.
-QString OpenFailure(const QString &fileName, const QSaveFile &file)
+[[noreturn]] void ThrowFailedToSave()
 {
-    if (QFileInfo(fileName).isDir())
-        return qt_error_string(EISDIR);
-    if (QFileInfo::exists(fileName) && ::access(QFile::encodeName(fileName).constData(), W_OK) != 0)
-        return qt_error_string(errno);
-    return file.errorString();
+    throw std::runtime_error("Failed to Save Stream");
+}
+
+// QSaveFile writes beside the target under its name and ".XXXXXX".
+bool TemporaryNameFits(const QString &target)
+{
+    const QFileInfo info(target);
+    const long nameMax = ::pathconf(QFile::encodeName(info.path()).constData(), _PC_NAME_MAX);
+    return QFile::encodeName(info.fileName()).size() + 7 <= (nameMax > 0 ? nameMax : 255);
+}
+
+// The new file gets the old one's owner and group, or the replacement
+// is not made at all: another user's file must not become ours.
+bool TakeOwnership(QSaveFile &file, const struct stat &old)
+{
+    struct stat made;
+    if (::fstat(file.handle(), &made) != 0)
+        return false;
+    if (made.st_uid == old.st_uid && made.st_gid == old.st_gid)
+        return true;
+    return ::fchown(file.handle(), old.st_uid, old.st_gid) == 0 && ::fchmod(file.handle(), old.st_mode & 07777) == 0;
+}
+
+// Through a temporary file and a rename, so a failure leaves the old file
+// whole. False when that cannot keep `old` (when given) what it was; the
+// target is then untouched.
+bool ReplaceWhole(const QString &fileName, const QByteArray &bytes, const struct stat *old)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (old)
+            return false;
+        ThrowCannotCreate(fileName, file.errorString());
+    }
+    if (old && !TakeOwnership(file, *old)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (file.error() == QFileDevice::RenameError)
+        ThrowCannotCreate(fileName, file.errorString());
+    ThrowFailedToSave();
+}
+
+// Opens, truncates and writes the file itself, as for a FIFO, a device, a
+// file with other links or in a folder that takes no new file.
+void WriteInPlace(const QString &fileName, const QByteArray &bytes)
+{
+    // O_NONBLOCK: a FIFO with no reader fails at once instead of hanging.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        ThrowCannotCreate(fileName, qt_error_string(errno));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+
+    QFile file;
+    file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
+    bool written = file.write(bytes) == bytes.size();
+    if (regular)
+        written = ::fdatasync(fd) == 0 && written;
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError)
+        ThrowFailedToSave();
 }
 
 } // namespace
@@ -49,12 +109,17 @@ QByteArray ListFileBytes(const QString &rawText)
 
 void SaveListFile(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        ThrowCannotCreate(fileName, OpenFailure(fileName, file));
-    if (file.write(bytes) == bytes.size() && file.commit())
+    struct stat old;
+    if (::stat(QFile::encodeName(fileName).constData(), &old) != 0) {
+        ReplaceWhole(fileName, bytes, nullptr);
         return;
-    if (file.error() == QFileDevice::RenameError)
-        ThrowCannotCreate(fileName, file.errorString());
-    throw std::runtime_error("Failed to Save Stream");
+    }
+    if (S_ISDIR(old.st_mode))
+        ThrowCannotCreate(fileName, qt_error_string(EISDIR));
+    // A rename keeps the file what it was only for a plain file with one
+    // name. QSaveFile follows a symbolic link to it, and writes beside it.
+    const bool plain = S_ISREG(old.st_mode) && old.st_nlink == 1;
+    if (plain && TemporaryNameFits(QFileInfo(fileName).canonicalFilePath()) && ReplaceWhole(fileName, bytes, &old))
+        return;
+    WriteInPlace(fileName, bytes);
 }

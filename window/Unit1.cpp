@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QValidator>
 
@@ -63,20 +64,13 @@ QString ErrorText(std::exception_ptr error)
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), SaveDialog2(nullptr), lines(nullptr)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), lines(nullptr)
 {
     ui->setupUi(this);
     lines = RichEditLines(ui->RichEdit1);
     ui->Edit1->setValidator(new SingleLineValidator(ui->Edit1));
 
-    SaveDialog2 = new QFileDialog(this);
-    SaveDialog2->setObjectName(QStringLiteral("SaveDialog2"));
-    SaveDialog2->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog2->setFileMode(QFileDialog::AnyFile);
-    SaveDialog2->setNameFilter(QStringLiteral("Text Files (*.txt)"));
-    SaveDialog2->setDefaultSuffix(QStringLiteral("txt"));
-    SaveDialog2->setOption(QFileDialog::DontConfirmOverwrite);
-
+    ui->Button1->installEventFilter(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Save1, &QAction::triggered, this, &TForm1::Save1Click);
     connect(ui->Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
@@ -109,13 +103,36 @@ void TForm1::Button1Click()
     }
 }
 
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // A focused push button takes Enter as a click, as it takes Space; not
+    // being the default button, it gets no Enter typed elsewhere.
+    if (watched == ui->Button1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && ui->Button1->isEnabled()) {
+            ui->Button1->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TForm1::Save1Click()
 {
     try {
-        SaveDialog2->selectFile(lastSavedName);
-        if (SaveDialog2->exec() != QDialog::Accepted || SaveDialog2->selectedFiles().isEmpty())
+        // A new dialog each time, so that a name typed and then cancelled
+        // is not offered again.
+        QFileDialog SaveDialog2(this);
+        SaveDialog2.setObjectName(QStringLiteral("SaveDialog2"));
+        SaveDialog2.setAcceptMode(QFileDialog::AcceptSave);
+        SaveDialog2.setFileMode(QFileDialog::AnyFile);
+        SaveDialog2.setNameFilter(QStringLiteral("Text Files (*.txt)"));
+        SaveDialog2.setDefaultSuffix(QStringLiteral("txt"));
+        SaveDialog2.setOption(QFileDialog::DontConfirmOverwrite);
+        SaveDialog2.selectFile(lastSavedName);
+        if (SaveDialog2.exec() != QDialog::Accepted || SaveDialog2.selectedFiles().isEmpty())
             return;
-        lastSavedName = SaveDialog2->selectedFiles().constFirst();
+        lastSavedName = SaveDialog2.selectedFiles().constFirst();
         WaitCursor busy;
         lines.flush();
         SaveListFile(lastSavedName, ListFileBytes(ui->RichEdit1->document()->toRawText()));

@@ -7,8 +7,6 @@
 
 #include <memory>
 
-class QFileDialog;
-
 namespace Ui {
 class TForm1;
 }
@@ -22,6 +20,9 @@ class TForm1 : public QMainWindow, private typonaut::GenerateWindow
 public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void Button1Click();
@@ -39,7 +40,6 @@ private:
     void CentreOnScreen();
 
     std::unique_ptr<Ui::TForm1> ui;
-    QFileDialog *SaveDialog2;
     RichEditLines lines;
     QString lastSavedName;
     bool button1HadFocus = false;
