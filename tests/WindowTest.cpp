@@ -615,6 +615,60 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.txt"});
     }
 
+    // Only a window manager adds a frame: these run under X11 (see
+    // tests/CMakeLists.txt) and are skipped on the offscreen platform.
+    void opensWithItsFrameCentred()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a window manager's frame: runs under X11");
+        const QRect desktop = form->screen()->geometry();
+        QTRY_VERIFY(form->frameGeometry().size() != form->size());
+        const QSize frame = form->frameGeometry().size();
+        const QPoint centred(desktop.x() + (desktop.width() - frame.width()) / 2,
+                             desktop.y() + (desktop.height() - frame.height()) / 2);
+        QTRY_VERIFY2((form->frameGeometry().topLeft() - centred).manhattanLength() <= 1,
+                     qPrintable(QStringLiteral("frame at %1,%2, centred at %3,%4")
+                                    .arg(form->frameGeometry().x()).arg(form->frameGeometry().y())
+                                    .arg(centred.x()).arg(centred.y())));
+    }
+
+    void boxesOpenCentredOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short") << "I found 188 misspells!";
+        QTest::newRow("long") << QStringLiteral("Cannot create file \"%1\". No such file or directory.")
+                                     .arg(QStringLiteral("/home/user/lists/") + QString(40, u'x') + QStringLiteral("/")
+                                          + QString(60, u'y') + QStringLiteral(".txt"));
+    }
+
+    void boxesOpenCentredOnTheScreen()
+    {
+        QFETCH(QString, text);
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a window manager's frame: runs under X11");
+        QTRY_VERIFY(form->frameGeometry().size() != form->size());
+        form->move(0, 0); // the box must not follow its parent
+        QRect frame;
+        int textWidth = 0;
+        int naturalWidth = 0;
+        WhenModal<QMessageBox> measure([&](QMessageBox *box) {
+            QTRY_VERIFY(box->frameGeometry().size() != box->size());
+            QTest::qWait(100);
+            frame = box->frameGeometry();
+            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            textWidth = label->width();
+            naturalWidth = label->fontMetrics().horizontalAdvance(label->text());
+            box->accept();
+        });
+        ShowError(form.get(), text);
+        QVERIFY(measure.done());
+        const QRect desktop = form->screen()->geometry();
+        QVERIFY2((frame.center() - desktop.center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("box centre %1,%2").arg(frame.center().x()).arg(frame.center().y())));
+        QVERIFY(textWidth <= desktop.width() / 2);
+        QVERIFY(textWidth >= std::min(naturalWidth, desktop.width() / 2) - 2);
+    }
+
     void badWordsKeepCountAndViewInStep_data()
     {
         QTest::addColumn<QString>("pasted");

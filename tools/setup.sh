@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     qt6-base-dev qt6-qpa-plugins libqt6svg6
     fonts-liberation2 desktop-file-utils
+    xvfb xauth openbox x11-utils
     "$@"
 )
 

@@ -2,6 +2,7 @@
 
 #include "ListFile.h"
 #include "Messages.h"
+#include "ScreenCentring.h"
 #include "ui_Unit1.h"
 
 #include <QFileDialog>
@@ -78,19 +79,11 @@ TForm1::TForm1(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(sizeHint());
-    CentreOnScreen();
+    (new ScreenCentring(this))->centre();
     ui->Edit1->setFocus();
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::CentreOnScreen()
-{
-    const QRect desktop = screen()->geometry();
-    const QSize outer = frameGeometry().size();
-    move(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
-         desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
-}
 
 void TForm1::Button1Click()
 {

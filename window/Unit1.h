@@ -37,8 +37,6 @@ private:
     void SetButton1Enabled(bool enabled) override;
     void ShowMessage(const std::string &text) override;
 
-    void CentreOnScreen();
-
     std::unique_ptr<Ui::TForm1> ui;
     RichEditLines lines;
     QString lastSavedName;

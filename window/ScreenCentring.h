@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMargins>
+#include <QObject>
+
+class QWidget;
+
+// Keeps a window's frame centred on its screen: placed when it is shown,
+// and again when the window manager's frame turns out other than it was
+// placed with, which on X11 is known only once the window is mapped.
+class ScreenCentring : public QObject
+{
+public:
+    explicit ScreenCentring(QWidget *window);
+
+    // Centres the frame as far as it is known now.
+    void centre();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QMargins frameMargins() const;
+
+    QWidget *window_;
+    QMargins placedWith_;
+};
