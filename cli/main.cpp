@@ -2,7 +2,7 @@
 // arguments or, without any, for each line of standard input.
 
 #include "MisspellList.h"
-#include "Utf8.h"
+#include "Encodings.h"
 
 #include <cerrno>
 #include <csignal>
@@ -56,11 +56,6 @@ public:
         std::memcpy(buffer_.data() + used_, text.data(), text.size());
         used_ += text.size();
     }
-    void putLine(std::string_view text, std::string_view end)
-    {
-        put(text);
-        put(end);
-    }
     void flush()
     {
         writeAll(std::string_view(buffer_.data(), used_));
@@ -99,29 +94,19 @@ public:
     // it is not valid UTF-8 and no output was made.
     bool list(std::string_view word)
     {
-        if (options_.bytes || IsAscii(word)) {
-            emit(word);
+        if (options_.count && !options_.unique && options_.bytes) {
+            out_.put(std::to_string(typonaut::MisspellListSize(word)) + "\n");
             return true;
         }
-        const auto text = typonaut::DecodeUtf8(word);
-        if (!text)
+        const auto positioned = options_.bytes ? typonaut::PositionedWord<char>(word) : typonaut::Utf8Word(word);
+        if (!positioned)
             return false;
-        emit(std::u32string_view(*text));
+        emit(*positioned);
         return true;
     }
 
 private:
-    static bool IsAscii(std::string_view word)
-    {
-        for (char c : word) {
-            if (static_cast<unsigned char>(c) >= 0x80)
-                return false;
-        }
-        return true;
-    }
-
-    template <typename Char>
-    void emit(std::basic_string_view<Char> word)
+    void emit(const typonaut::PositionedWord<char> &word)
     {
         if (options_.count && !options_.unique) {
             out_.put(std::to_string(typonaut::MisspellListSize(word)) + "\n");
@@ -130,21 +115,15 @@ private:
         const std::string_view end = options_.crlf ? "\r\n" : "\n";
         std::unordered_set<std::string> seen;
         std::size_t size = 0;
-        std::string line;
-        typonaut::StreamMisspellList(word, [&](std::basic_string_view<Char> entry) {
-            std::string_view bytes;
-            if constexpr (sizeof(Char) == 1) {
-                bytes = entry;
-            } else {
-                line.clear();
-                typonaut::AppendUtf8(line, entry);
-                bytes = line;
-            }
-            if (options_.unique && !seen.emplace(bytes).second)
+        typonaut::StreamMisspellEntries(word, [&](const typonaut::Entry<char> &entry) {
+            if (options_.unique && !seen.insert(entry.str()).second)
                 return true;
             ++size;
-            if (!options_.count)
-                out_.putLine(bytes, end);
+            if (!options_.count) {
+                for (std::size_t i = 0; i < entry.pieceCount; ++i)
+                    out_.put(entry.pieces[i]);
+                out_.put(end);
+            }
             return out_.ok();
         });
         if (options_.count)

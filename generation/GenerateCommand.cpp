@@ -1,6 +1,6 @@
 #include "GenerateCommand.h"
 
-#include "MisspellList.h"
+#include "Encodings.h"
 
 namespace typonaut {
 
@@ -13,8 +13,7 @@ void RunGenerateCommand(GenerateWindow &window)
     window.RemoveAllLines();
     window.SetButton1Enabled(false);
     try {
-        const std::u32string word = window.Edit1Text();
-        StreamMisspellList(word, [&window](std::u32string_view entry) {
+        StreamMisspellEntries(Utf16Word(window.Edit1Text()), [&window](const Entry<char16_t> &entry) {
             window.AddLine(entry);
             return true;
         });

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "MisspellList.h"
+
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace typonaut {
 
-// What the Generate command needs of the main window. Any of these may
-// throw; the command lets the error through.
+// What the Generate command needs of the main window, whose text is
+// UTF-16. Any of these may throw; the command lets the error through.
 class GenerateWindow
 {
 public:
-    virtual std::u32string Edit1Text() = 0;
+    virtual std::u16string Edit1Text() = 0;
     virtual void RemoveAllLines() = 0;
-    virtual void AddLine(std::u32string_view line) = 0;
+    virtual void AddLine(const Entry<char16_t> &line) = 0;
     virtual std::size_t LineCount() = 0;
     virtual void SetButton1Enabled(bool enabled) = 0;
     // Modal: returns when the user has closed the message.

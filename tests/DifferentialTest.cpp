@@ -2,11 +2,13 @@
 // Replay a failure with TYPONAUT_SEED=<seed printed>.
 
 #include "EditModel.h"
+#include "Encodings.h"
 #include "MisspellList.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <tuple>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -50,6 +52,58 @@ std::string Describe(const std::basic_string<Char> &word)
     return out.str();
 }
 
+// The entry that the origin's edit makes of the word of its round.
+template <typename Text>
+Text ApplyOrigin(const Text &word, const typonaut::Origin &o)
+{
+    Text w = word;
+    if (o.round == typonaut::Round::NoSpace)
+        w.erase(std::remove(w.begin(), w.end(), typename Text::value_type(' ')), w.end());
+    const typename Text::value_type letter(o.letter);
+    switch (o.series) {
+    case typonaut::Series::Deletion:
+        return w.erase(o.p - 1, 1);
+    case typonaut::Series::Substitution:
+        return w.replace(o.p - 1, 1, 1, letter);
+    case typonaut::Series::Insertion:
+        return w.insert(o.p - 1, 1, letter);
+    case typonaut::Series::Exchange:
+        std::swap(w.at(o.p - 1), w.at(o.q - 1));
+        return w;
+    }
+    return {};
+}
+
+// List order: round, series, p, then the letter or q.
+std::tuple<int, int, std::size_t, std::size_t> OrderKey(const typonaut::Origin &o)
+{
+    return {int(o.round), int(o.series), o.p, o.series == typonaut::Series::Exchange ? o.q : std::size_t(o.letter)};
+}
+
+// Each label's edit gives its entry, and the labels come in list order,
+// with q and the letter set only where they belong.
+template <typename Char>
+void CheckOrigins(const std::basic_string<Char> &word)
+{
+    bool first = true;
+    typonaut::Origin last;
+    std::size_t i = 0;
+    typonaut::StreamMisspellEntries(typonaut::PositionedWord<Char>(word), [&](const typonaut::Entry<Char> &entry) {
+        const typonaut::Origin &o = entry.origin;
+        EXPECT_EQ(entry.str(), ApplyOrigin(word, o)) << "entry " << i << " of " << Describe(word);
+        EXPECT_EQ(o.q != 0, o.series == typonaut::Series::Exchange) << "entry " << i;
+        EXPECT_EQ(o.letter != 0, o.series == typonaut::Series::Substitution || o.series == typonaut::Series::Insertion)
+            << "entry " << i;
+        if (!first) {
+            EXPECT_LT(OrderKey(last), OrderKey(o)) << "entry " << i << " of " << Describe(word);
+        }
+        first = false;
+        last = o;
+        ++i;
+        return !::testing::Test::HasFailure();
+    });
+}
+
 template <typename Char>
 void CompareRandomWords(const std::vector<Char> &alphabet, std::uint64_t seed)
 {
@@ -78,6 +132,8 @@ void CompareRandomWords(const std::vector<Char> &alphabet, std::uint64_t seed)
         if (!word.empty()) {
             ASSERT_EQ(typonaut::BuildMisspellList(word), expected) << Describe(word);
         }
+        CheckOrigins(word);
+        ASSERT_FALSE(::testing::Test::HasFailure());
     }
 }
 
@@ -95,4 +151,80 @@ TEST(Differential, UnicodeWords)
     const std::uint64_t seed = Seed();
     SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
     CompareRandomWords(Alphabet<char32_t>({0xA0, 0xE9, 0x3000, 0x4E2D, 0xFFFD, 0x10000, 0x1F600, 0x10FFFF}), seed);
+}
+
+namespace {
+
+std::string Utf8Of(std::u32string_view text)
+{
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+            out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+        } else {
+            out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+                    char(0x80 | (c & 0x3F))};
+        }
+    }
+    return out;
+}
+
+std::u16string Utf16Of(std::u32string_view text)
+{
+    std::u16string out;
+    for (char32_t c : text) {
+        if (c < 0x10000) {
+            out += char16_t(c);
+        } else {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// A character of several units is one position in UTF-8 and in UTF-16: the
+// lists are those of the code points, encoded.
+TEST(Differential, EncodedWordsGiveTheCodePointList)
+{
+    const std::uint64_t seed = Seed();
+    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
+    const std::vector<char32_t> alphabet = {U' ', U'a', U'z', U'Q', 0xE9, 0x4E2D, 0xFFFD, 0x1F600, 0x10FFFF};
+    std::mt19937_64 random(seed);
+    std::uniform_int_distribution<std::size_t> length(0, 12), pick(0, alphabet.size() - 1);
+    for (int w = 0; w < 300; ++w) {
+        std::u32string word;
+        for (std::size_t n = length(random); n > 0; --n)
+            word.push_back(alphabet[pick(random)]);
+        std::vector<std::string> utf8;
+        std::vector<std::u16string> utf16;
+        for (const auto &entry : ModelMisspellList(word)) {
+            utf8.push_back(Utf8Of(entry));
+            utf16.push_back(Utf16Of(entry));
+        }
+        const auto positioned = typonaut::Utf8Word(Utf8Of(word));
+        ASSERT_TRUE(positioned) << Describe(word);
+        ASSERT_EQ(typonaut::BuildMisspellList(*positioned), utf8) << Describe(word);
+        ASSERT_EQ(typonaut::BuildMisspellList(typonaut::Utf16Word(Utf16Of(word))), utf16) << Describe(word);
+    }
+}
+
+TEST(Encodings, Utf8WordRefusesWhatIsNotStrictUtf8)
+{
+    for (const char *bytes : {"\xFF", "a\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE6\x97"})
+        EXPECT_FALSE(typonaut::Utf8Word(bytes)) << bytes;
+    EXPECT_EQ(typonaut::Utf8Word("\xC3\xA9t\xE6\x97\xA5")->size(), 3u);
+}
+
+TEST(Encodings, LoneSurrogateStandsAsReplacementCharacter)
+{
+    const auto word = typonaut::Utf16Word(u"\xD800" "a\xDC00\xD83D\xDE00");
+    EXPECT_EQ(word.size(), 4u);
+    EXPECT_EQ(word.text(), u"\uFFFDa\uFFFD\xD83D\xDE00");
 }

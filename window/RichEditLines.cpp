@@ -15,14 +15,6 @@ std::string ViewFullText()
         + " characters";
 }
 
-qsizetype Utf16Length(std::u32string_view line)
-{
-    qsizetype length = qsizetype(line.size());
-    for (char32_t c : line)
-        length += (QChar::requiresSurrogates(c) && c <= 0x10FFFF) ? 1 : 0;
-    return length;
-}
-
 } // namespace
 
 ViewFullError::ViewFullError() : std::runtime_error(ViewFullText()) {}
@@ -31,34 +23,29 @@ RichEditLines::RichEditLines(QPlainTextEdit *view) : view_(view) {}
 
 void RichEditLines::clear()
 {
-    pending_.clear();
+    pending_ = QString();
     view_->clear();
 }
 
-void RichEditLines::add(std::u32string_view line)
+void RichEditLines::add(const typonaut::Entry<char16_t> &line)
 {
     if (pending_.isEmpty())
         heldBeforePending_ = viewLength();
     const qsizetype held = heldBeforePending_ + pending_.size();
-    if (Utf16Length(line) + 1 > Capacity - held) {
+    const qsizetype length = qsizetype(line.size());
+    if (length + 1 > Capacity - held) {
         flush();
         throw ViewFullError();
     }
-    // By hand: QString::fromUcs4 per line costs more than the widget itself.
-    const qsizetype at = pending_.size();
-    pending_.resize(at + Utf16Length(line) + 1);
-    QChar *out = pending_.data() + at;
-    for (char32_t c : line) {
-        if (c > 0x10FFFF) {
-            *out++ = QChar::ReplacementCharacter;
-        } else if (QChar::requiresSurrogates(c)) {
-            *out++ = QChar(QChar::highSurrogate(c));
-            *out++ = QChar(QChar::lowSurrogate(c));
-        } else {
-            *out++ = QChar(char16_t(c));
-        }
+    if (pending_.size() + length + 1 > Step) {
+        flush();
+        heldBeforePending_ = held;
     }
-    *out = u'\n';
+    if (pending_.capacity() < Step)
+        pending_.reserve(Step);
+    for (std::size_t i = 0; i < line.pieceCount; ++i)
+        pending_.append(reinterpret_cast<const QChar *>(line.pieces[i].data()), qsizetype(line.pieces[i].size()));
+    pending_.append(u'\n');
 }
 
 qsizetype RichEditLines::count()
@@ -73,14 +60,19 @@ void RichEditLines::flush() noexcept
 {
     if (pending_.isEmpty())
         return;
-    if (view_->document()->isEmpty()) {
+    QTextDocument *document = view_->document();
+    if (document->isEmpty()) {
         view_->setPlainText(pending_);
     } else {
-        QTextCursor end(view_->document());
+        // Filling the view is not an edit that Undo should take back.
+        const bool undo = document->isUndoRedoEnabled();
+        document->setUndoRedoEnabled(false);
+        QTextCursor end(document);
         end.movePosition(QTextCursor::End);
         end.insertText(pending_);
+        document->setUndoRedoEnabled(undo);
     }
-    pending_ = QString();
+    pending_.resize(0); // keeps the buffer for the next step
 }
 
 qsizetype RichEditLines::viewLength() const

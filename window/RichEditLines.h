@@ -1,9 +1,10 @@
 #pragma once
 
+#include "MisspellList.h"
+
 #include <QString>
 
 #include <stdexcept>
-#include <string_view>
 
 class QPlainTextEdit;
 
@@ -15,9 +16,10 @@ public:
 };
 
 // The output view as a list of lines. Lines are collected and handed to
-// the widget in one call, since a widget call per line is far too slow for
-// lists of tens of thousands of lines; anything that reads the view
-// flushes first.
+// the widget a few million characters at a time, since a widget call per
+// line is far too slow for lists of tens of thousands of lines, and one
+// call for the whole list holds a second copy of it; anything that reads
+// the view flushes first.
 class RichEditLines
 {
 public:
@@ -30,12 +32,15 @@ public:
     void clear();
     // Appends the line and a line break; throws ViewFullError, after
     // flushing, when that would take the view past Capacity.
-    void add(std::u32string_view line);
+    void add(const typonaut::Entry<char16_t> &line);
     // Lines held, not counting an empty last line.
     qsizetype count();
     void flush() noexcept;
 
 private:
+    // Characters handed to the widget in one call.
+    static constexpr qsizetype Step = 4 * 1024 * 1024;
+
     qsizetype viewLength() const;
 
     QPlainTextEdit *view_;

@@ -140,9 +140,9 @@ void TForm1::Exit1Click()
     std::_Exit(0);
 }
 
-std::u32string TForm1::Edit1Text()
+std::u16string TForm1::Edit1Text()
 {
-    return ui->Edit1->text().toStdU32String();
+    return ui->Edit1->text().toStdU16String();
 }
 
 void TForm1::RemoveAllLines()
@@ -150,7 +150,7 @@ void TForm1::RemoveAllLines()
     lines.clear();
 }
 
-void TForm1::AddLine(std::u32string_view line)
+void TForm1::AddLine(const typonaut::Entry<char16_t> &line)
 {
     lines.add(line);
 }

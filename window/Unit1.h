@@ -30,9 +30,9 @@ private slots:
     void Exit1Click();
 
 private:
-    std::u32string Edit1Text() override;
+    std::u16string Edit1Text() override;
     void RemoveAllLines() override;
-    void AddLine(std::u32string_view line) override;
+    void AddLine(const typonaut::Entry<char16_t> &line) override;
     std::size_t LineCount() override;
     void SetButton1Enabled(bool enabled) override;
     void ShowMessage(const std::string &text) override;

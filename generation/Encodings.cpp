@@ -1,0 +1,85 @@
+#include "Encodings.h"
+
+#include <vector>
+
+namespace typonaut {
+
+namespace {
+
+bool IsHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Length of the UTF-8 sequence at the front of `bytes`, 0 when invalid.
+std::size_t Utf8SequenceLength(std::string_view bytes)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length;
+    char32_t c, least;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, c = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, c = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, c = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(bytes[k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+PositionedWord<char16_t> Utf16Word(std::u16string_view text)
+{
+    std::u16string units(text);
+    std::vector<std::size_t> starts;
+    starts.reserve(units.size() + 1);
+    for (std::size_t i = 0; i < units.size();) {
+        starts.push_back(i);
+        if (IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+            i += 2;
+            continue;
+        }
+        if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i]))
+            units[i] = u'\uFFFD';
+        ++i;
+    }
+    starts.push_back(units.size());
+    return PositionedWord<char16_t>(std::move(units), std::move(starts));
+}
+
+std::optional<PositionedWord<char>> Utf8Word(std::string_view bytes)
+{
+    std::vector<std::size_t> starts;
+    starts.reserve(bytes.size() + 1);
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = Utf8SequenceLength(bytes.substr(i));
+        if (length == 0)
+            return std::nullopt;
+        starts.push_back(i);
+        i += length;
+    }
+    starts.push_back(bytes.size());
+    return PositionedWord<char>(std::string(bytes), std::move(starts));
+}
+
+} // namespace typonaut
