@@ -23,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -488,7 +490,7 @@ private slots:
             QVERIFY(button->isEnabled());
             QVERIFY(!QGuiApplication::overrideCursor());
             // A second press replaces the list.
-            QCOMPARE(ListFileBytes(view->document()->toRawText()), ExpectedFile(word.toStdU32String()));
+            QCOMPARE(ListFileBytes(*view->document()), ExpectedFile(word.toStdU32String()));
         }
     }
 
@@ -702,7 +704,7 @@ private slots:
         const std::size_t entries = typonaut::BuildMisspellList(word).size();
         QCOMPARE(closer.seen()->text, QStringLiteral("I found %1 misspells!").arg(entries));
         QCOMPARE(std::size_t(view->document()->blockCount() - 1), entries);
-        QCOMPARE(ListFileBytes(view->document()->toRawText()), ExpectedFile(word));
+        QCOMPARE(ListFileBytes(*view->document()), ExpectedFile(word));
     }
 
     void closingPeriod_data()
@@ -781,6 +783,18 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.txt"});
     }
 
+    void everyLineBreakIsSavedAsCrLf()
+    {
+        QTemporaryDir dir;
+        // Enter between lines, then a Shift+Enter break within the last.
+        view->setPlainText(QStringLiteral("one\ntwo"));
+        QTextCursor end(view->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QString(QChar::LineSeparator) + QStringLiteral("three"));
+        QVERIFY(!saveAs(dir.filePath(QStringLiteral("breaks.txt"))));
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("breaks.txt"))), QByteArray("one\r\ntwo\r\nthree"));
+    }
+
     void saveOfAnEmptyViewWritesNoBytes()
     {
         QTemporaryDir dir;
@@ -829,7 +843,7 @@ private slots:
     {
         QTemporaryDir dir;
         try {
-            SaveListFile(dir.path(), "x");
+            SaveListFile(dir.path(), QTextDocument(QStringLiteral("x")));
             QFAIL("saving onto a folder succeeded");
         } catch (const std::runtime_error &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Cannot create file \"%1\". Is a directory").arg(dir.path()));
@@ -881,7 +895,7 @@ private slots:
         QVERIFY(WriteAll(old, "old\r\n"));
         // About 66 KB of list for a 64 KB file system that already holds a file.
         generate(QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd"));
-        QVERIFY(ListFileBytes(view->document()->toRawText()).size() > 64 * 1024);
+        QVERIFY(ListFileBytes(*view->document()).size() > 64 * 1024);
         expectFailedSave(old, old, QStringLiteral("Failed to Save Stream."));
     }
 

@@ -1,7 +1,10 @@
 #include "ListFile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <cerrno>
 #include <stdexcept>
@@ -11,6 +14,60 @@
 #include <unistd.h>
 
 namespace {
+
+// Gathers the file's bytes and writes them a megabyte at a time, so that
+// the text never stands in memory twice.
+class ChunkedWriter
+{
+public:
+    explicit ChunkedWriter(QIODevice &out) : out_(out) { buffer_.reserve(Chunk + 4096); }
+
+    void put(QStringView text)
+    {
+        buffer_.append(text.toUtf8());
+        if (buffer_.size() >= Chunk)
+            flush();
+    }
+    void putLineBreak()
+    {
+        buffer_.append("\r\n", 2);
+    }
+    bool ok() const { return ok_; }
+    bool flush()
+    {
+        ok_ = ok_ && out_.write(buffer_) == buffer_.size();
+        buffer_.resize(0);
+        return ok_;
+    }
+
+private:
+    static constexpr qsizetype Chunk = 1024 * 1024;
+    QIODevice &out_;
+    QByteArray buffer_;
+    bool ok_ = true;
+};
+
+// The document keeps a break between lines as the end of a block, and one
+// typed with Shift+Enter as a line separator within it.
+void PutWithLineBreaks(ChunkedWriter &writer, QStringView text)
+{
+    for (qsizetype at; (at = text.indexOf(QChar::LineSeparator)) >= 0; text = text.sliced(at + 1)) {
+        writer.put(text.first(at));
+        writer.putLineBreak();
+    }
+    writer.put(text);
+}
+
+bool WriteListFile(QIODevice &out, const QTextDocument &document)
+{
+    ChunkedWriter writer(out);
+    for (QTextBlock block = document.begin(); block.isValid() && writer.ok(); block = block.next()) {
+        if (block != document.begin())
+            writer.putLineBreak();
+        PutWithLineBreaks(writer, block.text());
+    }
+    return writer.flush();
+}
 
 QString WithoutTrailingBlanksAndPeriods(QString text)
 {
@@ -54,7 +111,7 @@ bool TakeOwnership(QSaveFile &file, const struct stat &old)
 // Through a temporary file and a rename, so a failure leaves the old file
 // whole. False when that cannot keep `old` (when given) what it was; the
 // target is then untouched.
-bool ReplaceWhole(const QString &fileName, const QByteArray &bytes, const struct stat *old)
+bool ReplaceWhole(const QString &fileName, const QTextDocument &document, const struct stat *old)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -66,7 +123,7 @@ bool ReplaceWhole(const QString &fileName, const QByteArray &bytes, const struct
         file.cancelWriting();
         return false;
     }
-    if (file.write(bytes) == bytes.size() && file.commit())
+    if (WriteListFile(file, document) && file.commit())
         return true;
     if (file.error() == QFileDevice::RenameError)
         ThrowCannotCreate(fileName, file.errorString());
@@ -75,7 +132,7 @@ bool ReplaceWhole(const QString &fileName, const QByteArray &bytes, const struct
 
 // Opens, truncates and writes the file itself, as for a FIFO, a device, a
 // file with other links or in a folder that takes no new file.
-void WriteInPlace(const QString &fileName, const QByteArray &bytes)
+void WriteInPlace(const QString &fileName, const QTextDocument &document)
 {
     // O_NONBLOCK: a FIFO with no reader fails at once instead of hanging.
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -87,7 +144,7 @@ void WriteInPlace(const QString &fileName, const QByteArray &bytes)
 
     QFile file;
     file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
-    bool written = file.write(bytes) == bytes.size();
+    bool written = WriteListFile(file, document);
     if (regular)
         written = ::fdatasync(fd) == 0 && written;
     file.close();
@@ -97,21 +154,19 @@ void WriteInPlace(const QString &fileName, const QByteArray &bytes)
 
 } // namespace
 
-QByteArray ListFileBytes(const QString &rawText)
+QByteArray ListFileBytes(const QTextDocument &document)
 {
-    QString text = rawText;
-    // The document keeps a break between lines as a paragraph separator,
-    // and one typed with Shift+Enter as a line separator.
-    text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
-    text.replace(QChar::LineSeparator, QLatin1String("\r\n"));
-    return text.toUtf8();
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    WriteListFile(bytes, document);
+    return bytes.data();
 }
 
-void SaveListFile(const QString &fileName, const QByteArray &bytes)
+void SaveListFile(const QString &fileName, const QTextDocument &document)
 {
     struct stat old;
     if (::stat(QFile::encodeName(fileName).constData(), &old) != 0) {
-        ReplaceWhole(fileName, bytes, nullptr);
+        ReplaceWhole(fileName, document, nullptr);
         return;
     }
     if (S_ISDIR(old.st_mode))
@@ -119,7 +174,7 @@ void SaveListFile(const QString &fileName, const QByteArray &bytes)
     // A rename keeps the file what it was only for a plain file with one
     // name. QSaveFile follows a symbolic link to it, and writes beside it.
     const bool plain = S_ISREG(old.st_mode) && old.st_nlink == 1;
-    if (plain && TemporaryNameFits(QFileInfo(fileName).canonicalFilePath()) && ReplaceWhole(fileName, bytes, &old))
+    if (plain && TemporaryNameFits(QFileInfo(fileName).canonicalFilePath()) && ReplaceWhole(fileName, document, &old))
         return;
-    WriteInPlace(fileName, bytes);
+    WriteInPlace(fileName, document);
 }

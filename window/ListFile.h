@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
-// The file's bytes for the view's raw document text: UTF-8 without BOM,
-// every line break as CR LF.
-QByteArray ListFileBytes(const QString &rawText);
+class QTextDocument;
+
+// The file's bytes for the view's text: UTF-8 without BOM, every line
+// break as CR LF.
+QByteArray ListFileBytes(const QTextDocument &document);
 
 // Creates the file or replaces its content. Where a new file can take the
 // old one's place unchanged (owner, group, mode, its one name), the bytes
@@ -14,4 +16,4 @@ QByteArray ListFileBytes(const QString &rawText);
 // file with other links, a folder that takes no new file) the file itself
 // is truncated and written. Throws std::runtime_error with the text for
 // the error box.
-void SaveListFile(const QString &fileName, const QByteArray &bytes);
+void SaveListFile(const QString &fileName, const QTextDocument &document);

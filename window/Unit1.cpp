@@ -128,7 +128,7 @@ void TForm1::Save1Click()
         lastSavedName = SaveDialog2.selectedFiles().constFirst();
         WaitCursor busy;
         lines.flush();
-        SaveListFile(lastSavedName, ListFileBytes(ui->RichEdit1->document()->toRawText()));
+        SaveListFile(lastSavedName, *ui->RichEdit1->document());
     } catch (...) {
         ::ShowError(this, ErrorText(std::current_exception()));
     }
