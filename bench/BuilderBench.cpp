@@ -1,5 +1,6 @@
-// Builder throughput in output bytes per second, beside a plain memcpy of
-// the same number of bytes.
+// The builder writing every entry's bytes and line break into a reused
+// buffer, beside a floor of the same shape: the same number of entries of
+// the same sizes, each copied from one hot source into the same buffer.
 
 #include "BenchWord.h"
 #include "MisspellList.h"
@@ -7,100 +8,101 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-const int kLengths[] = {10, 100, 300};
+const int kLengths[] = {10, 100, 300, 1000};
 
-std::size_t ListBytes(const std::string &word)
+// A 1 MiB buffer that starts over when full, as an output buffer would.
+class Sink
 {
-    std::size_t bytes = 0;
-    typonaut::StreamMisspellList(word, [&](std::string_view entry) {
-        bytes += entry.size();
-        return true;
-    });
-    return bytes;
-}
+public:
+    Sink() : buffer_(1 << 20) {}
 
-void BM_Stream(benchmark::State &state)
-{
-    const std::string word = WordOf(int(state.range(0)));
-    for (auto _ : state) {
-        std::size_t bytes = 0;
-        typonaut::StreamMisspellList(word, [&](std::string_view entry) {
-            benchmark::DoNotOptimize(entry.data());
-            bytes += entry.size();
-            return true;
-        });
-        benchmark::DoNotOptimize(bytes);
+    // Room for `size` bytes at the end.
+    char *reserve(std::size_t size)
+    {
+        if (buffer_.size() - used_ < size)
+            used_ = 0;
+        return buffer_.data() + used_;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ListBytes(word)));
-}
-
-// Entries are mostly changed in place, so the bare stream writes far fewer
-// bytes than it hands on; a consumer that copies each entry out, as the
-// command-line tool does, pays for every byte.
-void BM_StreamCopy(benchmark::State &state)
-{
-    const std::string word = WordOf(int(state.range(0)));
-    std::vector<char> sink(1 << 20);
-    for (auto _ : state) {
-        std::size_t used = 0;
-        typonaut::StreamMisspellList(word, [&](std::string_view entry) {
-            if (sink.size() - used < entry.size())
-                used = 0;
-            std::memcpy(sink.data() + used, entry.data(), entry.size());
-            used += entry.size();
-            return true;
-        });
-        benchmark::DoNotOptimize(sink.data());
+    void commit(char *end) { used_ = std::size_t(end - buffer_.data()); }
+    void put(const char *bytes, std::size_t size)
+    {
+        char *at = reserve(size);
+        std::memcpy(at, bytes, size);
+        commit(at + size);
+    }
+    void clobber()
+    {
+        benchmark::DoNotOptimize(buffer_.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ListBytes(word)));
-}
 
-void BM_List(benchmark::State &state)
+private:
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+};
+
+std::int64_t ListBytes(std::size_t n)
 {
-    const std::string word = WordOf(int(state.range(0)));
-    for (auto _ : state) {
-        auto list = typonaut::BuildMisspellList(word);
-        benchmark::DoNotOptimize(list.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ListBytes(word)));
+    // Entries of n - 1, n, n + 1 and n characters, each with its line break.
+    return std::int64_t(n * n + 26 * n * (n + 1) + 26 * (n + 1) * (n + 2) + n * (n - 1) / 2 * (n + 1));
 }
 
-void BM_Memcpy(benchmark::State &state)
+void BM_Builder(benchmark::State &state)
 {
-    const std::size_t bytes = ListBytes(WordOf(int(state.range(0))));
-    std::vector<char> from(bytes, 'x'), to(bytes);
+    const typonaut::PositionedWord<char> word(WordOf(int(state.range(0))));
+    Sink sink;
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::ClobberMemory();
+        typonaut::StreamMisspellEntries(word, [&](const typonaut::Entry<char> &entry) {
+            char *end = entry.copyTo(sink.reserve(entry.size() + 1));
+            *end++ = '\n';
+            sink.commit(end);
+            return true;
+        });
+        sink.clobber();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * ListBytes(word.size()));
 }
 
-BENCHMARK(BM_Stream)->Arg(10)->Arg(100)->Arg(300);
-BENCHMARK(BM_StreamCopy)->Arg(10)->Arg(100)->Arg(300);
-BENCHMARK(BM_List)->Arg(10)->Arg(100)->Arg(300);
-BENCHMARK(BM_Memcpy)->Arg(10)->Arg(100)->Arg(300);
+void BM_CopyFloor(benchmark::State &state)
+{
+    const std::size_t n = std::size_t(state.range(0));
+    const std::string source = WordOf(int(n)) + 'x';
+    Sink sink;
+    const auto copies = [&](std::size_t count, std::size_t length) {
+        for (std::size_t i = 0; i < count; ++i) {
+            char *at = sink.reserve(length + 1);
+            std::memcpy(at, source.data(), length);
+            at[length] = '\n';
+            sink.commit(at + length + 1);
+        }
+    };
+    for (auto _ : state) {
+        copies(n, n - 1);
+        copies(26 * n, n);
+        copies(26 * (n + 1), n + 1);
+        copies(n * (n - 1) / 2, n);
+        sink.clobber();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * ListBytes(n));
+}
+
+BENCHMARK(BM_Builder)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->UseRealTime()->MinTime(0.2);
+BENCHMARK(BM_CopyFloor)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->UseRealTime()->MinTime(0.2);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     RatioReporter reporter;
-    if (!reporter.RunBenchmarks(argc, argv))
+    if (!reporter.RunBenchmarks(argc, argv, 9))
         return 1;
-
-    for (int length : kLengths) {
-        reporter.PrintRatio("builder/memcpy", "BM_Stream", "BM_Memcpy", length);
-        reporter.PrintRatio("builder+copy/memcpy", "BM_StreamCopy", "BM_Memcpy", length);
-        reporter.PrintRatio("list/memcpy", "BM_List", "BM_Memcpy", length);
-    }
+    for (int length : kLengths)
+        reporter.PrintRatio("builder/copy-floor", "BM_Builder", "BM_CopyFloor", length);
     return 0;
 }

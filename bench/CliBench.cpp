@@ -1,5 +1,7 @@
 // typonaut-cli writing a 300-character word's list to /dev/null, beside cat
-// copying the same bytes there. Both are whole processes, started alike.
+// copying the same bytes there, for an ASCII word and for one that mixes
+// ASCII with "é" and "日". Both sides are whole processes, started alike
+// and timed in real time.
 
 #include "BenchWord.h"
 #include "RatioReporter.h"
@@ -38,11 +40,22 @@ int Run(std::vector<std::string> command, const char *out)
     return status;
 }
 
-const char *kListFile = "/tmp/typonaut-cli-bench.txt";
+enum Word { Ascii, Mixed };
+
+std::string WordFor(const benchmark::State &state)
+{
+    const int length = int(state.range(0));
+    return state.range(1) == Ascii ? WordOf(length) : MixedWordOf(length);
+}
+
+std::string ListFileFor(const benchmark::State &state)
+{
+    return "/tmp/typonaut-cli-bench-" + std::to_string(state.range(1)) + ".txt";
+}
 
 void BM_Cli(benchmark::State &state)
 {
-    const std::string word = WordOf(int(state.range(0)));
+    const std::string word = WordFor(state);
     for (auto _ : state) {
         if (Run({TYPONAUT_CLI, word}, "/dev/null") != 0)
             state.SkipWithError("typonaut-cli failed");
@@ -51,26 +64,28 @@ void BM_Cli(benchmark::State &state)
 
 void BM_Cat(benchmark::State &state)
 {
-    if (Run({TYPONAUT_CLI, WordOf(int(state.range(0)))}, kListFile) != 0)
+    const std::string list = ListFileFor(state);
+    if (Run({TYPONAUT_CLI, WordFor(state)}, list.c_str()) != 0)
         state.SkipWithError("typonaut-cli failed");
     for (auto _ : state) {
-        if (Run({"cat", kListFile}, "/dev/null") != 0)
+        if (Run({"cat", list}, "/dev/null") != 0)
             state.SkipWithError("cat failed");
     }
-    std::remove(kListFile);
+    std::remove(list.c_str());
 }
 
-// Process start-up makes single runs noisy: take the median of several.
-BENCHMARK(BM_Cli)->Arg(300)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Cat)->Arg(300)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+// The file stays in the page cache from one repetition to the next.
+BENCHMARK(BM_Cli)->Args({300, Ascii})->Args({300, Mixed})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_Cat)->Args({300, Ascii})->Args({300, Mixed})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     RatioReporter reporter;
-    if (!reporter.RunBenchmarks(argc, argv))
+    if (!reporter.RunBenchmarks(argc, argv, 9))
         return 1;
-    reporter.PrintRatio("cli/cat", "BM_Cli", "BM_Cat", 300);
+    reporter.PrintRatio("cli/cat", "BM_Cli", "BM_Cat", 300, "", "/0");
+    reporter.PrintRatio("cli/cat", "BM_Cli", "BM_Cat", 300, ", non-ASCII word", "/1");
     return 0;
 }

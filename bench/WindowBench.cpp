@@ -109,7 +109,7 @@ int main(int argc, char **argv)
     }
 
     RatioReporter reporter;
-    if (!reporter.RunBenchmarks(argc, argv))
+    if (!reporter.RunBenchmarks(argc, argv, 3))
         return 1;
     for (int length : {100, 300})
         reporter.PrintRatio("generate/setPlainText", "BM_Generate", "BM_SetPlainText", length);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -43,22 +44,30 @@ struct Options {
 class Output
 {
 public:
-    Output() : buffer_(kChunk) {}
+    // Not zero-filled: a short word's run would spend most of its time in
+    // the page faults of a cleared megabyte.
+    Output() : buffer_(new char[Size]) {}
     ~Output() { flush(); }
 
     void put(std::string_view text)
     {
-        if (text.size() > buffer_.size() - used_) {
-            flush();
-            if (text.size() > buffer_.size())
-                return writeAll(text);
-        }
-        std::memcpy(buffer_.data() + used_, text.data(), text.size());
-        used_ += text.size();
+        if (char *at = reserve(text.size()))
+            commit(std::copy(text.begin(), text.end(), at));
+        else
+            writeAll(text);
     }
+    // Room for `size` bytes at the end of the buffer, to be filled and then
+    // committed; nothing when the buffer cannot hold that many.
+    char *reserve(std::size_t size)
+    {
+        if (size > Size - used_)
+            flush();
+        return size <= Size ? buffer_.get() + used_ : nullptr;
+    }
+    void commit(char *end) { used_ = std::size_t(end - buffer_.get()); }
     void flush()
     {
-        writeAll(std::string_view(buffer_.data(), used_));
+        writeAll(std::string_view(buffer_.get(), used_));
         used_ = 0;
     }
     bool ok() const { return !closed_ && error_ == 0; }
@@ -78,8 +87,8 @@ private:
         }
     }
 
-    static constexpr std::size_t kChunk = 1 << 20;
-    std::vector<char> buffer_;
+    static constexpr std::size_t Size = 1 << 20;
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool closed_ = false;
     int error_ = 0;
@@ -119,15 +128,23 @@ private:
             if (options_.unique && !seen.insert(entry.str()).second)
                 return true;
             ++size;
-            if (!options_.count) {
-                for (std::size_t i = 0; i < entry.pieceCount; ++i)
-                    out_.put(entry.pieces[i]);
-                out_.put(end);
-            }
+            if (!options_.count)
+                putLine(entry, end);
             return out_.ok();
         });
         if (options_.count)
             out_.put(std::to_string(size) + "\n");
+    }
+
+    void putLine(const typonaut::Entry<char> &entry, std::string_view end)
+    {
+        if (char *at = out_.reserve(entry.size() + end.size())) {
+            at = entry.copyTo(at);
+            out_.commit(std::copy(end.begin(), end.end(), at));
+        } else {
+            out_.put(entry.str());
+            out_.put(end);
+        }
     }
 
     const Options &options_;

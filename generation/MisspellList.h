@@ -10,7 +10,6 @@
 // ASCII letters a..z are ever put in, and only U+0020 counts as a space.
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -71,7 +70,7 @@ public:
     // Positions [from, to), counted from 0.
     View range(std::size_t from, std::size_t to) const
     {
-        return View(text_).substr(starts_[from], starts_[to] - starts_[from]);
+        return View(text_.data() + starts_[from], starts_[to] - starts_[from]);
     }
     View at(std::size_t p) const { return range(p, p + 1); }
     View before(std::size_t p) const { return range(0, p); }
@@ -105,94 +104,122 @@ private:
     std::vector<std::size_t> starts_;
 };
 
-// One entry: its origin and its text, as up to five pieces that follow one
-// another.
+// One entry: where it comes from, and its text, made on demand from a
+// fresh copy of the word with that one edit.
 template <typename Unit>
-struct Entry {
-    using View = std::basic_string_view<Unit>;
+class Entry
+{
+public:
+    Entry(const PositionedWord<Unit> &word, Origin origin) : word_(word), origin_(origin) {}
 
-    Origin origin;
-    std::array<View, 5> pieces;
-    std::size_t pieceCount = 0;
+    const Origin &origin() const { return origin_; }
 
+    // Units of text.
     std::size_t size() const
     {
-        std::size_t units = 0;
-        for (std::size_t i = 0; i < pieceCount; ++i)
-            units += pieces[i].size();
-        return units;
+        const std::size_t n = word_.text().size();
+        switch (origin_.series) {
+        case Series::Deletion:
+            return n - word_.at(p()).size();
+        case Series::Substitution:
+            return n - word_.at(p()).size() + 1;
+        case Series::Insertion:
+            return n + 1;
+        case Series::Exchange:
+            break;
+        }
+        return n;
     }
+
+    // Writes the text at `out`, which has room for size() units, and
+    // returns its end.
+    Unit *copyTo(Unit *out) const
+    {
+        const PositionedWord<Unit> &w = word_;
+        const std::size_t p = this->p();
+        switch (origin_.series) {
+        case Series::Deletion:
+            return Copy(w.after(p), Copy(w.before(p), out));
+        case Series::Substitution:
+            out = Copy(w.before(p), out);
+            *out++ = Unit(origin_.letter);
+            return Copy(w.after(p), out);
+        case Series::Insertion:
+            out = Copy(w.before(p), out);
+            *out++ = Unit(origin_.letter);
+            return Copy(w.from(p), out);
+        case Series::Exchange:
+            break;
+        }
+        const std::size_t q = origin_.q - 1;
+        if (w.at(p).size() == w.at(q).size()) {
+            // Two characters of one width: all else stays where it was.
+            Unit *end = Copy(w.text(), out);
+            Copy(w.at(q), out + w.before(p).size());
+            Copy(w.at(p), out + w.before(q).size());
+            return end;
+        }
+        out = Copy(w.at(q), Copy(w.before(p), out));
+        out = Copy(w.at(p), Copy(w.range(p + 1, q), out));
+        return Copy(w.after(q), out);
+    }
+
     template <typename String>
     void appendTo(String &out) const
     {
-        for (std::size_t i = 0; i < pieceCount; ++i)
-            out.append(pieces[i].data(), pieces[i].size());
+        const std::size_t at = out.size();
+        out.resize(at + size());
+        copyTo(out.data() + at);
     }
     std::basic_string<Unit> str() const
     {
         std::basic_string<Unit> text;
-        text.reserve(size());
         appendTo(text);
         return text;
     }
+
+private:
+    static Unit *Copy(std::basic_string_view<Unit> piece, Unit *out)
+    {
+        return std::copy(piece.begin(), piece.end(), out);
+    }
+    std::size_t p() const { return origin_.p - 1; }
+
+    const PositionedWord<Unit> &word_;
+    Origin origin_;
 };
-
-namespace detail {
-
-template <typename Unit>
-struct Alphabet {
-    static constexpr Unit letters[26] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',
-                                         'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z'};
-    static std::basic_string_view<Unit> letter(int i) { return {letters + i, 1}; }
-};
-
-template <typename Unit>
-Entry<Unit> MakeEntry(Origin origin, std::initializer_list<std::basic_string_view<Unit>> pieces)
-{
-    Entry<Unit> entry;
-    entry.origin = origin;
-    for (auto piece : pieces)
-        entry.pieces[entry.pieceCount++] = piece;
-    return entry;
-}
-
-} // namespace detail
 
 // Hands each entry of one word's four series to `take`, which returns
-// false to stop; false when it did. Each entry is the word's own pieces
-// around one edit: nothing carries over from one entry to the next.
+// false to stop; false when it did. An entry lasts until `take` returns.
 template <typename Unit, typename Consumer>
-bool StreamEditSeries(const PositionedWord<Unit> &w, Round round, Consumer &&take)
+bool StreamEditSeries(const PositionedWord<Unit> &word, Round round, Consumer &&take)
 {
-    using Letters = detail::Alphabet<Unit>;
-    const auto hand = [&](Origin origin, std::initializer_list<std::basic_string_view<Unit>> pieces) {
-        return take(detail::MakeEntry<Unit>(origin, pieces));
-    };
-    const std::size_t n = w.size();
+    const auto hand = [&](Origin origin) { return take(Entry<Unit>(word, origin)); };
+    const std::size_t n = word.size();
 
     // The character at p removed.
-    for (std::size_t p = 0; p < n; ++p) {
-        if (!hand({round, Series::Deletion, p + 1}, {w.before(p), w.after(p)}))
+    for (std::size_t p = 1; p <= n; ++p) {
+        if (!hand({round, Series::Deletion, p}))
             return false;
     }
     // The character at p replaced by each letter.
-    for (std::size_t p = 0; p < n; ++p) {
-        for (int c = 0; c < 26; ++c) {
-            if (!hand({round, Series::Substitution, p + 1, 0, char('a' + c)}, {w.before(p), Letters::letter(c), w.after(p)}))
+    for (std::size_t p = 1; p <= n; ++p) {
+        for (char c = 'a'; c <= 'z'; ++c) {
+            if (!hand({round, Series::Substitution, p, 0, c}))
                 return false;
         }
     }
     // Each letter put in so that it stands at p.
-    for (std::size_t p = 0; p <= n; ++p) {
-        for (int c = 0; c < 26; ++c) {
-            if (!hand({round, Series::Insertion, p + 1, 0, char('a' + c)}, {w.before(p), Letters::letter(c), w.from(p)}))
+    for (std::size_t p = 1; p <= n + 1; ++p) {
+        for (char c = 'a'; c <= 'z'; ++c) {
+            if (!hand({round, Series::Insertion, p, 0, c}))
                 return false;
         }
     }
     // The characters at p and q exchanged.
-    for (std::size_t p = 0; p + 1 < n; ++p) {
-        for (std::size_t q = p + 1; q < n; ++q) {
-            if (!hand({round, Series::Exchange, p + 1, q + 1}, {w.before(p), w.at(q), w.range(p + 1, q), w.at(p), w.after(q)}))
+    for (std::size_t p = 1; p < n; ++p) {
+        for (std::size_t q = p + 1; q <= n; ++q) {
+            if (!hand({round, Series::Exchange, p, q}))
                 return false;
         }
     }

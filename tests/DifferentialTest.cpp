@@ -89,7 +89,7 @@ void CheckOrigins(const std::basic_string<Char> &word)
     typonaut::Origin last;
     std::size_t i = 0;
     typonaut::StreamMisspellEntries(typonaut::PositionedWord<Char>(word), [&](const typonaut::Entry<Char> &entry) {
-        const typonaut::Origin &o = entry.origin;
+        const typonaut::Origin &o = entry.origin();
         EXPECT_EQ(entry.str(), ApplyOrigin(word, o)) << "entry " << i << " of " << Describe(word);
         EXPECT_EQ(o.q != 0, o.series == typonaut::Series::Exchange) << "entry " << i;
         EXPECT_EQ(o.letter != 0, o.series == typonaut::Series::Substitution || o.series == typonaut::Series::Insertion)

@@ -43,9 +43,10 @@ void RichEditLines::add(const typonaut::Entry<char16_t> &line)
     }
     if (pending_.capacity() < Step)
         pending_.reserve(Step);
-    for (std::size_t i = 0; i < line.pieceCount; ++i)
-        pending_.append(reinterpret_cast<const QChar *>(line.pieces[i].data()), qsizetype(line.pieces[i].size()));
-    pending_.append(u'\n');
+    const qsizetype at = pending_.size();
+    pending_.resize(at + length + 1);
+    char16_t *end = line.copyTo(reinterpret_cast<char16_t *>(pending_.data() + at));
+    *end = u'\n';
 }
 
 qsizetype RichEditLines::count()
