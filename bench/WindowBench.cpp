@@ -1,22 +1,28 @@
 // The whole Generate command on the real window, beside one bare
-// setPlainText of the same final text: the widget's own floor. Run with
-// --peak-at-capacity to print the peak memory of runs that the view's
-// capacity stops.
+// setPlainText of the same final text: the widget's own floor. Save from
+// the confirmed name to the file, beside writing the same bytes, already
+// encoded, through a QSaveFile: the disk's part of a safe save. Then, each
+// in a fresh process, the peak memory of a Generate and of a Save that the
+// view's capacity stops.
 
 #include "BenchWord.h"
+#include "ListFile.h"
 #include "RatioReporter.h"
 #include "Unit1.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -78,20 +84,85 @@ void BM_SetPlainText(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_Generate)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SetPlainText)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+QString ListFileName()
+{
+    return QDir::temp().filePath(QStringLiteral("typonaut-window-bench.txt"));
+}
 
-// One refused run in a fresh process, so that the peak is its own.
-void PeakAtCapacity(int length)
+void BM_Save(benchmark::State &state)
+{
+    Window &window = TheWindow();
+    window.edit->setText(QString::fromLatin1(WordOf(int(state.range(0)))));
+    window.button->click();
+    for (auto _ : state)
+        SaveListFile(ListFileName(), *window.view->document());
+    QFile::remove(ListFileName());
+}
+
+void BM_BareWrite(benchmark::State &state)
+{
+    Window &window = TheWindow();
+    window.edit->setText(QString::fromLatin1(WordOf(int(state.range(0)))));
+    window.button->click();
+    const QByteArray bytes = ListFileBytes(*window.view->document());
+    for (auto _ : state) {
+        QSaveFile file(ListFileName());
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            state.SkipWithError("the bare write failed");
+    }
+    QFile::remove(ListFileName());
+}
+
+BENCHMARK(BM_Generate)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_SetPlainText)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+// At 480 characters the list fills the view: a few runs are enough.
+BENCHMARK(BM_Generate)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_SetPlainText)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Save)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BareWrite)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Peak resident memory since start or the last reset, in MB.
+double PeakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024;
+    }
+    return 0;
+}
+
+double ResidentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    statm.open(QIODevice::ReadOnly);
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
+}
+
+// One refused run, then a Save of what it left, in a fresh process so that
+// the peaks are their own.
+void PeaksAtCapacity(int length)
 {
     Window &window = TheWindow();
     window.edit->setText(QString(length, u'q'));
     window.button->click();
     QCoreApplication::processEvents();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory at capacity, %d-character word, %lld lines in the view: %.0f MB\n", length,
-                static_cast<long long>(window.view->document()->blockCount() - 1), usage.ru_maxrss / 1024.0);
+    const double generatePeak = PeakMegabytes();
+    const double viewOwn = ResidentMegabytes();
+    std::printf("generate peak memory at capacity, %d-character word, %lld lines in the view: %.0f MB\n", length,
+                static_cast<long long>(window.view->document()->blockCount() - 1), generatePeak);
+
+    // Writing 5 there starts the peak over (Linux 4.0 and later).
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return;
+    reset.close();
+    SaveListFile(ListFileName(), *window.view->document());
+    QFile::remove(ListFileName());
+    std::printf("save peak memory at capacity, %d-character word: %.0f MB, %.0f MB above the view's own %.0f MB\n",
+                length, PeakMegabytes(), PeakMegabytes() - viewOwn, viewOwn);
 }
 
 } // namespace
@@ -103,7 +174,7 @@ int main(int argc, char **argv)
     app.installEventFilter(&dismisser);
     theWindow = std::make_unique<Window>();
     if (argc == 3 && QByteArray(argv[1]) == "--peak-at-capacity") {
-        PeakAtCapacity(QByteArray(argv[2]).toInt());
+        PeaksAtCapacity(QByteArray(argv[2]).toInt());
         theWindow.reset();
         return 0;
     }
@@ -111,8 +182,9 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!reporter.RunBenchmarks(argc, argv, 3))
         return 1;
-    for (int length : {100, 300})
+    for (int length : {100, 300, 480})
         reporter.PrintRatio("generate/setPlainText", "BM_Generate", "BM_SetPlainText", length);
+    reporter.PrintRatio("save/bare-write", "BM_Save", "BM_BareWrite", 480);
 
     std::fflush(stdout);
     for (const char *length : {"480", "32767"}) {
