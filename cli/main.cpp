@@ -1,37 +1,54 @@
 // typonaut-cli: misspell lists on standard output, for words given as
 // arguments or, without any, for each line of standard input.
 
-#include "MisspellList.h"
 #include "Encodings.h"
+#include "MisspellList.h"
 
+#include <getopt.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-constexpr const char *kUsage =
-    "Usage: typonaut-cli [OPTION]... [WORD]...\n"
+constexpr const char *Help =
+    "Usage: typonaut-cli [OPTION]... [--] [WORD]...\n"
     "Writes every string that one edit of each WORD gives, one a line: each\n"
     "deletion, each substitution and insertion of a..z, each exchange of two\n"
     "characters; then the same for the word without its spaces. Without a\n"
-    "WORD, reads one word a line from standard input (UTF-8).\n"
+    "WORD, reads one word a line from standard input (UTF-8) and skips blank\n"
+    "lines. A WORD that begins with '-' goes after '--'.\n"
     "\n"
-    "  --crlf      end lines with CR LF, as the window's saved file does\n"
-    "  --unique    drop repeated entries, keeping each first one\n"
-    "  --count     print only the number of entries of each word\n"
-    "  --bytes     take each byte as one position, not each UTF-8 character\n"
-    "  --help      show this help and exit\n"
-    "  --version   show the version and exit\n"
-    "  --          take everything after it as words\n";
+    "  -b, --bytes     take each byte as one position, not each UTF-8 character\n"
+    "  -c, --count     print only the number of entries of each word\n"
+    "      --crlf      end lines with CR LF, as the window's saved file does\n"
+    "  -u, --unique    drop repeated entries, keeping each first one\n"
+    "  -h, --help      show this help and exit\n"
+    "  -V, --version   show the version and exit\n"
+    "\n"
+    "Exit status: 0 if all went well, 1 if a word was empty or not valid\n"
+    "UTF-8, the input could not be read or the output written, 2 for a bad\n"
+    "option.\n"
+    "\n"
+    "Full documentation: man typonaut-cli\n";
+
+constexpr const char *Version =
+    "typonaut-cli (Typonaut) " TYPONAUT_VERSION "\n"
+    "Copyright (c) 2026 The Typonaut developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct Options {
     bool crlf = false;
@@ -103,10 +120,8 @@ public:
     // it is not valid UTF-8 and no output was made.
     bool list(std::string_view word)
     {
-        if (options_.count && !options_.unique && options_.bytes) {
-            out_.put(std::to_string(typonaut::MisspellListSize(word)) + "\n");
-            return true;
-        }
+        if (options_.count && !options_.unique)
+            return count(word);
         const auto positioned = options_.bytes ? typonaut::PositionedWord<char>(word) : typonaut::Utf8Word(word);
         if (!positioned)
             return false;
@@ -115,12 +130,19 @@ public:
     }
 
 private:
+    // From the word's length alone: no list is made.
+    bool count(std::string_view word)
+    {
+        const auto n = options_.bytes ? word.size() : typonaut::Utf8Length(word);
+        if (!n)
+            return false;
+        const auto spaces = std::size_t(std::count(word.begin(), word.end(), ' '));
+        out_.put(typonaut::MisspellListSizeText(*n, spaces) + "\n");
+        return true;
+    }
+
     void emit(const typonaut::PositionedWord<char> &word)
     {
-        if (options_.count && !options_.unique) {
-            out_.put(std::to_string(typonaut::MisspellListSize(word)) + "\n");
-            return;
-        }
         const std::string_view end = options_.crlf ? "\r\n" : "\n";
         std::unordered_set<std::string> seen;
         std::size_t size = 0;
@@ -151,10 +173,98 @@ private:
     Output &out_;
 };
 
-int Usage()
+// Ends a run whose output went through `out`: status 1 when writing failed.
+int Finish(Output &out, int status)
 {
-    std::cerr << kUsage;
-    return 2;
+    out.flush();
+    if (out.error() != 0) {
+        std::fprintf(stderr, "typonaut-cli: cannot write output: %s\n", std::strerror(out.error()));
+        return 1;
+    }
+    return status;
+}
+
+int Run(int argc, char *argv[])
+{
+    enum { Crlf = 256 };
+    static const option longOptions[] = {
+        {"bytes", no_argument, nullptr, 'b'},  {"count", no_argument, nullptr, 'c'},
+        {"crlf", no_argument, nullptr, Crlf},  {"unique", no_argument, nullptr, 'u'},
+        {"help", no_argument, nullptr, 'h'},   {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    // getopt's own messages then name the program as the user knows it.
+    argv[0] = const_cast<char *>("typonaut-cli");
+
+    Options options;
+    Output out;
+    for (int option; (option = getopt_long(argc, argv, "bcuhV", longOptions, nullptr)) != -1;) {
+        switch (option) {
+        case 'b':
+            options.bytes = true;
+            break;
+        case 'c':
+            options.count = true;
+            break;
+        case Crlf:
+            options.crlf = true;
+            break;
+        case 'u':
+            options.unique = true;
+            break;
+        case 'h':
+            out.put(Help);
+            return Finish(out, 0);
+        case 'V':
+            out.put(Version);
+            return Finish(out, 0);
+        default:
+            std::fputs("Try 'typonaut-cli --help' for more information.\n", stderr);
+            return 2;
+        }
+    }
+
+    Lister lister(options, out);
+    int status = 0;
+    const auto fail = [&](const std::string &where, const char *what) {
+        out.flush(); // keeps the error after the output that came before it
+        std::fprintf(stderr, "typonaut-cli: %s: %s\n", where.c_str(), what);
+        status = 1;
+    };
+    const char *notUtf8 = "not valid UTF-8 (use --bytes to take bytes as they are)";
+
+    if (optind < argc) {
+        for (int i = optind; i < argc && out.ok(); ++i) {
+            const std::string where = "argument " + std::to_string(i - optind + 1);
+            const std::string_view word = argv[i];
+            if (word.empty())
+                fail(where, "empty word: you must enter word");
+            else if (!lister.list(word))
+                fail(where, notUtf8);
+        }
+        return Finish(out, status);
+    }
+
+    char *buffer = nullptr;
+    std::size_t capacity = 0;
+    std::size_t number = 1;
+    for (ssize_t length; out.ok() && (length = ::getline(&buffer, &capacity, stdin)) >= 0; ++number) {
+        std::string_view line(buffer, std::size_t(length));
+        if (!line.empty() && line.back() == '\n')
+            line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty() && !lister.list(line))
+            fail("line " + std::to_string(number), notUtf8);
+    }
+    const int readError = std::ferror(stdin) ? errno : 0;
+    std::free(buffer);
+    if (readError != 0 && out.ok()) {
+        out.flush();
+        std::fprintf(stderr, "typonaut-cli: cannot read standard input: %s\n", std::strerror(readError));
+        status = 1;
+    }
+    return Finish(out, status);
 }
 
 } // namespace
@@ -163,70 +273,10 @@ int main(int argc, char *argv[])
 {
     // A reader that stops early (`| head`) ends the run quietly.
     std::signal(SIGPIPE, SIG_IGN);
-    std::ios::sync_with_stdio(false);
-
-    Options options;
-    std::vector<std::string_view> words;
-    bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsEnd || arg.size() < 2 || arg.substr(0, 2) != "--") {
-            words.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnd = true;
-        } else if (arg == "--crlf") {
-            options.crlf = true;
-        } else if (arg == "--unique") {
-            options.unique = true;
-        } else if (arg == "--count") {
-            options.count = true;
-        } else if (arg == "--bytes") {
-            options.bytes = true;
-        } else if (arg == "--help") {
-            std::cout << kUsage;
-            return 0;
-        } else if (arg == "--version") {
-            std::cout << "typonaut-cli " TYPONAUT_VERSION "\n";
-            return 0;
-        } else {
-            std::cerr << "typonaut-cli: unknown option " << arg << "\n";
-            return Usage();
-        }
-    }
-
-    Output out;
-    Lister lister(options, out);
-    int status = 0;
-    const auto fail = [&](const std::string &where, const char *what) {
-        out.flush(); // keeps the error after the output that came before it
-        std::cerr << "typonaut-cli: " << where << ": " << what << "\n";
-        status = 1;
-    };
-
-    if (!words.empty() || optionsEnd) {
-        for (std::size_t i = 0; i < words.size() && out.ok(); ++i) {
-            const std::string where = "argument " + std::to_string(i + 1);
-            if (words[i].empty())
-                fail(where, "empty word: you must enter word");
-            else if (!lister.list(words[i]))
-                fail(where, "not valid UTF-8 (use --bytes to take bytes as they are)");
-        }
-    } else {
-        std::string line;
-        for (std::size_t number = 1; out.ok() && std::getline(std::cin, line); ++number) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.empty())
-                continue;
-            if (!lister.list(line))
-                fail("line " + std::to_string(number), "not valid UTF-8 (use --bytes to take bytes as they are)");
-        }
-    }
-
-    out.flush();
-    if (out.error() != 0) {
-        std::cerr << "typonaut-cli: cannot write output: " << std::strerror(out.error()) << "\n";
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fputs("typonaut-cli: out of memory\n", stderr);
         return 1;
     }
-    return status;
 }

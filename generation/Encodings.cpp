@@ -82,4 +82,16 @@ std::optional<PositionedWord<char>> Utf8Word(std::string_view bytes)
     return PositionedWord<char>(std::string(bytes), std::move(starts));
 }
 
+std::optional<std::size_t> Utf8Length(std::string_view bytes)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++characters) {
+        const std::size_t length = Utf8SequenceLength(bytes.substr(i));
+        if (length == 0)
+            return std::nullopt;
+        i += length;
+    }
+    return characters;
+}
+
 } // namespace typonaut

@@ -18,4 +18,7 @@ PositionedWord<char16_t> Utf16Word(std::u16string_view text);
 // nothing for any other bytes.
 std::optional<PositionedWord<char>> Utf8Word(std::string_view bytes);
 
+// Characters in strict UTF-8; nothing for any other bytes.
+std::optional<std::size_t> Utf8Length(std::string_view bytes);
+
 } // namespace typonaut

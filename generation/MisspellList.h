@@ -27,6 +27,11 @@ constexpr std::size_t EditSeriesSize(std::size_t n)
     return n * (n - 1) / 2 + 53 * n + 26; // n = 0 wraps to 0 * max, still 0
 }
 
+// The size of the list of a word of `positions` characters, `spaces` of
+// them spaces, in decimal: exact for any length, where S(n) passes 64 bits
+// at about 6 G characters.
+std::string MisspellListSizeText(std::size_t positions, std::size_t spaces);
+
 enum class Round { Word, NoSpace };
 enum class Series { Deletion, Substitution, Insertion, Exchange };
 

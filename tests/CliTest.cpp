@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -50,13 +51,14 @@ public:
 
 // Runs typonaut-cli with `args`, `input` on standard input and its output
 // going to files, or to `outPath` when given.
-Result RunCli(std::vector<std::string> args, const std::string &input = {}, const char *outPath = nullptr)
+Result RunCli(std::vector<std::string> args, const std::string &input = {}, const char *outPath = nullptr,
+              const char *inPath = nullptr)
 {
     TempFile in, out, err;
     std::ofstream(in.path, std::ios::binary) << input;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath ? inPath : in.path.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath ? outPath : out.path.c_str(), O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
     args.insert(args.begin(), TYPONAUT_CLI);
@@ -121,32 +123,87 @@ TEST(Cli, StandardInputIsOneWordALine)
     EXPECT_EQ(result.out, Lines(typonaut::BuildMisspellList("cat")) + Lines(typonaut::BuildMisspellList("a b")));
 }
 
-TEST(Cli, Options)
+std::string UniqueLines(const typonaut::MisspellList<char> &list)
 {
-    EXPECT_EQ(RunCli({"--crlf", "ab"}).out, Lines(typonaut::BuildMisspellList("ab"), "\r\n"));
-    EXPECT_EQ(RunCli({"--count"}, "cat\na b\n").out, "188\n321\n");
-    EXPECT_EQ(RunCli({"--count", " ", "x"}).out, "105\n79\n");
-    EXPECT_EQ(RunCli({"--count", kEAcute}).out, "79\n");
-    EXPECT_EQ(RunCli({"--count", "--bytes", kEAcute}).out, "133\n");
-
     // Each first occurrence stays, in order.
     std::string unique;
     std::vector<std::string> seen;
-    for (const auto &entry : typonaut::BuildMisspellList("ab")) {
+    for (const auto &entry : list) {
         if (std::find(seen.begin(), seen.end(), entry) == seen.end()) {
             seen.push_back(entry);
             unique += entry + "\n";
         }
     }
-    EXPECT_EQ(RunCli({"--unique", "ab"}).out, unique);
-    EXPECT_EQ(RunCli({"--unique", "--count", "ab"}).out, "130\n");
+    return unique;
+}
 
-    const Result help = RunCli({"--help"});
+struct Row {
+    const char *name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    int status;
+};
+
+void ExpectRows(const std::vector<Row> &rows)
+{
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Result result = RunCli(row.args, row.input);
+        EXPECT_EQ(result.out, row.out);
+        EXPECT_EQ(result.status, row.status);
+    }
+}
+
+TEST(Cli, Options)
+{
+    ExpectRows({
+        {"crlf", {"--crlf", "ab"}, "", Lines(typonaut::BuildMisspellList("ab"), "\r\n"), 0},
+        {"count of input lines", {"--count"}, "cat\na b\n", "188\n321\n", 0},
+        {"count of arguments", {"-c", " ", "x"}, "", "105\n79\n", 0},
+        {"count of a UTF-8 character", {"--count", kEAcute}, "", "79\n", 0},
+        {"count of its bytes", {"--count", "--bytes", kEAcute}, "", "133\n", 0},
+        {"unique", {"--unique", "ab"}, "", UniqueLines(typonaut::BuildMisspellList("ab")), 0},
+        {"unique count", {"-u", "-c", "ab"}, "", "130\n", 0},
+        {"short options together", {"-uc", "ab"}, "", "130\n", 0},
+        {"options after a word", {"ab", "--count"}, "", "133\n", 0},
+        {"abbreviated long option", {"--cou", "--uni", "ab"}, "", "130\n", 0},
+        {"-- alone reads standard input", {"--count", "--"}, "cat\n", "188\n", 0},
+        {"a word that starts with -", {"--count", "--", "-x"}, "", "133\n", 0},
+        {"version", {"--version"}, "",
+         "typonaut-cli (Typonaut) " TYPONAUT_VERSION "\nCopyright (c) 2026 The Typonaut developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n",
+         0},
+    });
+    const Result help = RunCli({"-h"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: typonaut-cli"), std::string::npos);
-    const Result version = RunCli({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "typonaut-cli " TYPONAUT_VERSION "\n");
+    EXPECT_EQ(help.out.rfind("Usage: typonaut-cli", 0), 0u);
+    EXPECT_NE(help.out.find("Full documentation: man typonaut-cli\n"), std::string::npos);
+    for (const char *option : {"--bytes", "--count", "--crlf", "--unique", "--help", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+TEST(Cli, BadOptionsAreNamedAndPointToHelp)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus", "cat"}, "typonaut-cli: unrecognized option '--bogus'\n"},
+        {{"-x"}, "typonaut-cli: invalid option -- 'x'\n"},
+        {{"--c", "cat"}, "typonaut-cli: option '--c' is ambiguous; possibilities: '--count' '--crlf'\n"},
+        {{"--count=3", "cat"}, "typonaut-cli: option '--count' doesn't allow an argument\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const Result result = RunCli(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err + "Try 'typonaut-cli --help' for more information.\n");
+    }
 }
 
 TEST(Cli, BadInputIsReportedAndTheRestStillListed)
@@ -179,15 +236,6 @@ TEST(Cli, BadInputIsReportedAndTheRestStillListed)
     EXPECT_EQ(RunCli({"--bytes", "--count"}, "\xFF\xFE\n").out, "133\n");
 }
 
-TEST(Cli, UnknownOptionPrintsUsage)
-{
-    const Result result = RunCli({"--frobnicate", "cat"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("--frobnicate"), std::string::npos);
-    EXPECT_NE(result.err.find("Usage: typonaut-cli"), std::string::npos);
-}
-
 TEST(Cli, ReaderThatStopsEarlyEndsTheRunQuietly)
 {
     int pipeFds[2];
@@ -217,7 +265,27 @@ TEST(Cli, ReaderThatStopsEarlyEndsTheRunQuietly)
 
 TEST(Cli, FailedWriteIsAnError)
 {
-    const Result result = RunCli({"cat"}, {}, "/dev/full");
+    for (const char *arg : {"cat", "--help", "--version"}) {
+        SCOPED_TRACE(arg);
+        const Result result = RunCli({arg}, {}, "/dev/full");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "typonaut-cli: cannot write output: No space left on device\n");
+    }
+}
+
+TEST(Cli, UnreadableInputIsAnError)
+{
+    // A folder as standard input: read gives EISDIR.
+    const Result result = RunCli({"--count"}, {}, nullptr, "/");
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("cannot write output: No space left on device"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "typonaut-cli: cannot read standard input: Is a directory\n");
+}
+
+TEST(Cli, BlankInputLinesAreSkippedButAnEmptyArgumentIsAnError)
+{
+    ExpectRows({
+        {"blank lines", {"--count"}, "\n\r\ncat\n\n", "188\n", 0},
+        {"empty argument", {"--count", "", "cat"}, "", "188\n", 1},
+    });
 }

@@ -200,3 +200,21 @@ TEST(StreamMisspellList, ConsumerStopsTheRun)
         EXPECT_EQ(got, std::vector<std::string>(full.begin(), full.begin() + stopAt));
     }
 }
+
+TEST(MisspellListSizeText, ExactPast64Bits)
+{
+    struct Case {
+        std::size_t positions, spaces;
+        const char *size;
+    };
+    const Case cases[] = {
+        {0, 0, "26"},
+        {3, 0, "188"},
+        {3, 1, "321"},
+        {4294967297, 0, "9223372266635526223"},   // n(n - 1) alone passes 64 bits
+        {6000000000, 1, "36000000624000000000"},  // the size itself does
+        {std::size_t(-1), 0, "170141183460469232681694623511926013926"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(typonaut::MisspellListSizeText(c.positions, c.spaces), c.size) << c.positions;
+}
