@@ -307,7 +307,8 @@ const std::vector<SaveCase> &SaveCases()
         {"file with a second link", Saver::Self, false,
          [](const QString &dir) {
              const QString path = MakeFile(dir + "/list.txt", 0640, ::geteuid());
-             ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/other.txt").constData());
+             if (::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/other.txt").constData()) != 0)
+                 return Target{};
              return Target{path};
          },
          After::List, S_IFREG, SaverId, 0640, 2, ""},
@@ -954,6 +955,7 @@ private slots:
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                       | QFile::ExeGroup | QFile::ExeOther));
         const Target target = c.make(dir.path());
+        QVERIFY2(!target.path.isEmpty(), "the target could not be made");
         const auto closeReader = qScopeGuard([&] {
             if (target.reader >= 0)
                 ::close(target.reader);

@@ -8,8 +8,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("typonaut"));
     QApplication::setApplicationDisplayName(QStringLiteral("Typonaut"));
-    QApplication::setDesktopFileName(QStringLiteral("typonaut"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("typonaut"), QIcon(QStringLiteral(":/icons/typonaut.svg"))));
+    QApplication::setDesktopFileName(QStringLiteral(TYPONAUT_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(TYPONAUT_APP_ID), QIcon(QStringLiteral(":/icons/typonaut.svg"))));
 
     TForm1 form;
     form.show();
