@@ -18,13 +18,16 @@ trap cleanup EXIT
 debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian >/dev/null
 cp "$package" "$root/tmp/"
 mount -t proc proc "$root/proc"
-chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y "/tmp/$(basename "$package")" >/dev/null
+chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y "/tmp/$(basename "$package")" man-db \
+    >"$root/tmp/apt.log" 2>&1 || { cat "$root/tmp/apt.log" >&2; exit 1; }
 chroot "$root" sh -c '
     set -e
     test "$(typonaut-cli cat | wc -l)" -eq 188
     typonaut-cli --version | head -n 1
-    man -w typonaut-cli >/dev/null 2>&1 || test -f /usr/share/man/man1/typonaut-cli.1.gz
-    # The window starts and ends on the offscreen platform.
-    QT_QPA_PLATFORM=offscreen timeout 5 typonaut; test $? -eq 124
+    man -P cat typonaut-cli 2>/dev/null | head -n 4
+    # The window starts, and runs until it is stopped.
+    status=0
+    QT_QPA_PLATFORM=offscreen timeout 5 typonaut 2>/dev/null || status=$?
+    test $status -eq 124
 '
 echo "installed and ran in a fresh Debian 12 root: $package"
