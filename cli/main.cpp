@@ -2,6 +2,7 @@
 // arguments or, without any, for each line of standard input.
 
 #include "Encodings.h"
+#include "FirstOccurrences.h"
 #include "MisspellList.h"
 
 #include <getopt.h>
@@ -17,7 +18,7 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -33,6 +34,9 @@ constexpr const char *Help =
     "  -b, --bytes     take each byte as one position, not each UTF-8 character\n"
     "  -c, --count     print only the number of entries of each word\n"
     "      --crlf      end lines with CR LF, as the window's saved file does\n"
+    "      --format=FORMAT  lines (the default: one entry a line), tsv (a header,\n"
+    "                  then word, entry, round, series, p, q and letter a row)\n"
+    "                  or jsonl (one JSON object a line with the same fields)\n"
     "  -u, --unique    drop repeated entries, keeping each first one\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
@@ -50,12 +54,135 @@ constexpr const char *Version =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
+enum class Format { Lines, Tsv, Jsonl };
+
 struct Options {
     bool crlf = false;
     bool unique = false;
     bool count = false;
     bool bytes = false;
+    Format format = Format::Lines;
 };
+
+const char *RoundName(typonaut::Round round)
+{
+    return round == typonaut::Round::Word ? "word" : "nospace";
+}
+
+const char *SeriesName(typonaut::Series series)
+{
+    switch (series) {
+    case typonaut::Series::Deletion:
+        return "deletion";
+    case typonaut::Series::Substitution:
+        return "substitution";
+    case typonaut::Series::Insertion:
+        return "insertion";
+    case typonaut::Series::Exchange:
+        break;
+    }
+    return "exchange";
+}
+
+// A field of a TSV row: tabs, line breaks and backslashes escaped.
+void AppendTsvField(std::string &out, std::string_view text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+// A JSON string (RFC 8259), always valid UTF-8: a byte that is not part
+// of a UTF-8 character, which only --bytes lets in, is written as the
+// escape of its value.
+void AppendJsonString(std::string &out, std::string_view text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += char(byte);
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte >= 0x20 && byte < 0x80) {
+            out += char(byte);
+        } else if (const std::size_t length = byte >= 0x80 ? typonaut::Utf8SequenceLength(text.substr(i)) : 0) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        } else {
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+// One labelled record: the word, the entry and where the entry comes from.
+void AppendRecord(std::string &out, Format format, std::string_view word, std::string_view entry,
+                  const typonaut::Origin &o)
+{
+    const bool exchange = o.series == typonaut::Series::Exchange;
+    const bool letter = o.letter != 0;
+    if (format == Format::Tsv) {
+        AppendTsvField(out, word);
+        out += '\t';
+        AppendTsvField(out, entry);
+        out += '\t';
+        out += RoundName(o.round);
+        out += '\t';
+        out += SeriesName(o.series);
+        out += '\t';
+        out += std::to_string(o.p);
+        out += '\t';
+        if (exchange)
+            out += std::to_string(o.q);
+        out += '\t';
+        if (letter)
+            out += o.letter;
+        return;
+    }
+    out += "{\"word\":";
+    AppendJsonString(out, word);
+    out += ",\"entry\":";
+    AppendJsonString(out, entry);
+    out += ",\"round\":\"";
+    out += RoundName(o.round);
+    out += "\",\"series\":\"";
+    out += SeriesName(o.series);
+    out += "\",\"p\":";
+    out += std::to_string(o.p);
+    out += ",\"q\":";
+    out += exchange ? std::to_string(o.q) : "null";
+    out += ",\"letter\":";
+    out += letter ? std::string{'"', o.letter, '"'} : "null";
+    out += '}';
+}
+
+constexpr const char *TsvHeader = "word\tentry\tround\tseries\tp\tq\tletter";
 
 // Buffered standard output that notices a reader that went away.
 class Output
@@ -114,7 +241,11 @@ private:
 class Lister
 {
 public:
-    Lister(const Options &options, Output &out) : options_(options), out_(out) {}
+    Lister(const Options &options, Output &out) : options_(options), out_(out)
+    {
+        if (options_.format == Format::Tsv && !options_.count)
+            putLine(TsvHeader);
+    }
 
     // Writes the list (or its size) of one word given as bytes; false when
     // it is not valid UTF-8 and no output was made.
@@ -125,7 +256,7 @@ public:
         const auto positioned = options_.bytes ? typonaut::PositionedWord<char>(word) : typonaut::Utf8Word(word);
         if (!positioned)
             return false;
-        emit(*positioned);
+        emit(word, *positioned);
         return true;
     }
 
@@ -137,40 +268,63 @@ private:
         if (!n)
             return false;
         const auto spaces = std::size_t(std::count(word.begin(), word.end(), ' '));
-        out_.put(typonaut::MisspellListSizeText(*n, spaces) + "\n");
+        putLine(typonaut::MisspellListSizeText(*n, spaces));
         return true;
     }
 
-    void emit(const typonaut::PositionedWord<char> &word)
+    void emit(std::string_view given, const typonaut::PositionedWord<char> &word)
     {
-        const std::string_view end = options_.crlf ? "\r\n" : "\n";
-        std::unordered_set<std::string> seen;
+        std::optional<typonaut::FirstOccurrences<char>> firsts;
+        if (options_.unique)
+            firsts.emplace(word);
         std::size_t size = 0;
         typonaut::StreamMisspellEntries(word, [&](const typonaut::Entry<char> &entry) {
-            if (options_.unique && !seen.insert(entry.str()).second)
+            if (firsts && !firsts->isFirst(entry.origin()))
                 return true;
             ++size;
-            if (!options_.count)
-                putLine(entry, end);
+            if (options_.count)
+                return true;
+            if (options_.format == Format::Lines)
+                putEntry(entry);
+            else
+                putRecord(given, entry);
             return out_.ok();
         });
         if (options_.count)
-            out_.put(std::to_string(size) + "\n");
+            putLine(std::to_string(size));
     }
 
-    void putLine(const typonaut::Entry<char> &entry, std::string_view end)
+    void putEntry(const typonaut::Entry<char> &entry)
     {
+        const std::string_view end = lineEnd();
         if (char *at = out_.reserve(entry.size() + end.size())) {
             at = entry.copyTo(at);
             out_.commit(std::copy(end.begin(), end.end(), at));
         } else {
-            out_.put(entry.str());
-            out_.put(end);
+            putLine(entry.str());
         }
     }
 
+    void putRecord(std::string_view word, const typonaut::Entry<char> &entry)
+    {
+        text_.clear();
+        entry.appendTo(text_);
+        record_.clear();
+        AppendRecord(record_, options_.format, word, text_, entry.origin());
+        putLine(record_);
+    }
+
+    void putLine(std::string_view line)
+    {
+        out_.put(line);
+        out_.put(lineEnd());
+    }
+
+    std::string_view lineEnd() const { return options_.crlf ? "\r\n" : "\n"; }
+
     const Options &options_;
     Output &out_;
+    std::string text_, record_; // reused from one record to the next
 };
 
 // Ends a run whose output went through `out`: status 1 when writing failed.
@@ -186,12 +340,12 @@ int Finish(Output &out, int status)
 
 int Run(int argc, char *argv[])
 {
-    enum { Crlf = 256 };
+    enum { Crlf = 256, FormatOption };
     static const option longOptions[] = {
-        {"bytes", no_argument, nullptr, 'b'},  {"count", no_argument, nullptr, 'c'},
-        {"crlf", no_argument, nullptr, Crlf},  {"unique", no_argument, nullptr, 'u'},
-        {"help", no_argument, nullptr, 'h'},   {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0},
+        {"bytes", no_argument, nullptr, 'b'},         {"count", no_argument, nullptr, 'c'},
+        {"crlf", no_argument, nullptr, Crlf},         {"format", required_argument, nullptr, FormatOption},
+        {"unique", no_argument, nullptr, 'u'},        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
     };
     // getopt's own messages then name the program as the user knows it.
     argv[0] = const_cast<char *>("typonaut-cli");
@@ -208,6 +362,19 @@ int Run(int argc, char *argv[])
             break;
         case Crlf:
             options.crlf = true;
+            break;
+        case FormatOption:
+            if (std::strcmp(optarg, "lines") == 0) {
+                options.format = Format::Lines;
+            } else if (std::strcmp(optarg, "tsv") == 0) {
+                options.format = Format::Tsv;
+            } else if (std::strcmp(optarg, "jsonl") == 0) {
+                options.format = Format::Jsonl;
+            } else {
+                std::fprintf(stderr, "typonaut-cli: invalid format '%s': choose lines, tsv or jsonl\n", optarg);
+                std::fputs("Try 'typonaut-cli --help' for more information.\n", stderr);
+                return 2;
+            }
             break;
         case 'u':
             options.unique = true;

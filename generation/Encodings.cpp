@@ -16,9 +16,12 @@ bool IsLowSurrogate(char16_t unit)
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Length of the UTF-8 sequence at the front of `bytes`, 0 when invalid.
+} // namespace
+
 std::size_t Utf8SequenceLength(std::string_view bytes)
 {
+    if (bytes.empty())
+        return 0;
     const auto lead = static_cast<unsigned char>(bytes[0]);
     if (lead < 0x80)
         return 1;
@@ -45,8 +48,6 @@ std::size_t Utf8SequenceLength(std::string_view bytes)
         return 0;
     return length;
 }
-
-} // namespace
 
 PositionedWord<char16_t> Utf16Word(std::u16string_view text)
 {

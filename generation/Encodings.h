@@ -18,6 +18,10 @@ PositionedWord<char16_t> Utf16Word(std::u16string_view text);
 // nothing for any other bytes.
 std::optional<PositionedWord<char>> Utf8Word(std::string_view bytes);
 
+// Length of the strict UTF-8 sequence that `bytes` begins with; 0 when it
+// begins with none (or is empty).
+std::size_t Utf8SequenceLength(std::string_view bytes);
+
 // Characters in strict UTF-8; nothing for any other bytes.
 std::optional<std::size_t> Utf8Length(std::string_view bytes);
 

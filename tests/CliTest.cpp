@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -288,4 +289,96 @@ TEST(Cli, BlankInputLinesAreSkippedButAnEmptyArgumentIsAnError)
         {"blank lines", {"--count"}, "\n\r\ncat\n\n", "188\n", 0},
         {"empty argument", {"--count", "", "cat"}, "", "188\n", 1},
     });
+}
+
+namespace {
+
+std::vector<std::string> Split(const std::string &text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// The entry that a row's label says: its edit applied to the word of its
+// round, one byte a position (the words below are ASCII).
+std::string Apply(std::string word, const std::vector<std::string> &row)
+{
+    if (row[2] == "nospace")
+        word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
+    const std::size_t p = std::stoul(row[4]) - 1;
+    if (row[3] == "deletion")
+        return word.erase(p, 1);
+    if (row[3] == "substitution")
+        return word.replace(p, 1, row[6]);
+    if (row[3] == "insertion")
+        return word.insert(p, row[6]);
+    std::swap(word.at(p), word.at(std::stoul(row[5]) - 1));
+    return word;
+}
+
+} // namespace
+
+TEST(Cli, TsvLabelsSayHowEachEntryIsMade)
+{
+    std::mt19937 random(7);
+    const std::string alphabet = "ab  cA";
+    for (int w = 0; w < 20; ++w) {
+        std::string word(1 + random() % 8, 'a');
+        for (char &c : word)
+            c = alphabet[random() % alphabet.size()];
+        SCOPED_TRACE("word '" + word + "'");
+        const Result result = RunCli({"--format=tsv", "--", word});
+        ASSERT_EQ(result.status, 0);
+        std::vector<std::string> lines = Split(result.out, '\n');
+        ASSERT_EQ(lines.back(), "");
+        lines.pop_back();
+        ASSERT_EQ(lines.front(), "word\tentry\tround\tseries\tp\tq\tletter");
+        lines.erase(lines.begin());
+        ASSERT_EQ(lines.size(), typonaut::MisspellListSize(word));
+        const auto list = typonaut::BuildMisspellList(word);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto row = Split(lines[i], '\t');
+            ASSERT_EQ(row.size(), 7u) << lines[i];
+            EXPECT_EQ(row[0], word);
+            EXPECT_EQ(row[1], list[i]) << "row " << i;
+            EXPECT_EQ(Apply(word, row), row[1]) << lines[i];
+            EXPECT_EQ(row[5].empty(), row[3] != "exchange") << lines[i];
+            EXPECT_EQ(row[6].empty(), row[3] == "deletion" || row[3] == "exchange") << lines[i];
+        }
+    }
+}
+
+TEST(Cli, LabelledOutputWithTheOtherOptions)
+{
+    const std::string header = "word\tentry\tround\tseries\tp\tq\tletter";
+    ExpectRows({
+        {"count is unchanged", {"--format=tsv", "--count", "ab"}, "", "133\n", 0},
+        {"unique count is unchanged", {"--format=jsonl", "-uc", "ab"}, "", "130\n", 0},
+    });
+    // Tab, backslash and line break escaped in TSV; JSON as RFC 8259 says.
+    const std::string word = "t\tb\\n\nx";
+    const Result tsv = RunCli({"--format=tsv", word});
+    EXPECT_EQ(Split(tsv.out, '\n')[1], "t\\tb\\\\n\\nx\t\\tb\\\\n\\nx\tword\tdeletion\t1\t\t");
+    const Result json = RunCli({"--format=jsonl", "--crlf", "a\"b"});
+    EXPECT_EQ(Split(json.out, '\n')[0],
+              "{\"word\":\"a\\\"b\",\"entry\":\"\\\"b\",\"round\":\"word\",\"series\":\"deletion\",\"p\":1,\"q\":null,"
+              "\"letter\":null}\r");
+    // A byte that is not UTF-8, let in by --bytes, is escaped by its value.
+    const Result bytes = RunCli({"--format=jsonl", "--bytes", "\xFFx"});
+    EXPECT_EQ(Split(bytes.out, '\n')[1].substr(0, 30), "{\"word\":\"\\u00ffx\",\"entry\":\"\\u0");
+    // The first occurrence of each entry keeps its label: "aa" itself is
+    // the substitution of a at 1, and "a" the deletion at 1.
+    const Result unique = RunCli({"--format=tsv", "--unique", "aa"});
+    const auto rows = Split(unique.out, '\n');
+    EXPECT_EQ(rows[0], header);
+    EXPECT_EQ(rows[1], "aa\ta\tword\tdeletion\t1\t\t");
+    EXPECT_EQ(rows[2], "aa\taa\tword\tsubstitution\t1\t\ta");
+    // The header; "a"; "ca" for each c, then "ac" but for "aa"; "caa" for
+    // each c, then "aca" and "aac" but for "aaa"; the exchange gives "aa".
+    EXPECT_EQ(std::count(unique.out.begin(), unique.out.end(), '\n'), 1 + 1 + 26 + 25 + 26 + 25 + 25);
+    EXPECT_EQ(RunCli({"--format=csv", "a"}).status, 2);
 }

@@ -3,6 +3,7 @@
 
 #include "EditModel.h"
 #include "Encodings.h"
+#include "FirstOccurrences.h"
 #include "MisspellList.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <tuple>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,4 +229,42 @@ TEST(Encodings, LoneSurrogateStandsAsReplacementCharacter)
     const auto word = typonaut::Utf16Word(u"\xD800" "a\xDC00\xD83D\xDE00");
     EXPECT_EQ(word.size(), 4u);
     EXPECT_EQ(word.text(), u"\uFFFDa\uFFFD\xD83D\xDE00");
+}
+
+namespace {
+
+// Set-based de-duplication against the rule that needs only the word.
+template <typename Char>
+void CompareFirstOccurrences(const std::basic_string<Char> &word)
+{
+    const typonaut::PositionedWord<Char> positioned(word);
+    const typonaut::FirstOccurrences<Char> firsts(positioned);
+    std::set<std::basic_string<Char>> seen;
+    std::size_t i = 0;
+    typonaut::StreamMisspellEntries(positioned, [&](const typonaut::Entry<Char> &entry) {
+        const bool first = seen.insert(entry.str()).second;
+        EXPECT_EQ(firsts.isFirst(entry.origin()), first) << "entry " << i << " of " << Describe(word);
+        ++i;
+        return !::testing::Test::HasFailure();
+    });
+}
+
+} // namespace
+
+TEST(Differential, FirstOccurrencesFromTheWordAlone)
+{
+    const std::uint64_t seed = Seed();
+    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
+    // Few characters, so that runs, repeats and spaces are frequent.
+    const std::vector<char32_t> alphabet = {U' ', U' ', U'a', U'a', U'b', U'z', U'A', 0xE9};
+    std::mt19937_64 random(seed);
+    std::uniform_int_distribution<std::size_t> length(0, 14), pick(0, alphabet.size() - 1);
+    for (int w = 0; w < 3000 && !::testing::Test::HasFailure(); ++w) {
+        std::u32string word;
+        for (std::size_t n = length(random); n > 0; --n)
+            word.push_back(alphabet[pick(random)]);
+        CompareFirstOccurrences(word);
+    }
+    for (const char *word : {" ", "  ", "a a", "aa aa", "a  b", " a", "a ", "ba ab"})
+        CompareFirstOccurrences(std::string(word));
 }
