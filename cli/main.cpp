@@ -3,6 +3,7 @@
 
 #include "Encodings.h"
 #include "FirstOccurrences.h"
+#include "Matcher.h"
 #include "MisspellList.h"
 
 #include <getopt.h>
@@ -19,17 +20,26 @@
 #include <string>
 #include <string_view>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
 constexpr const char *Help =
     "Usage: typonaut-cli [OPTION]... [--] [WORD]...\n"
+    "  or:  typonaut-cli --match [OPTION]... [--] WORD... < NAMES\n"
+    "  or:  typonaut-cli --match-file=FILE [OPTION]... < NAMES\n"
     "Writes every string that one edit of each WORD gives, one a line: each\n"
     "deletion, each substitution and insertion of a..z, each exchange of two\n"
     "characters; then the same for the word without its spaces. Without a\n"
     "WORD, reads one word a line from standard input (UTF-8) and skips blank\n"
     "lines. A WORD that begins with '-' goes after '--'.\n"
+    "\n"
+    "With --match or --match-file, reads names one a line from standard input\n"
+    "and writes those that are in the list of a protected word: with\n"
+    "--format=lines each such name once, in input order; with tsv or jsonl a\n"
+    "record for each name and word, labelled as the name first stands in\n"
+    "that word's list.\n"
     "\n"
     "  -b, --bytes     take each byte as one position, not each UTF-8 character\n"
     "  -c, --count     print only the number of entries of each word\n"
@@ -37,13 +47,15 @@ constexpr const char *Help =
     "      --format=FORMAT  lines (the default: one entry a line), tsv (a header,\n"
     "                  then word, entry, round, series, p, q and letter a row)\n"
     "                  or jsonl (one JSON object a line with the same fields)\n"
+    "  -m, --match     take the WORDs as protected words and match names\n"
+    "  -f, --match-file=FILE  also take each line of FILE as a protected word\n"
     "  -u, --unique    drop repeated entries, keeping each first one\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
     "Exit status: 0 if all went well, 1 if a word was empty or not valid\n"
-    "UTF-8, the input could not be read or the output written, 2 for a bad\n"
-    "option.\n"
+    "UTF-8, an input could not be read, the output could not be written or\n"
+    "memory ran out, 2 for a bad option.\n"
     "\n"
     "Full documentation: man typonaut-cli\n";
 
@@ -62,6 +74,8 @@ struct Options {
     bool count = false;
     bool bytes = false;
     Format format = Format::Lines;
+    bool match = false;
+    std::vector<std::string> matchFiles;
 };
 
 const char *RoundName(typonaut::Round round)
@@ -182,6 +196,8 @@ void AppendRecord(std::string &out, Format format, std::string_view word, std::s
     out += '}';
 }
 
+constexpr const char *NotUtf8 = "not valid UTF-8 (use --bytes to take bytes as they are)";
+
 constexpr const char *TsvHeader = "word\tentry\tround\tseries\tp\tq\tletter";
 
 // Buffered standard output that notices a reader that went away.
@@ -238,13 +254,63 @@ private:
     int error_ = 0;
 };
 
-class Lister
+// Lines, entries and labelled records on the output, in the chosen
+// format and line end.
+class Printer
 {
 public:
-    Lister(const Options &options, Output &out) : options_(options), out_(out)
+    Printer(const Options &options, Output &out) : options_(options), out_(out) {}
+
+    void putHeader()
     {
         if (options_.format == Format::Tsv && !options_.count)
             putLine(TsvHeader);
+    }
+
+    void putLine(std::string_view line)
+    {
+        out_.put(line);
+        out_.put(lineEnd());
+    }
+
+    void putEntry(std::string_view word, const typonaut::Entry<char> &entry)
+    {
+        if (options_.format != Format::Lines) {
+            text_.clear();
+            entry.appendTo(text_);
+            putRecord(word, text_, entry.origin());
+            return;
+        }
+        const std::string_view end = lineEnd();
+        if (char *at = out_.reserve(entry.size() + end.size())) {
+            at = entry.copyTo(at);
+            out_.commit(std::copy(end.begin(), end.end(), at));
+        } else {
+            putLine(entry.str());
+        }
+    }
+
+    void putRecord(std::string_view word, std::string_view entry, const typonaut::Origin &origin)
+    {
+        record_.clear();
+        AppendRecord(record_, options_.format, word, entry, origin);
+        putLine(record_);
+    }
+
+private:
+    std::string_view lineEnd() const { return options_.crlf ? "\r\n" : "\n"; }
+
+    const Options &options_;
+    Output &out_;
+    std::string text_, record_; // reused from one record to the next
+};
+
+class Lister
+{
+public:
+    Lister(const Options &options, Output &out) : options_(options), out_(out), printer_(options, out)
+    {
+        printer_.putHeader();
     }
 
     // Writes the list (or its size) of one word given as bytes; false when
@@ -268,7 +334,7 @@ private:
         if (!n)
             return false;
         const auto spaces = std::size_t(std::count(word.begin(), word.end(), ' '));
-        putLine(typonaut::MisspellListSizeText(*n, spaces));
+        printer_.putLine(typonaut::MisspellListSizeText(*n, spaces));
         return true;
     }
 
@@ -282,50 +348,42 @@ private:
             if (firsts && !firsts->isFirst(entry.origin()))
                 return true;
             ++size;
-            if (options_.count)
-                return true;
-            if (options_.format == Format::Lines)
-                putEntry(entry);
-            else
-                putRecord(given, entry);
+            if (!options_.count)
+                printer_.putEntry(given, entry);
             return out_.ok();
         });
         if (options_.count)
-            putLine(std::to_string(size));
+            printer_.putLine(std::to_string(size));
     }
-
-    void putEntry(const typonaut::Entry<char> &entry)
-    {
-        const std::string_view end = lineEnd();
-        if (char *at = out_.reserve(entry.size() + end.size())) {
-            at = entry.copyTo(at);
-            out_.commit(std::copy(end.begin(), end.end(), at));
-        } else {
-            putLine(entry.str());
-        }
-    }
-
-    void putRecord(std::string_view word, const typonaut::Entry<char> &entry)
-    {
-        text_.clear();
-        entry.appendTo(text_);
-        record_.clear();
-        AppendRecord(record_, options_.format, word, text_, entry.origin());
-        putLine(record_);
-    }
-
-    void putLine(std::string_view line)
-    {
-        out_.put(line);
-        out_.put(lineEnd());
-    }
-
-    std::string_view lineEnd() const { return options_.crlf ? "\r\n" : "\n"; }
 
     const Options &options_;
     Output &out_;
-    std::string text_, record_; // reused from one record to the next
+    Printer printer_;
 };
+
+// Hands each line of `file` to `take`, without its line break and a CR
+// before it, skipping blank lines; returns 0, or the error that stopped
+// the reading. `take` returns false to stop.
+template <typename Take>
+int ForEachLine(std::FILE *file, Take &&take)
+{
+    char *buffer = nullptr;
+    std::size_t capacity = 0;
+    std::size_t number = 1;
+    bool going = true;
+    for (ssize_t length; going && (length = ::getline(&buffer, &capacity, file)) >= 0; ++number) {
+        std::string_view line(buffer, std::size_t(length));
+        if (!line.empty() && line.back() == '\n')
+            line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            going = take(line, number);
+    }
+    const int error = std::ferror(file) ? errno : 0;
+    std::free(buffer);
+    return error;
+}
 
 // Ends a run whose output went through `out`: status 1 when writing failed.
 int Finish(Output &out, int status)
@@ -338,21 +396,99 @@ int Finish(Output &out, int status)
     return status;
 }
 
+// --match: the names on standard input that are entries of the list of a
+// protected word, given as arguments or a line each in files.
+int RunMatch(const Options &options, const std::vector<std::string_view> &arguments, Output &out)
+{
+    int status = 0;
+    const auto fail = [&](const std::string &where, const std::string &what) {
+        out.flush();
+        std::fprintf(stderr, "typonaut-cli: %s: %s\n", where.c_str(), what.c_str());
+        status = 1;
+    };
+
+    std::vector<std::string> words;
+    std::unordered_set<std::string> given;
+    typonaut::Matcher matcher;
+    typonaut::Characters characters;
+    const auto addWord = [&](std::string_view word, const std::string &where) {
+        if (!typonaut::ToCharacters(word, options.bytes, characters))
+            return fail(where, NotUtf8);
+        if (given.insert(std::string(word)).second) {
+            words.emplace_back(word);
+            matcher.add(characters);
+        }
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string where = "argument " + std::to_string(i + 1);
+        if (arguments[i].empty())
+            fail(where, "empty word: you must enter word");
+        else
+            addWord(arguments[i], where);
+    }
+    for (const std::string &path : options.matchFiles) {
+        std::FILE *file = std::fopen(path.c_str(), "re");
+        if (!file) {
+            fail("cannot read " + path, std::strerror(errno));
+            continue;
+        }
+        const int error = ForEachLine(file, [&](std::string_view line, std::size_t number) {
+            addWord(line, path + ": line " + std::to_string(number));
+            return true;
+        });
+        std::fclose(file);
+        if (error != 0)
+            fail("cannot read " + path, std::strerror(error));
+    }
+    given.clear();
+    matcher.build();
+
+    Printer printer(options, out);
+    printer.putHeader();
+    std::size_t records = 0;
+    const int readError = ForEachLine(stdin, [&](std::string_view name, std::size_t number) {
+        if (!typonaut::ToCharacters(name, options.bytes, characters)) {
+            fail("line " + std::to_string(number), NotUtf8);
+            return out.ok();
+        }
+        bool listed = false;
+        matcher.match(characters, [&](std::size_t word, const typonaut::Origin &origin) {
+            if (options.format != Format::Lines) {
+                ++records;
+                if (!options.count)
+                    printer.putRecord(words[word], name, origin);
+            } else if (!listed) {
+                ++records;
+                if (!options.count)
+                    printer.putLine(name);
+            }
+            listed = true;
+        });
+        return out.ok();
+    });
+    if (readError != 0 && out.ok())
+        fail("cannot read standard input", std::strerror(readError));
+    if (options.count)
+        printer.putLine(std::to_string(records));
+    return Finish(out, status);
+}
+
 int Run(int argc, char *argv[])
 {
     enum { Crlf = 256, FormatOption };
     static const option longOptions[] = {
-        {"bytes", no_argument, nullptr, 'b'},         {"count", no_argument, nullptr, 'c'},
-        {"crlf", no_argument, nullptr, Crlf},         {"format", required_argument, nullptr, FormatOption},
-        {"unique", no_argument, nullptr, 'u'},        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
+        {"bytes", no_argument, nullptr, 'b'},      {"count", no_argument, nullptr, 'c'},
+        {"crlf", no_argument, nullptr, Crlf},      {"format", required_argument, nullptr, FormatOption},
+        {"match", no_argument, nullptr, 'm'},      {"match-file", required_argument, nullptr, 'f'},
+        {"unique", no_argument, nullptr, 'u'},     {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0},
     };
     // getopt's own messages then name the program as the user knows it.
     argv[0] = const_cast<char *>("typonaut-cli");
 
     Options options;
     Output out;
-    for (int option; (option = getopt_long(argc, argv, "bcuhV", longOptions, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(argc, argv, "bcf:muhV", longOptions, nullptr)) != -1;) {
         switch (option) {
         case 'b':
             options.bytes = true;
@@ -376,6 +512,12 @@ int Run(int argc, char *argv[])
                 return 2;
             }
             break;
+        case 'm':
+            options.match = true;
+            break;
+        case 'f':
+            options.matchFiles.emplace_back(optarg);
+            break;
         case 'u':
             options.unique = true;
             break;
@@ -391,6 +533,15 @@ int Run(int argc, char *argv[])
         }
     }
 
+    if (options.match || !options.matchFiles.empty()) {
+        if (options.match && optind == argc) {
+            std::fputs("typonaut-cli: --match needs a WORD\nTry 'typonaut-cli --help' for more information.\n", stderr);
+            return 2;
+        }
+        const std::vector<std::string_view> words(argv + optind, argv + argc);
+        return RunMatch(options, options.match ? words : std::vector<std::string_view>{}, out);
+    }
+
     Lister lister(options, out);
     int status = 0;
     const auto fail = [&](const std::string &where, const char *what) {
@@ -398,7 +549,6 @@ int Run(int argc, char *argv[])
         std::fprintf(stderr, "typonaut-cli: %s: %s\n", where.c_str(), what);
         status = 1;
     };
-    const char *notUtf8 = "not valid UTF-8 (use --bytes to take bytes as they are)";
 
     if (optind < argc) {
         for (int i = optind; i < argc && out.ok(); ++i) {
@@ -407,25 +557,16 @@ int Run(int argc, char *argv[])
             if (word.empty())
                 fail(where, "empty word: you must enter word");
             else if (!lister.list(word))
-                fail(where, notUtf8);
+                fail(where, NotUtf8);
         }
         return Finish(out, status);
     }
 
-    char *buffer = nullptr;
-    std::size_t capacity = 0;
-    std::size_t number = 1;
-    for (ssize_t length; out.ok() && (length = ::getline(&buffer, &capacity, stdin)) >= 0; ++number) {
-        std::string_view line(buffer, std::size_t(length));
-        if (!line.empty() && line.back() == '\n')
-            line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!line.empty() && !lister.list(line))
-            fail("line " + std::to_string(number), notUtf8);
-    }
-    const int readError = std::ferror(stdin) ? errno : 0;
-    std::free(buffer);
+    const int readError = ForEachLine(stdin, [&](std::string_view line, std::size_t number) {
+        if (!lister.list(line))
+            fail("line " + std::to_string(number), NotUtf8);
+        return out.ok();
+    });
     if (readError != 0 && out.ok()) {
         out.flush();
         std::fprintf(stderr, "typonaut-cli: cannot read standard input: %s\n", std::strerror(readError));

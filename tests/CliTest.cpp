@@ -382,3 +382,31 @@ TEST(Cli, LabelledOutputWithTheOtherOptions)
     EXPECT_EQ(std::count(unique.out.begin(), unique.out.end(), '\n'), 1 + 1 + 26 + 25 + 26 + 25 + 25);
     EXPECT_EQ(RunCli({"--format=csv", "a"}).status, 2);
 }
+
+TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
+{
+    TempFile brands;
+    std::ofstream(brands.path) << "example.com\n\nbrand\r\n";
+    const std::string names = "exampel.com\nexample.com\nfoo\n\nexmple.com\nbrandx\nexample.com\n";
+    ExpectRows({
+        {"filter in input order", {"--match", "example.com"}, names,
+         "exampel.com\nexample.com\nexmple.com\nexample.com\n", 0},
+        {"a name of two lists once", {"--match", "example.com", "exampel.com"}, "example.com\n", "example.com\n", 0},
+        {"words from a file and arguments", {"-m", "foo", "-f", brands.path}, names,
+         "exampel.com\nexample.com\nfoo\nexmple.com\nbrandx\nexample.com\n", 0},
+        {"the round without spaces counts", {"--match", "a b"}, "ab\nba\nxab\na\n", "ab\nba\nxab\na\n", 0},
+        {"count of matches", {"--match", "--count", "example.com"}, names, "4\n", 0},
+        {"a record for each name and word", {"--match", "--format=tsv", "ab", "ba", "ab"}, "ab\n",
+         "word\tentry\tround\tseries\tp\tq\tletter\n"
+         "ab\tab\tword\tsubstitution\t1\t\ta\n"
+         "ba\tab\tword\texchange\t1\t2\t\n",
+         0},
+        {"jsonl", {"--match", "--format=jsonl", "--crlf", "cat"}, "cta\n",
+         "{\"word\":\"cat\",\"entry\":\"cta\",\"round\":\"word\",\"series\":\"exchange\",\"p\":2,\"q\":3,\"letter\":null}\r\n",
+         0},
+        {"a name that is not UTF-8", {"--match", "cat"}, "ca\n\xFF\ncat\n", "ca\ncat\n", 1},
+        {"a word that is not UTF-8", {"--match", "\xFF", "cat"}, "ca\n", "ca\n", 1},
+        {"a missing file", {"-f", "/nonexistent/brands.txt"}, "ca\n", "", 1},
+        {"--match without a word", {"--match"}, "ca\n", "", 2},
+    });
+}

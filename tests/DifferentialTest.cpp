@@ -4,6 +4,7 @@
 #include "EditModel.h"
 #include "Encodings.h"
 #include "FirstOccurrences.h"
+#include "Matcher.h"
 #include "MisspellList.h"
 
 #include <gtest/gtest.h>
@@ -267,4 +268,61 @@ TEST(Differential, FirstOccurrencesFromTheWordAlone)
     }
     for (const char *word : {" ", "  ", "a a", "aa aa", "a  b", " a", "a ", "ba ab"})
         CompareFirstOccurrences(std::string(word));
+}
+
+// The matcher against making each list and looking the name up in it, on
+// words and names over a few characters, so that hits are frequent.
+TEST(Differential, MatcherFindsExactlyTheListsThatHoldAName)
+{
+    const std::uint64_t seed = Seed();
+    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
+    const std::vector<std::string> alphabet = {" ", "a", "a", "b", "A", "\xC3\xA9"};
+    std::mt19937_64 random(seed);
+    const auto randomText = [&](std::size_t longest) {
+        std::string text;
+        for (std::size_t n = random() % (longest + 1); n > 0; --n)
+            text += alphabet[random() % alphabet.size()];
+        return text;
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::string> words;
+        for (int w = 0; w < 12; ++w)
+            words.push_back(randomText(6));
+        typonaut::Matcher matcher;
+        typonaut::Characters characters;
+        for (const auto &word : words) {
+            ASSERT_TRUE(typonaut::ToCharacters(word, false, characters));
+            matcher.add(characters);
+        }
+        matcher.build();
+
+        // Names: random ones, and entries of the words' lists.
+        std::vector<std::string> names;
+        for (int i = 0; i < 150; ++i)
+            names.push_back(randomText(7));
+        for (const auto &word : words) {
+            const auto list = typonaut::BuildMisspellList(*typonaut::Utf8Word(word));
+            for (int i = 0; i < 10; ++i)
+                names.push_back(list[random() % list.size()]);
+        }
+        for (const auto &name : names) {
+            std::vector<std::pair<std::size_t, typonaut::Origin>> expected, found;
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                typonaut::StreamMisspellEntries(*typonaut::Utf8Word(words[w]), [&](const typonaut::Entry<char> &entry) {
+                    if (entry.str() != name)
+                        return true;
+                    expected.emplace_back(w, entry.origin());
+                    return false;
+                });
+            }
+            ASSERT_TRUE(typonaut::ToCharacters(name, false, characters));
+            matcher.match(characters, [&](std::size_t w, const typonaut::Origin &o) { found.emplace_back(w, o); });
+            ASSERT_EQ(found.size(), expected.size()) << "name '" << name << "'";
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                ASSERT_EQ(found[i].first, expected[i].first) << "name '" << name << "'";
+                ASSERT_TRUE(found[i].second == expected[i].second)
+                    << "name '" << name << "' in the list of '" << words[found[i].first] << "'";
+            }
+        }
+    }
 }
