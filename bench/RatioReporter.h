@@ -57,6 +57,14 @@ public:
             std::printf("%s time ratio at %d characters%s: %.2f\n", label, length, note, a->second / b->second);
     }
 
+    // The median real time of a benchmark, by its name and "/" and its
+    // arguments; 0 when it did not run.
+    double seconds(const std::string &name) const
+    {
+        const auto found = seconds_.find(name);
+        return found == seconds_.end() ? 0 : found->second;
+    }
+
 private:
     std::map<std::string, double> seconds_;
 };
