@@ -50,10 +50,10 @@ public:
     std::string path;
 };
 
-// Runs typonaut-cli with `args`, `input` on standard input and its output
-// going to files, or to `outPath` when given.
-Result RunCli(std::vector<std::string> args, const std::string &input = {}, const char *outPath = nullptr,
-              const char *inPath = nullptr)
+// Runs the program and arguments `args` with `input` on standard input
+// (or the file `inPath`) and its output going to files, or to `outPath`.
+Result RunProgram(std::vector<std::string> args, const std::string &input = {}, const char *outPath = nullptr,
+                  const char *inPath = nullptr)
 {
     TempFile in, out, err;
     std::ofstream(in.path, std::ios::binary) << input;
@@ -62,7 +62,6 @@ Result RunCli(std::vector<std::string> args, const std::string &input = {}, cons
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath ? inPath : in.path.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath ? outPath : out.path.c_str(), O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
-    args.insert(args.begin(), TYPONAUT_CLI);
     std::vector<char *> argv;
     for (auto &arg : args)
         argv.push_back(arg.data());
@@ -77,6 +76,13 @@ Result RunCli(std::vector<std::string> args, const std::string &input = {}, cons
     result.out = Slurp(out.path);
     result.err = Slurp(err.path);
     return result;
+}
+
+Result RunCli(std::vector<std::string> args, const std::string &input = {}, const char *outPath = nullptr,
+              const char *inPath = nullptr)
+{
+    args.insert(args.begin(), TYPONAUT_CLI);
+    return RunProgram(std::move(args), input, outPath, inPath);
 }
 
 std::string Lines(const typonaut::MisspellList<char> &list, const char *end = "\n")
@@ -182,7 +188,8 @@ TEST(Cli, Options)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: typonaut-cli", 0), 0u);
     EXPECT_NE(help.out.find("Full documentation: man typonaut-cli\n"), std::string::npos);
-    for (const char *option : {"--bytes", "--count", "--crlf", "--unique", "--help", "--version"})
+    for (const char *option : {"--bytes", "--count", "--crlf", "--format", "--match", "--match-file", "--unique",
+                               "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
@@ -409,4 +416,19 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
         {"a missing file", {"-f", "/nonexistent/brands.txt"}, "ca\n", "", 1},
         {"--match without a word", {"--match"}, "ca\n", "", 2},
     });
+}
+
+TEST(Cli, MemoryExhaustionIsReported)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    // A 50-million-character word under a 300 MB address space limit: its
+    // positions alone take 400 MB.
+    const Result result = RunProgram({"/bin/sh", "-c", "ulimit -v 300000 && exec \"$0\" --bytes", TYPONAUT_CLI},
+                                     std::string(50'000'000, 'a') + "\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "typonaut-cli: out of memory\n");
+#endif
 }

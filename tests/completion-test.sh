@@ -21,6 +21,8 @@ check() {
 }
 
 check "--count --crlf" typonaut-cli --c
+check "--format=tsv" typonaut-cli --format=t
+check "--match --match-file" typonaut-cli --ma
 check "--unique" typonaut-cli cat --u
 check "" typonaut-cli -- --c
 check "" typonaut-cli ca
