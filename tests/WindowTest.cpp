@@ -663,7 +663,7 @@ private slots:
             naturalWidth = label->fontMetrics().horizontalAdvance(label->text());
             box->accept();
         });
-        ShowError(form.get(), text);
+        ShowErrorBox(form.get(), text);
         QVERIFY(measure.done());
         const QRect desktop = form->screen()->geometry();
         QVERIFY2((frame.center() - desktop.center()).manhattanLength() <= 2,

@@ -1,8 +1,8 @@
 #include "Messages.h"
 
 #include "ScreenCentring.h"
+#include "Title.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -19,7 +19,7 @@ class ScreenBox : public QMessageBox
 {
 public:
     ScreenBox(Icon icon, const QString &text, QWidget *parent)
-        : QMessageBox(icon, QStringLiteral("Typonaut"), text, QMessageBox::Ok, parent), centring_(new ScreenCentring(this))
+        : QMessageBox(icon, ProgramTitle(), text, QMessageBox::Ok, parent), centring_(new ScreenCentring(this))
     {
     }
 
@@ -59,14 +59,7 @@ void ShowBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-
-    // A busy cursor would tell the user the box is not ready for input.
-    const bool busy = QGuiApplication::overrideCursor() != nullptr;
-    if (busy)
-        QGuiApplication::restoreOverrideCursor();
     box.exec();
-    if (busy)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 } // namespace
@@ -78,12 +71,12 @@ QString WithClosingPeriod(const QString &text)
     return text;
 }
 
-void ShowMessage(QWidget *parent, const QString &text)
+void ShowMessageBox(QWidget *parent, const QString &text)
 {
     ShowBox(parent, QMessageBox::NoIcon, text);
 }
 
-void ShowError(QWidget *parent, const QString &text)
+void ShowErrorBox(QWidget *parent, const QString &text)
 {
     ShowBox(parent, QMessageBox::Critical, WithClosingPeriod(text));
 }

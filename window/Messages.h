@@ -8,8 +8,9 @@ class QWidget;
 // character's code is not above that of "." (so "." and "!" get none).
 QString WithClosingPeriod(const QString &text);
 
-// Modal box with the program's title, no icon and one OK button.
-void ShowMessage(QWidget *parent, const QString &text);
+// Modal box with the program's title, no icon and one OK button, centred
+// on the screen.
+void ShowMessageBox(QWidget *parent, const QString &text);
 
-// Modal box for an error that ended a command.
-void ShowError(QWidget *parent, const QString &text);
+// The same with a stop icon, for an error that ended a command.
+void ShowErrorBox(QWidget *parent, const QString &text);

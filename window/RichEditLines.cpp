@@ -41,12 +41,23 @@ void RichEditLines::add(const typonaut::Entry<char16_t> &line)
         flush();
         heldBeforePending_ = held;
     }
-    if (pending_.capacity() < Step)
-        pending_.reserve(Step);
-    const qsizetype at = pending_.size();
-    pending_.resize(at + length + 1);
-    char16_t *end = line.copyTo(reinterpret_cast<char16_t *>(pending_.data() + at));
-    *end = u'\n';
+    try {
+        if (pending_.capacity() < Step)
+            pending_.reserve(Step);
+        const qsizetype at = pending_.size();
+        pending_.resize(at + length + 1);
+        char16_t *end = line.copyTo(reinterpret_cast<char16_t *>(pending_.data() + at));
+        *end = u'\n';
+    } catch (...) {
+        flush(); // the view keeps every line added before
+        throw;
+    }
+}
+
+const QTextDocument &RichEditLines::document()
+{
+    flush();
+    return *view_->document();
 }
 
 qsizetype RichEditLines::count()

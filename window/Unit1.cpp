@@ -3,6 +3,7 @@
 #include "ListFile.h"
 #include "Messages.h"
 #include "ScreenCentring.h"
+#include "Title.h"
 #include "ui_Unit1.h"
 
 #include <QFileDialog>
@@ -62,25 +63,32 @@ QString ErrorText(std::exception_ptr error)
     }
 }
 
+// Sets the form up from its description; the view is then ready for the
+// lines that wrap it.
+QPlainTextEdit *SetUp(Ui::TForm1 &ui, TForm1 *form)
+{
+    ui.setupUi(form);
+    return ui.RichEdit1;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), lines(nullptr)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), lines_(SetUp(*ui_, this))
 {
-    ui->setupUi(this);
-    lines = RichEditLines(ui->RichEdit1);
-    ui->Edit1->setValidator(new SingleLineValidator(ui->Edit1));
+    setWindowTitle(ProgramTitle());
+    ui_->Edit1->setValidator(new SingleLineValidator(ui_->Edit1));
 
-    ui->Button1->installEventFilter(this);
-    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ui->Save1, &QAction::triggered, this, &TForm1::Save1Click);
-    connect(ui->Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    ui_->Button1->installEventFilter(this);
+    connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui_->Save1, &QAction::triggered, this, &TForm1::Save1Click);
+    connect(ui_->Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(sizeHint());
     (new ScreenCentring(this))->centre();
-    ui->Edit1->setFocus();
+    ui_->Edit1->setFocus();
 }
 
 TForm1::~TForm1() = default;
@@ -91,8 +99,7 @@ void TForm1::Button1Click()
         WaitCursor busy;
         typonaut::RunGenerateCommand(*this);
     } catch (...) {
-        lines.flush();
-        ::ShowError(this, ErrorText(std::current_exception()));
+        ShowErrorBox(this, ErrorText(std::current_exception()));
     }
 }
 
@@ -100,10 +107,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     // A focused push button takes Enter as a click, as it takes Space; not
     // being the default button, it gets no Enter typed elsewhere.
-    if (watched == ui->Button1 && event->type() == QEvent::KeyPress) {
+    if (watched == ui_->Button1 && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && ui->Button1->isEnabled()) {
-            ui->Button1->click();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && ui_->Button1->isEnabled()) {
+            ui_->Button1->click();
             return true;
         }
     }
@@ -122,15 +129,14 @@ void TForm1::Save1Click()
         SaveDialog2.setNameFilter(QStringLiteral("Text Files (*.txt)"));
         SaveDialog2.setDefaultSuffix(QStringLiteral("txt"));
         SaveDialog2.setOption(QFileDialog::DontConfirmOverwrite);
-        SaveDialog2.selectFile(lastSavedName);
+        SaveDialog2.selectFile(lastSavedName_);
         if (SaveDialog2.exec() != QDialog::Accepted || SaveDialog2.selectedFiles().isEmpty())
             return;
-        lastSavedName = SaveDialog2.selectedFiles().constFirst();
+        lastSavedName_ = SaveDialog2.selectedFiles().constFirst();
         WaitCursor busy;
-        lines.flush();
-        SaveListFile(lastSavedName, *ui->RichEdit1->document());
+        SaveListFile(lastSavedName_, lines_.document());
     } catch (...) {
-        ::ShowError(this, ErrorText(std::current_exception()));
+        ShowErrorBox(this, ErrorText(std::current_exception()));
     }
 }
 
@@ -142,22 +148,22 @@ void TForm1::Exit1Click()
 
 std::u16string TForm1::Edit1Text()
 {
-    return ui->Edit1->text().toStdU16String();
+    return ui_->Edit1->text().toStdU16String();
 }
 
 void TForm1::RemoveAllLines()
 {
-    lines.clear();
+    lines_.clear();
 }
 
 void TForm1::AddLine(const typonaut::Entry<char16_t> &line)
 {
-    lines.add(line);
+    lines_.add(line);
 }
 
 std::size_t TForm1::LineCount()
 {
-    return std::size_t(lines.count());
+    return std::size_t(lines_.count());
 }
 
 void TForm1::SetButton1Enabled(bool enabled)
@@ -165,13 +171,20 @@ void TForm1::SetButton1Enabled(bool enabled)
     // Disabling a focused button moves the focus on to the list, where the
     // Enter that closes the count message would then land.
     if (!enabled)
-        button1HadFocus = ui->Button1->hasFocus();
-    ui->Button1->setEnabled(enabled);
-    if (enabled && button1HadFocus)
-        ui->Button1->setFocus();
+        button1HadFocus_ = ui_->Button1->hasFocus();
+    ui_->Button1->setEnabled(enabled);
+    if (enabled && button1HadFocus_)
+        ui_->Button1->setFocus();
 }
 
 void TForm1::ShowMessage(const std::string &text)
 {
-    ::ShowMessage(this, QString::fromStdString(text));
+    // The count message comes while the run's wait cursor is up; over the
+    // box it would say the box is not ready for input.
+    const bool busy = QGuiApplication::overrideCursor() != nullptr;
+    if (busy)
+        QGuiApplication::restoreOverrideCursor();
+    ShowMessageBox(this, QString::fromStdString(text));
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }

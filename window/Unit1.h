@@ -37,8 +37,8 @@ private:
     void SetButton1Enabled(bool enabled) override;
     void ShowMessage(const std::string &text) override;
 
-    std::unique_ptr<Ui::TForm1> ui;
-    RichEditLines lines;
-    QString lastSavedName;
-    bool button1HadFocus = false;
+    std::unique_ptr<Ui::TForm1> ui_;
+    RichEditLines lines_;
+    QString lastSavedName_;
+    bool button1HadFocus_ = false;
 };

@@ -1,3 +1,4 @@
+#include "Title.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -7,7 +8,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("typonaut"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Typonaut"));
+    QApplication::setApplicationDisplayName(ProgramTitle());
     QApplication::setDesktopFileName(QStringLiteral(TYPONAUT_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(TYPONAUT_APP_ID), QIcon(QStringLiteral(":/icons/typonaut.svg"))));
 
