@@ -14,7 +14,7 @@
 
 namespace {
 
-const int kLengths[] = {10, 100, 300, 1000};
+const int Lengths[] = {10, 100, 300, 1000};
 
 // A 1 MiB buffer that starts over when full, as an output buffer would.
 class Sink
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!reporter.RunBenchmarks(argc, argv, 9))
         return 1;
-    for (int length : kLengths)
+    for (int length : Lengths)
         reporter.PrintRatio("builder/copy-floor", "BM_Builder", "BM_CopyFloor", length);
     return 0;
 }

@@ -5,40 +5,16 @@
 
 #include "BenchWord.h"
 #include "RatioReporter.h"
+#include "Spawn.h"
 
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
-
-// Runs the command with standard output going to `out`; returns its status.
-int Run(std::vector<std::string> command, const char *out)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char *> argv;
-    for (auto &part : command)
-        argv.push_back(part.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return status;
-}
 
 enum Word { Ascii, Mixed };
 
@@ -57,7 +33,7 @@ void BM_Cli(benchmark::State &state)
 {
     const std::string word = WordFor(state);
     for (auto _ : state) {
-        if (Run({TYPONAUT_CLI, word}, "/dev/null") != 0)
+        if (Run({TYPONAUT_CLI, word}, {nullptr, "/dev/null"}) != 0)
             state.SkipWithError("typonaut-cli failed");
     }
 }
@@ -65,10 +41,10 @@ void BM_Cli(benchmark::State &state)
 void BM_Cat(benchmark::State &state)
 {
     const std::string list = ListFileFor(state);
-    if (Run({TYPONAUT_CLI, WordFor(state)}, list.c_str()) != 0)
+    if (Run({TYPONAUT_CLI, WordFor(state)}, {nullptr, list.c_str()}) != 0)
         state.SkipWithError("typonaut-cli failed");
     for (auto _ : state) {
-        if (Run({"cat", list}, "/dev/null") != 0)
+        if (Run({"cat", list}, {nullptr, "/dev/null"}) != 0)
             state.SkipWithError("cat failed");
     }
     std::remove(list.c_str());

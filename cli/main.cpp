@@ -200,7 +200,10 @@ constexpr const char *NotUtf8 = "not valid UTF-8 (use --bytes to take bytes as t
 
 constexpr const char *TsvHeader = "word\tentry\tround\tseries\tp\tq\tletter";
 
-// Buffered standard output that notices a reader that went away.
+// Buffered standard output that notices a reader that went away. Not
+// stdio: entries are spelled straight into the buffer (reserve, commit),
+// which a FILE cannot offer, and EPIPE must end the run quietly while any
+// other error ends it with a message.
 class Output
 {
 public:

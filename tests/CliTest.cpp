@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "Spawn.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +16,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -57,22 +54,9 @@ Result RunProgram(std::vector<std::string> args, const std::string &input = {}, 
 {
     TempFile in, out, err;
     std::ofstream(in.path, std::ios::binary) << input;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath ? inPath : in.path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath ? outPath : out.path.c_str(), O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
-    std::vector<char *> argv;
-    for (auto &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
     Result result;
-    pid_t pid;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid)
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    posix_spawn_file_actions_destroy(&actions);
+    result.status = Run(std::move(args), {inPath ? inPath : in.path.c_str(), outPath ? outPath : out.path.c_str(),
+                                          err.path.c_str()});
     result.out = Slurp(out.path);
     result.err = Slurp(err.path);
     return result;
@@ -93,7 +77,7 @@ std::string Lines(const typonaut::MisspellList<char> &list, const char *end = "\
     return text;
 }
 
-const std::string kEAcute = "\xC3\xA9"; // é in UTF-8
+const std::string EAcute = "\xC3\xA9"; // é in UTF-8
 
 } // namespace
 
@@ -108,19 +92,19 @@ TEST(Cli, WordsAsArgumentsGiveTheirListsInOrder)
 
 TEST(Cli, Utf8CharacterIsOnePositionUnlessBytes)
 {
-    const Result chars = RunCli({kEAcute});
+    const Result chars = RunCli({EAcute});
     EXPECT_EQ(chars.status, 0);
     std::string expected;
     for (const auto &entry : typonaut::BuildMisspellList(U"\u00E9")) {
         for (char32_t c : entry)
-            expected += c == U'\u00E9' ? kEAcute : std::string(1, char(c));
+            expected += c == U'\u00E9' ? EAcute : std::string(1, char(c));
         expected += "\n";
     }
     EXPECT_EQ(chars.out, expected);
 
-    const Result bytes = RunCli({"--bytes", kEAcute});
+    const Result bytes = RunCli({"--bytes", EAcute});
     EXPECT_EQ(bytes.status, 0);
-    EXPECT_EQ(bytes.out, Lines(typonaut::BuildMisspellList(kEAcute)));
+    EXPECT_EQ(bytes.out, Lines(typonaut::BuildMisspellList(EAcute)));
 }
 
 TEST(Cli, StandardInputIsOneWordALine)
@@ -168,8 +152,8 @@ TEST(Cli, Options)
         {"crlf", {"--crlf", "ab"}, "", Lines(typonaut::BuildMisspellList("ab"), "\r\n"), 0},
         {"count of input lines", {"--count"}, "cat\na b\n", "188\n321\n", 0},
         {"count of arguments", {"-c", " ", "x"}, "", "105\n79\n", 0},
-        {"count of a UTF-8 character", {"--count", kEAcute}, "", "79\n", 0},
-        {"count of its bytes", {"--count", "--bytes", kEAcute}, "", "133\n", 0},
+        {"count of a UTF-8 character", {"--count", EAcute}, "", "79\n", 0},
+        {"count of its bytes", {"--count", "--bytes", EAcute}, "", "133\n", 0},
         {"unique", {"--unique", "ab"}, "", UniqueLines(typonaut::BuildMisspellList("ab")), 0},
         {"unique count", {"-u", "-c", "ab"}, "", "130\n", 0},
         {"short options together", {"-uc", "ab"}, "", "130\n", 0},
@@ -217,31 +201,33 @@ TEST(Cli, BadOptionsAreNamedAndPointToHelp)
 TEST(Cli, BadInputIsReportedAndTheRestStillListed)
 {
     struct Case {
+        const char *name;
         std::vector<std::string> args;
         std::string input;
         std::string out;
-        std::string errorNames;
+        int status;
+        std::string err;
     };
+    const std::string notUtf8 = ": not valid UTF-8 (use --bytes to take bytes as they are)\n";
     const std::vector<Case> cases = {
-        {{}, "cat\n\xFF\xFE\nab\n", Lines(typonaut::BuildMisspellList("cat")) + Lines(typonaut::BuildMisspellList("ab")),
-         "line 2: not valid UTF-8"},
-        {{"", "cat"}, "", Lines(typonaut::BuildMisspellList("cat")), "argument 1: empty word"},
-        {{"x", "\xE9"}, "", Lines(typonaut::BuildMisspellList("x")), "argument 2: not valid UTF-8"},
+        {"a line that is not UTF-8", {}, "cat\n\xFF\xFE\nab\n",
+         Lines(typonaut::BuildMisspellList("cat")) + Lines(typonaut::BuildMisspellList("ab")), 1,
+         "typonaut-cli: line 2" + notUtf8},
+        {"an empty argument", {"", "cat"}, "", Lines(typonaut::BuildMisspellList("cat")), 1,
+         "typonaut-cli: argument 1: empty word: you must enter word\n"},
+        {"an argument that is not UTF-8", {"x", "\xE9"}, "", Lines(typonaut::BuildMisspellList("x")), 1,
+         "typonaut-cli: argument 2" + notUtf8},
+        {"overlong, surrogate and beyond U+10FFFF", {"--count"}, "x\n\xC0\xAF\n\xED\xA0\x80\nx\xF4\x90\x80\x80\n",
+         "79\n", 1, "typonaut-cli: line 2" + notUtf8 + "typonaut-cli: line 3" + notUtf8 + "typonaut-cli: line 4" + notUtf8},
+        {"nothing is invalid with --bytes", {"--bytes", "--count"}, "\xFF\xFE\n", "133\n", 0, ""},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         const Result result = RunCli(c.args, c.input);
-        EXPECT_EQ(result.status, 1) << c.errorNames;
-        EXPECT_EQ(result.out, c.out) << c.errorNames;
-        EXPECT_NE(result.err.find(c.errorNames), std::string::npos) << result.err;
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
     }
-    // Overlong, surrogate and beyond U+10FFFF lines are each named.
-    const Result invalid = RunCli({"--count"}, "x\n\xC0\xAF\n\xED\xA0\x80\nx\xF4\x90\x80\x80\n");
-    EXPECT_EQ(invalid.status, 1);
-    EXPECT_EQ(invalid.out, "79\n");
-    for (const char *line : {"line 2:", "line 3:", "line 4:"})
-        EXPECT_NE(invalid.err.find(line), std::string::npos) << line;
-    // With --bytes nothing is invalid.
-    EXPECT_EQ(RunCli({"--bytes", "--count"}, "\xFF\xFE\n").out, "133\n");
 }
 
 TEST(Cli, ReaderThatStopsEarlyEndsTheRunQuietly)
@@ -249,25 +235,18 @@ TEST(Cli, ReaderThatStopsEarlyEndsTheRunQuietly)
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     TempFile err;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
     // About 536 million entries: only a reader that goes away ends it soon.
-    std::string program = TYPONAUT_CLI, word(32767, 'q');
-    char *argv[] = {program.data(), word.data(), nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    Streams streams;
+    streams.outFd = pipeFds[1];
+    streams.closeFd = pipeFds[0];
+    streams.err = err.path.c_str();
+    const pid_t pid = Start({TYPONAUT_CLI, std::string(32767, 'q')}, streams);
+    ASSERT_GT(pid, 0);
     close(pipeFds[1]);
     char head[4096];
     ASSERT_GT(read(pipeFds[0], head, sizeof head), 0);
     close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Wait(pid), 0);
     EXPECT_EQ(Slurp(err.path), "");
 }
 

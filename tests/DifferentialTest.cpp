@@ -1,7 +1,7 @@
-// Random words, each list compared entry by entry with the plain model.
+// Random words, each list compared entry by entry with the reference list.
 // Replay a failure with TYPONAUT_SEED=<seed printed>.
 
-#include "EditModel.h"
+#include "ReferenceList.h"
 #include "Encodings.h"
 #include "FirstOccurrences.h"
 #include "Matcher.h"
@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kWordsPerKind = 2500;
-constexpr std::size_t kMaxLength = 40;
+constexpr int WordsPerKind = 2500;
+constexpr std::size_t MaxLength = 40;
 
 std::uint64_t Seed()
 {
@@ -111,14 +111,14 @@ template <typename Char>
 void CompareRandomWords(const std::vector<Char> &alphabet, std::uint64_t seed)
 {
     std::mt19937_64 random(seed);
-    std::uniform_int_distribution<std::size_t> length(0, kMaxLength);
+    std::uniform_int_distribution<std::size_t> length(0, MaxLength);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    for (int w = 0; w < kWordsPerKind; ++w) {
+    for (int w = 0; w < WordsPerKind; ++w) {
         std::basic_string<Char> word;
         for (std::size_t n = length(random); n > 0; --n)
             word.push_back(alphabet[pick(random)]);
 
-        const auto expected = ModelMisspellList(word);
+        const auto expected = ReferenceMisspellList(word);
         std::vector<std::basic_string<Char>> streamed;
         typonaut::StreamMisspellList(word, [&](std::basic_string_view<Char> entry) {
             streamed.emplace_back(entry);
@@ -127,7 +127,7 @@ void CompareRandomWords(const std::vector<Char> &alphabet, std::uint64_t seed)
 
         const std::size_t spaces = std::size_t(std::count(word.begin(), word.end(), Char(' ')));
         const std::size_t size =
-            ModelSeriesSize(word.size()) + (spaces > 0 ? ModelSeriesSize(word.size() - spaces) : 0);
+            ReferenceSeriesSize(word.size()) + (spaces > 0 ? ReferenceSeriesSize(word.size() - spaces) : 0);
         ASSERT_EQ(expected.size(), size) << Describe(word);
         ASSERT_EQ(streamed.size(), size) << Describe(word);
         for (std::size_t i = 0; i < size; ++i)
@@ -207,7 +207,7 @@ TEST(Differential, EncodedWordsGiveTheCodePointList)
             word.push_back(alphabet[pick(random)]);
         std::vector<std::string> utf8;
         std::vector<std::u16string> utf16;
-        for (const auto &entry : ModelMisspellList(word)) {
+        for (const auto &entry : ReferenceMisspellList(word)) {
             utf8.push_back(Utf8Of(entry));
             utf16.push_back(Utf16Of(entry));
         }

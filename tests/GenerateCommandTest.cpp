@@ -74,6 +74,7 @@ TEST(GenerateCommand, CountMessageForEachWord)
         {u" cat", "I found 432 misspells!"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
         FakeWindow window;
         window.edit = c.word;
         typonaut::RunGenerateCommand(window);

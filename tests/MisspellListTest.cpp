@@ -144,14 +144,20 @@ TEST(BuildMisspellList, SpacesOnlyEndWithTheAlphabet)
     EXPECT_EQ(tail, Letters());
 }
 
+// In the list of a two-position word: its 2 deletions, then 26
+// substitutions at position 1 and 26 at position 2, then the insertions.
+constexpr std::size_t FirstSubstitutionAt1 = 2;
+constexpr std::size_t FirstSubstitutionAt2 = 2 + 26;
+constexpr std::size_t FirstInsertionAt1 = 2 + 2 * 26;
+
 TEST(BuildMisspellList, ByteAboveAsciiIsOnePosition)
 {
     const std::string word = "\xE9t";
     const auto list = BuildMisspellList(word);
     EXPECT_EQ(list[0], "t");
     EXPECT_EQ(list[1], "\xE9");
-    EXPECT_EQ(list[2], "at");
-    EXPECT_EQ(list[28], "\xE9" "a");
+    EXPECT_EQ(list[FirstSubstitutionAt1], "at");
+    EXPECT_EQ(list[FirstSubstitutionAt2], "\xE9" "a");
     EXPECT_EQ(list.back(), "t\xE9");
     EXPECT_EQ(Occurrences(list, word), 1); // only "t" at 2
 }
@@ -163,8 +169,8 @@ TEST(BuildMisspellList, CodePointAboveBmpIsOnePosition)
     ASSERT_EQ(list.size(), 133u);
     EXPECT_EQ(list[0], U"a");
     EXPECT_EQ(list[1], U"\U0001F600");
-    EXPECT_EQ(list[2], U"aa");
-    EXPECT_EQ(list[54], U"a\U0001F600a");
+    EXPECT_EQ(list[FirstSubstitutionAt1], U"aa");
+    EXPECT_EQ(list[FirstInsertionAt1], U"a\U0001F600a");
     EXPECT_EQ(list.back(), U"a\U0001F600");
     for (const auto &entry : list)
         EXPECT_LE(std::count(entry.begin(), entry.end(), U'\U0001F600'), 1);

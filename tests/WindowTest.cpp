@@ -13,14 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -368,74 +366,74 @@ class WindowTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
-    QLineEdit *edit = nullptr;
-    QPushButton *button = nullptr;
-    QPlainTextEdit *view = nullptr;
-    QAction *save = nullptr;
+    std::unique_ptr<TForm1> form_;
+    QLineEdit *edit_ = nullptr;
+    QPushButton *button_ = nullptr;
+    QPlainTextEdit *view_ = nullptr;
+    QAction *save_ = nullptr;
 
-    std::optional<SeenBox> generate(const QString &word) { return Generate(*form, word); }
+    std::optional<SeenBox> generate(const QString &word) { return Generate(*form_, word); }
 
     std::optional<SeenBox> saveAs(const QString &name, QString *offered = nullptr)
     {
-        return SaveAs(*form, name, offered);
+        return SaveAs(*form_, name, offered);
     }
 
     // A save to `target` that must fail with `message`, leaving the view,
     // the file `old` ("old\r\n") and its folder as they were.
     void expectFailedSave(const QString &target, const QString &old, const QString &message)
     {
-        const QString before = view->toPlainText();
+        const QString before = view_->toPlainText();
         const auto box = saveAs(target);
         QVERIFY(box);
         QCOMPARE(box->icon, QMessageBox::Critical);
         QCOMPARE(box->text, message);
         QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
         QCOMPARE(QDir(QFileInfo(old).path()).entryList(QDir::Files), QStringList{"old.txt"});
-        QCOMPARE(view->toPlainText(), before);
+        QCOMPARE(view_->toPlainText(), before);
     }
 
 private slots:
     void init()
     {
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        edit = form->findChild<QLineEdit *>(QStringLiteral("Edit1"));
-        button = form->findChild<QPushButton *>(QStringLiteral("Button1"));
-        view = form->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));
-        save = form->findChild<QAction *>(QStringLiteral("Save1"));
-        QVERIFY(edit && button && view && save);
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        edit_ = form_->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        button_ = form_->findChild<QPushButton *>(QStringLiteral("Button1"));
+        view_ = form_->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));
+        save_ = form_->findChild<QAction *>(QStringLiteral("Save1"));
+        QVERIFY(edit_ && button_ && view_ && save_);
     }
 
-    void cleanup() { form.reset(); }
+    void cleanup() { form_.reset(); }
 
     void startsAsDescribed()
     {
-        QCOMPARE(form->windowTitle(), QStringLiteral("Typonaut"));
-        QCOMPARE(form->centralWidget()->size(), QSize(543, 285));
-        QCOMPARE(form->minimumSize(), form->maximumSize());
-        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
-        const QRect desktop = form->screen()->geometry();
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Typonaut"));
+        QCOMPARE(form_->centralWidget()->size(), QSize(543, 285));
+        QCOMPARE(form_->minimumSize(), form_->maximumSize());
+        QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+        const QRect desktop = form_->screen()->geometry();
         // Centred to within the frame that the platform adds once shown.
-        const QPoint offCentre = form->frameGeometry().center() - desktop.center();
+        const QPoint offCentre = form_->frameGeometry().center() - desktop.center();
         QVERIFY(std::abs(offCentre.x()) <= 8 && std::abs(offCentre.y()) <= 8);
 
-        QVERIFY(edit->text().isEmpty());
-        QVERIFY(view->document()->isEmpty());
-        QVERIFY(button->isEnabled());
-        QCOMPARE(form->focusWidget(), edit);
-        QCOMPARE(NextTabStop(edit), button);
-        QCOMPARE(NextTabStop(button), view);
-        QCOMPARE(NextTabStop(view), edit);
-        QCOMPARE(view->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QVERIFY(!view->isReadOnly());
-        QCOMPARE(button->text(), QStringLiteral("Generate !"));
-        QVERIFY(button->font().bold());
-        QVERIFY(!button->isDefault() && !button->autoDefault());
+        QVERIFY(edit_->text().isEmpty());
+        QVERIFY(view_->document()->isEmpty());
+        QVERIFY(button_->isEnabled());
+        QCOMPARE(form_->focusWidget(), edit_);
+        QCOMPARE(NextTabStop(edit_), button_);
+        QCOMPARE(NextTabStop(button_), view_);
+        QCOMPARE(NextTabStop(view_), edit_);
+        QCOMPARE(view_->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QVERIFY(!view_->isReadOnly());
+        QCOMPARE(button_->text(), QStringLiteral("Generate !"));
+        QVERIFY(button_->font().bold());
+        QVERIFY(!button_->isDefault() && !button_->autoDefault());
 
-        const auto *menu = form->findChild<QMenu *>(QStringLiteral("File1"));
+        const auto *menu = form_->findChild<QMenu *>(QStringLiteral("File1"));
         QVERIFY(menu);
         QCOMPARE(menu->title(), QStringLiteral("&File"));
         QCOMPARE(menu->actions().size(), 2);
@@ -448,14 +446,14 @@ private slots:
     void captionsFitTheirControls()
     {
         for (const char *name : {"Label1", "Label2"}) {
-            const auto *label = form->findChild<QLabel *>(QLatin1String(name));
+            const auto *label = form_->findChild<QLabel *>(QLatin1String(name));
             QVERIFY(label);
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), name);
             QVERIFY2(label->fontMetrics().height() <= label->height() + 2, name);
         }
-        QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) < button->width() - 8);
-        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Initial word: "));
-        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Misspells:"));
+        QVERIFY(button_->fontMetrics().horizontalAdvance(button_->text()) < button_->width() - 8);
+        QCOMPARE(form_->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Initial word: "));
+        QCOMPARE(form_->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Misspells:"));
     }
 
     void generateShowsListAndCount_data()
@@ -475,7 +473,7 @@ private slots:
         QFETCH(QString, word);
         QFETCH(QString, message);
         bool busyWhileFilling = false;
-        const auto watch = connect(view, &QPlainTextEdit::textChanged, this,
+        const auto watch = connect(view_, &QPlainTextEdit::textChanged, this,
                                    [&] { busyWhileFilling = QGuiApplication::overrideCursor() != nullptr; });
         const auto unwatch = qScopeGuard([&] { disconnect(watch); });
         for (int press = 0; press < 2; ++press) {
@@ -488,53 +486,53 @@ private slots:
             QVERIFY(!box->button1Enabled);
             QVERIFY(!box->busyCursor);
             QVERIFY(busyWhileFilling);
-            QVERIFY(button->isEnabled());
+            QVERIFY(button_->isEnabled());
             QVERIFY(!QGuiApplication::overrideCursor());
             // A second press replaces the list.
-            QCOMPARE(ListFileBytes(*view->document()), ExpectedFile(word.toStdU32String()));
+            QCOMPARE(ListFileBytes(*view_->document()), ExpectedFile(word.toStdU32String()));
         }
     }
 
     void focusStaysOnTheButtonAfterARun()
     {
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        button->setFocus();
-        QVERIFY(button->hasFocus());
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        button_->setFocus();
+        QVERIFY(button_->hasFocus());
         generate(QStringLiteral("cat"));
         // The focus the window gets back once the count message is gone.
-        QCOMPARE(form->focusWidget(), button);
+        QCOMPARE(form_->focusWidget(), button_);
     }
 
     void emptyWordKeepsTheList()
     {
         generate(QStringLiteral("cat"));
-        const QString before = view->toPlainText();
+        const QString before = view_->toPlainText();
         const auto box = generate(QString());
         QVERIFY(box);
         QCOMPARE(box->text, QStringLiteral("You must enter word"));
-        QCOMPARE(view->toPlainText(), before);
-        QVERIFY(button->isEnabled());
+        QCOMPARE(view_->toPlainText(), before);
+        QVERIFY(button_->isEnabled());
     }
 
     void enterInEdit1StartsNothing()
     {
-        edit->setText(QStringLiteral("cat"));
+        edit_->setText(QStringLiteral("cat"));
         BoxCloser closer;
-        QTest::keyClick(edit, Qt::Key_Return);
-        QTest::keyClick(edit, Qt::Key_Enter);
+        QTest::keyClick(edit_, Qt::Key_Return);
+        QTest::keyClick(edit_, Qt::Key_Enter);
         QTest::qWait(50);
         QVERIFY(!closer.seen());
-        QVERIFY(view->document()->isEmpty());
+        QVERIFY(view_->document()->isEmpty());
     }
 
     void userEditsStayUntilTheNextRun()
     {
         generate(QStringLiteral("a"));
-        view->appendPlainText(QStringLiteral("typed"));
-        QVERIFY(view->toPlainText().endsWith(QStringLiteral("\ntyped")));
+        view_->appendPlainText(QStringLiteral("typed"));
+        QVERIFY(view_->toPlainText().endsWith(QStringLiteral("\ntyped")));
         generate(QStringLiteral("a"));
-        QVERIFY(!view->toPlainText().contains(QStringLiteral("typed")));
+        QVERIFY(!view_->toPlainText().contains(QStringLiteral("typed")));
     }
 
     void refusedLineShowsTheErrorAndKeepsWhatWasAdded()
@@ -550,8 +548,8 @@ private slots:
         QVERIFY(!box->busyCursor);
         QCOMPARE(box->text,
                  QStringLiteral("The list is too long for the view, which holds at most 67,108,864 characters."));
-        QVERIFY(button->isEnabled());
-        const QString text = view->toPlainText();
+        QVERIFY(button_->isEnabled());
+        const QString text = view_->toPlainText();
         const qsizetype lines = text.count(u'\n');
         QCOMPARE(lines, RichEditLines::Capacity / 32767);
         QCOMPARE(text.size(), lines * 32767);
@@ -567,15 +565,15 @@ private slots:
     {
         const QString word(40000, u'q');
         QApplication::clipboard()->setText(word);
-        edit->setFocus();
-        QTest::keySequence(edit, QKeySequence::Paste);
-        QCOMPARE(edit->text().size(), word.size());
-        BoxCloser closer(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        edit_->setFocus();
+        QTest::keySequence(edit_, QKeySequence::Paste);
+        QCOMPARE(edit_->text().size(), word.size());
+        BoxCloser closer(button_);
+        QTest::mouseClick(button_, Qt::LeftButton);
         QVERIFY(closer.seen());
         QCOMPARE(closer.seen()->text,
                  QStringLiteral("The list is too long for the view, which holds at most 67,108,864 characters."));
-        QCOMPARE(view->toPlainText().count(u'\n'), RichEditLines::Capacity / 40000);
+        QCOMPARE(view_->toPlainText().count(u'\n'), RichEditLines::Capacity / 40000);
     }
 
     void enterOnTheFocusedButtonGenerates_data()
@@ -588,10 +586,10 @@ private slots:
     void enterOnTheFocusedButtonGenerates()
     {
         QFETCH(int, key);
-        edit->setText(QStringLiteral("cat"));
-        button->setFocus();
-        BoxCloser closer(button);
-        QTest::keyClick(button, Qt::Key(key));
+        edit_->setText(QStringLiteral("cat"));
+        button_->setFocus();
+        BoxCloser closer(button_);
+        QTest::keyClick(button_, Qt::Key(key));
         QTRY_VERIFY(closer.seen());
         QCOMPARE(closer.seen()->text, QStringLiteral("I found 188 misspells!"));
     }
@@ -607,7 +605,7 @@ private slots:
                 nameEdit->setText(name);
                 dialog->reject();
             });
-            save->trigger();
+            save_->trigger();
             return offered;
         };
         QCOMPARE(typeAndCancel(dir.filePath(QStringLiteral("typed.txt"))), QString());
@@ -624,14 +622,14 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a window manager's frame: runs under X11");
-        const QRect desktop = form->screen()->geometry();
-        QTRY_VERIFY(form->frameGeometry().size() != form->size());
-        const QSize frame = form->frameGeometry().size();
+        const QRect desktop = form_->screen()->geometry();
+        QTRY_VERIFY(form_->frameGeometry().size() != form_->size());
+        const QSize frame = form_->frameGeometry().size();
         const QPoint centred(desktop.x() + (desktop.width() - frame.width()) / 2,
                              desktop.y() + (desktop.height() - frame.height()) / 2);
-        QTRY_VERIFY2((form->frameGeometry().topLeft() - centred).manhattanLength() <= 1,
+        QTRY_VERIFY2((form_->frameGeometry().topLeft() - centred).manhattanLength() <= 1,
                      qPrintable(QStringLiteral("frame at %1,%2, centred at %3,%4")
-                                    .arg(form->frameGeometry().x()).arg(form->frameGeometry().y())
+                                    .arg(form_->frameGeometry().x()).arg(form_->frameGeometry().y())
                                     .arg(centred.x()).arg(centred.y())));
     }
 
@@ -649,8 +647,8 @@ private slots:
         QFETCH(QString, text);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a window manager's frame: runs under X11");
-        QTRY_VERIFY(form->frameGeometry().size() != form->size());
-        form->move(0, 0); // the box must not follow its parent
+        QTRY_VERIFY(form_->frameGeometry().size() != form_->size());
+        form_->move(0, 0); // the box must not follow its parent
         QRect frame;
         int textWidth = 0;
         int naturalWidth = 0;
@@ -663,9 +661,9 @@ private slots:
             naturalWidth = label->fontMetrics().horizontalAdvance(label->text());
             box->accept();
         });
-        ShowErrorBox(form.get(), text);
+        ShowErrorBox(form_.get(), text);
         QVERIFY(measure.done());
-        const QRect desktop = form->screen()->geometry();
+        const QRect desktop = form_->screen()->geometry();
         QVERIFY2((frame.center() - desktop.center()).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("box centre %1,%2").arg(frame.center().x()).arg(frame.center().y())));
         QVERIFY(textWidth <= desktop.width() / 2);
@@ -692,20 +690,20 @@ private slots:
     {
         QFETCH(QString, pasted);
         QFETCH(QString, kept);
-        edit->clear();
-        edit->setFocus();
+        edit_->clear();
+        edit_->setFocus();
         QApplication::clipboard()->setText(pasted);
-        QTest::keySequence(edit, QKeySequence::Paste);
-        QCOMPARE(edit->text(), kept);
+        QTest::keySequence(edit_, QKeySequence::Paste);
+        QCOMPARE(edit_->text(), kept);
 
-        BoxCloser closer(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        BoxCloser closer(button_);
+        QTest::mouseClick(button_, Qt::LeftButton);
         QVERIFY(closer.seen());
         const std::u32string word = kept.toStdU32String();
         const std::size_t entries = typonaut::BuildMisspellList(word).size();
         QCOMPARE(closer.seen()->text, QStringLiteral("I found %1 misspells!").arg(entries));
-        QCOMPARE(std::size_t(view->document()->blockCount() - 1), entries);
-        QCOMPARE(ListFileBytes(*view->document()), ExpectedFile(word));
+        QCOMPARE(std::size_t(view_->document()->blockCount() - 1), entries);
+        QCOMPARE(ListFileBytes(*view_->document()), ExpectedFile(word));
     }
 
     void closingPeriod_data()
@@ -753,12 +751,12 @@ private slots:
         QFETCH(int, cursor);
         QFETCH(QString, pasted);
         QFETCH(QString, after);
-        edit->setText(before);
-        edit->setCursorPosition(cursor);
+        edit_->setText(before);
+        edit_->setCursorPosition(cursor);
         QApplication::clipboard()->setText(pasted);
-        edit->setFocus();
-        QTest::keySequence(edit, QKeySequence::Paste);
-        QCOMPARE(edit->text(), after);
+        edit_->setFocus();
+        QTest::keySequence(edit_, QKeySequence::Paste);
+        QCOMPARE(edit_->text(), after);
     }
 
     void saveWritesTheViewThroughTheDialog()
@@ -776,11 +774,11 @@ private slots:
         QVERIFY(bytes.startsWith("\r\na\r\nb\r\n"));
 
         // The second Save offers the last name and replaces that file.
-        view->setPlainText(QString::fromUtf8("edited \xC3\xA9\nline"));
+        view_->setPlainText(QString::fromUtf8("edited \xC3\xA9\nline"));
         QVERIFY(!saveAs(dir.filePath(QStringLiteral("list.txt")), &offered));
         QCOMPARE(offered, QStringLiteral("list.txt"));
         QCOMPARE(ReadAll(dir.filePath(QStringLiteral("list.txt"))), QByteArray("edited \xC3\xA9\r\nline"));
-        QCOMPARE(view->toPlainText(), QString::fromUtf8("edited \xC3\xA9\nline"));
+        QCOMPARE(view_->toPlainText(), QString::fromUtf8("edited \xC3\xA9\nline"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.txt"});
     }
 
@@ -788,8 +786,8 @@ private slots:
     {
         QTemporaryDir dir;
         // Enter between lines, then a Shift+Enter break within the last.
-        view->setPlainText(QStringLiteral("one\ntwo"));
-        QTextCursor end(view->document());
+        view_->setPlainText(QStringLiteral("one\ntwo"));
+        QTextCursor end(view_->document());
         end.movePosition(QTextCursor::End);
         end.insertText(QString(QChar::LineSeparator) + QStringLiteral("three"));
         QVERIFY(!saveAs(dir.filePath(QStringLiteral("breaks.txt"))));
@@ -811,10 +809,10 @@ private slots:
         generate(QStringLiteral("cat"));
         QVERIFY(!saveAs(dir.filePath(QStringLiteral("kept.txt"))));
         const QByteArray saved = ReadAll(dir.filePath(QStringLiteral("kept.txt")));
-        view->setPlainText(QStringLiteral("changed"));
+        view_->setPlainText(QStringLiteral("changed"));
 
         WhenModal<QFileDialog> canceller([](QFileDialog *dialog) { dialog->reject(); });
-        save->trigger();
+        save_->trigger();
         QVERIFY(canceller.done());
         QCOMPARE(ReadAll(dir.filePath(QStringLiteral("kept.txt"))), saved);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.txt"});
@@ -852,37 +850,31 @@ private slots:
         QVERIFY(QFileInfo(dir.path()).isDir());
     }
 
-    void saveRefusedEvenToRoot_data()
+    // Refusals that bind root too, so that they mean the same under CI.
+    void saveToAReadOnlyFileSystemIsRefused()
     {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("read-only file system") << "read-only" << "Read-only file system";
-        QTest::newRow("immutable file") << "immutable" << "Operation not permitted";
-    }
-
-    void saveRefusedEvenToRoot()
-    {
-        QFETCH(QString, fault);
-        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("fs"));
         Tmpfs tmpfs(folder, QStringLiteral("size=1m"));
-        std::optional<Immutable> immutable;
-        QString old = folder + QStringLiteral("/old.txt");
-        if (fault == QLatin1String("read-only")) {
-            if (!tmpfs.mounted())
-                QSKIP("mounting a tmpfs needs root");
-            QVERIFY(WriteAll(old, "old\r\n"));
-            QVERIFY(tmpfs.remountReadOnly());
-        } else {
-            old = dir.filePath(QStringLiteral("old.txt")); // on the disk: tmpfs keeps no such flag
-            QVERIFY(WriteAll(old, "old\r\n"));
-            immutable.emplace(old);
-            if (!immutable->set())
-                QSKIP("chattr +i needs root on a file system that supports it");
-        }
+        if (!tmpfs.mounted())
+            QSKIP("mounting a tmpfs needs root");
+        const QString old = folder + QStringLiteral("/old.txt");
+        QVERIFY(WriteAll(old, "old\r\n"));
+        QVERIFY(tmpfs.remountReadOnly());
         generate(QStringLiteral("cat"));
-        expectFailedSave(old, old, QStringLiteral("Cannot create file \"%1\". %2.").arg(old, reason));
+        expectFailedSave(old, old, QStringLiteral("Cannot create file \"%1\". Read-only file system.").arg(old));
+    }
+
+    void saveOverAnImmutableFileIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("old.txt")); // on the disk: tmpfs keeps no such flag
+        QVERIFY(WriteAll(old, "old\r\n"));
+        Immutable immutable(old);
+        if (!immutable.set())
+            QSKIP("chattr +i needs root on a file system that supports it");
+        generate(QStringLiteral("cat"));
+        expectFailedSave(old, old, QStringLiteral("Cannot create file \"%1\". Operation not permitted.").arg(old));
     }
 
     void diskFullPartWayKeepsTheOldFile()
@@ -896,7 +888,7 @@ private slots:
         QVERIFY(WriteAll(old, "old\r\n"));
         // About 66 KB of list for a 64 KB file system that already holds a file.
         generate(QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd"));
-        QVERIFY(ListFileBytes(*view->document()).size() > 64 * 1024);
+        QVERIFY(ListFileBytes(*view_->document()).size() > 64 * 1024);
         expectFailedSave(old, old, QStringLiteral("Failed to Save Stream."));
     }
 
@@ -1051,6 +1043,11 @@ static int SaveAsNobodyChild()
 
 int main(int argc, char *argv[])
 {
+    // The save dialog keeps its history in the user's configuration: a
+    // test run keeps it in a folder of its own, gone when the run ends.
+    QTemporaryDir config;
+    if (!qEnvironmentVariableIsSet("TYPONAUT_TEST_CHILD"))
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     const QString child = qEnvironmentVariable("TYPONAUT_TEST_CHILD");
     if (child == QLatin1String("save-as-nobody")
         && (::setgroups(0, nullptr) != 0 || ::setresgid(NobodyId, NobodyId, NobodyId) != 0

@@ -1,7 +1,7 @@
-// libFuzzer target: the builder against the plain model, for 8-bit words
+// libFuzzer target: the builder against the reference list, for 8-bit words
 // (the bytes as they are) and Unicode words (three bytes a code point).
 
-#include "EditModel.h"
+#include "ReferenceList.h"
 #include "MisspellList.h"
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxPositions = 48;
+constexpr std::size_t MaxPositions = 48;
 
 template <typename Char>
 void Check(const std::basic_string<Char> &word)
@@ -21,7 +21,7 @@ void Check(const std::basic_string<Char> &word)
         streamed.emplace_back(entry);
         return true;
     });
-    if (streamed != ModelMisspellList(word))
+    if (streamed != ReferenceMisspellList(word))
         __builtin_trap();
     if (!word.empty() && typonaut::BuildMisspellList(word) != streamed)
         __builtin_trap();
@@ -37,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ++data;
     --size;
     if (!unicode) {
-        Check(std::string(reinterpret_cast<const char *>(data), std::min(size, kMaxPositions)));
+        Check(std::string(reinterpret_cast<const char *>(data), std::min(size, MaxPositions)));
         return 0;
     }
     std::u32string word;
-    for (std::size_t i = 0; i + 2 < size && word.size() < kMaxPositions; i += 3) {
+    for (std::size_t i = 0; i + 2 < size && word.size() < MaxPositions; i += 3) {
         char32_t c = (char32_t(data[i]) << 16 | char32_t(data[i + 1]) << 8 | data[i + 2]) % 0x110000;
         if (c >= 0xD800 && c <= 0xDFFF)
             c = 0xFFFD;

@@ -1,15 +1,15 @@
 #pragma once
 
-// A plain model of the misspell rules, written from the rules alone and
-// sharing nothing with the builder: each entry is a fresh copy of the word
-// changed with the string's own erase, replace, insert and an exchange.
+// The reference list: the misspell rules written out plainly, sharing
+// nothing with the builder. Each entry is a fresh copy of the word changed
+// with the string's own erase, replace, insert and an exchange.
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
 template <typename Text>
-std::vector<Text> ModelEditSeries(const Text &word)
+std::vector<Text> ReferenceEditSeries(const Text &word)
 {
     std::vector<Text> entries;
     const std::size_t n = word.size();
@@ -45,21 +45,21 @@ std::vector<Text> ModelEditSeries(const Text &word)
 }
 
 template <typename Text>
-std::vector<Text> ModelMisspellList(const Text &word)
+std::vector<Text> ReferenceMisspellList(const Text &word)
 {
-    std::vector<Text> entries = ModelEditSeries(word);
+    std::vector<Text> entries = ReferenceEditSeries(word);
     const typename Text::value_type space(' ');
     if (std::find(word.begin(), word.end(), space) != word.end()) {
         Text compact;
         std::remove_copy(word.begin(), word.end(), std::back_inserter(compact), space);
-        const std::vector<Text> more = ModelEditSeries(compact);
+        const std::vector<Text> more = ReferenceEditSeries(compact);
         entries.insert(entries.end(), more.begin(), more.end());
     }
     return entries;
 }
 
 // The size rule on its own: S(n) = n(n-1)/2 + 53n + 26.
-inline std::size_t ModelSeriesSize(std::size_t n)
+inline std::size_t ReferenceSeriesSize(std::size_t n)
 {
     return (n == 0 ? 0 : n * (n - 1) / 2) + 53 * n + 26;
 }

@@ -1,0 +1,64 @@
+#pragma once
+
+// Starting a program with its standard streams redirected, for the tests
+// and benchmarks that run typonaut-cli as a process.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+struct Streams {
+    const char *in = nullptr;  // a file to read, or ours when none
+    const char *out = nullptr; // a file to write, created or truncated
+    const char *err = nullptr;
+    int outFd = -1;            // or a descriptor to write to
+    int closeFd = -1;          // a descriptor that the child must not hold
+};
+
+// Starts `command`, looked up on PATH when it names no folder; -1 when it
+// could not be started.
+inline pid_t Start(std::vector<std::string> command, const Streams &streams)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (streams.in)
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, streams.in, O_RDONLY, 0);
+    if (streams.out)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, streams.out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (streams.outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, streams.outFd, STDOUT_FILENO);
+    if (streams.closeFd >= 0)
+        posix_spawn_file_actions_addclose(&actions, streams.closeFd);
+    if (streams.err)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, streams.err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char *> argv;
+    for (auto &part : command)
+        argv.push_back(part.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for a child: its exit status, 128 + the signal that ended it, or
+// -1 when there is no such child.
+inline int Wait(pid_t pid)
+{
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+inline int Run(std::vector<std::string> command, const Streams &streams)
+{
+    return Wait(Start(std::move(command), streams));
+}
