@@ -159,40 +159,46 @@ void AppendJsonString(std::string &out, std::string_view text)
 void AppendRecord(std::string &out, Format format, std::string_view word, std::string_view entry,
                   const typonaut::Origin &o)
 {
-    const bool exchange = o.series == typonaut::Series::Exchange;
-    const bool letter = o.letter != 0;
+    const std::string p = std::to_string(o.p), q = std::to_string(o.q);
+    const char letter[] = {o.letter};
+    // A field that does not apply is left empty in TSV, null in JSON.
+    const struct {
+        const char *name;
+        std::string_view value;
+        bool quoted;
+        bool applies;
+    } fields[] = {
+        {"word", word, true, true},
+        {"entry", entry, true, true},
+        {"round", RoundName(o.round), true, true},
+        {"series", SeriesName(o.series), true, true},
+        {"p", p, false, true},
+        {"q", q, false, o.series == typonaut::Series::Exchange},
+        {"letter", std::string_view(letter, 1), true, o.letter != 0},
+    };
     if (format == Format::Tsv) {
-        AppendTsvField(out, word);
-        out += '\t';
-        AppendTsvField(out, entry);
-        out += '\t';
-        out += RoundName(o.round);
-        out += '\t';
-        out += SeriesName(o.series);
-        out += '\t';
-        out += std::to_string(o.p);
-        out += '\t';
-        if (exchange)
-            out += std::to_string(o.q);
-        out += '\t';
-        if (letter)
-            out += o.letter;
+        for (const auto &field : fields) {
+            if (&field != fields)
+                out += '\t';
+            if (field.applies)
+                AppendTsvField(out, field.value);
+        }
         return;
     }
-    out += "{\"word\":";
-    AppendJsonString(out, word);
-    out += ",\"entry\":";
-    AppendJsonString(out, entry);
-    out += ",\"round\":\"";
-    out += RoundName(o.round);
-    out += "\",\"series\":\"";
-    out += SeriesName(o.series);
-    out += "\",\"p\":";
-    out += std::to_string(o.p);
-    out += ",\"q\":";
-    out += exchange ? std::to_string(o.q) : "null";
-    out += ",\"letter\":";
-    out += letter ? std::string{'"', o.letter, '"'} : "null";
+    out += '{';
+    for (const auto &field : fields) {
+        if (&field != fields)
+            out += ',';
+        out += '"';
+        out += field.name;
+        out += "\":";
+        if (!field.applies)
+            out += "null";
+        else if (field.quoted)
+            AppendJsonString(out, field.value);
+        else
+            out += field.value;
+    }
     out += '}';
 }
 
