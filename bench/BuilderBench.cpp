@@ -59,7 +59,7 @@ void BM_Builder(benchmark::State &state)
     Sink sink;
     for (auto _ : state) {
         typonaut::StreamMisspellEntries(word, [&](const typonaut::Entry<char> &entry) {
-            char *end = entry.copyTo(sink.reserve(entry.size() + 1));
+            char *end = entry.copyTo(sink.reserve(entry.maxSize() + 1));
             *end++ = '\n';
             sink.commit(end);
             return true;

@@ -291,7 +291,7 @@ public:
             return;
         }
         const std::string_view end = lineEnd();
-        if (char *at = out_.reserve(entry.size() + end.size())) {
+        if (char *at = out_.reserve(entry.maxSize() + end.size())) {
             at = entry.copyTo(at);
             out_.commit(std::copy(end.begin(), end.end(), at));
         } else {

@@ -119,6 +119,10 @@ public:
 
     const Origin &origin() const { return origin_; }
 
+    // Units of text at most, for any entry of the word: cheaper to know
+    // than size(), for a consumer that only needs the room.
+    std::size_t maxSize() const { return word_.text().size() + 1; }
+
     // Units of text.
     std::size_t size() const
     {
@@ -137,8 +141,9 @@ public:
     }
 
     // Writes the text at `out`, which has room for size() units, and
-    // returns its end.
-    Unit *copyTo(Unit *out) const
+    // returns its end. Always inlined: in the loop of one series the
+    // switch then folds away, which the builder benchmark shows.
+    [[gnu::always_inline]] Unit *copyTo(Unit *out) const
     {
         const PositionedWord<Unit> &w = word_;
         const std::size_t p = this->p();
@@ -146,6 +151,12 @@ public:
         case Series::Deletion:
             return Copy(w.after(p), Copy(w.before(p), out));
         case Series::Substitution:
+            if (w.at(p).size() == 1) {
+                // A character of one unit: the letter takes its place.
+                Unit *end = Copy(w.text(), out);
+                out[w.before(p).size()] = Unit(origin_.letter);
+                return end;
+            }
             out = Copy(w.before(p), out);
             *out++ = Unit(origin_.letter);
             return Copy(w.after(p), out);
