@@ -1,11 +1,17 @@
 // libFuzzer target: the builder against the reference list, for 8-bit words
-// (the bytes as they are) and Unicode words (three bytes a code point).
+// (the bytes as they are) and Unicode words (three bytes a code point);
+// for the 8-bit words also the first occurrences told from the word alone
+// and the first origin that the matcher gives, against a set of the
+// entries seen.
 
-#include "ReferenceList.h"
+#include "FirstOccurrences.h"
+#include "Matcher.h"
 #include "MisspellList.h"
+#include "ReferenceList.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +33,28 @@ void Check(const std::basic_string<Char> &word)
         __builtin_trap();
 }
 
+void CheckFirsts(const std::string &word)
+{
+    const typonaut::PositionedWord<char> positioned(word);
+    const typonaut::FirstOccurrences<char> firsts(positioned);
+    typonaut::Characters characters, entryCharacters;
+    typonaut::ToCharacters(word, true, characters);
+    std::set<std::string> seen;
+    typonaut::StreamMisspellEntries(positioned, [&](const typonaut::Entry<char> &entry) {
+        const std::string text = entry.str();
+        const bool first = seen.insert(text).second;
+        if (firsts.isFirst(entry.origin()) != first)
+            __builtin_trap();
+        if (first) {
+            typonaut::ToCharacters(text, true, entryCharacters);
+            const auto origin = typonaut::FirstOrigin(characters, entryCharacters);
+            if (!origin || !(*origin == entry.origin()))
+                __builtin_trap();
+        }
+        return true;
+    });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -37,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ++data;
     --size;
     if (!unicode) {
-        Check(std::string(reinterpret_cast<const char *>(data), std::min(size, MaxPositions)));
+        const std::string word(reinterpret_cast<const char *>(data), std::min(size, MaxPositions));
+        Check(word);
+        CheckFirsts(word);
         return 0;
     }
     std::u32string word;
