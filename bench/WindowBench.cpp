@@ -180,7 +180,7 @@ int main(int argc, char **argv)
     }
 
     RatioReporter reporter;
-    if (!reporter.RunBenchmarks(argc, argv, 3))
+    if (!reporter.RunBenchmarks(argc, argv, 5))
         return 1;
     for (int length : {100, 300, 480})
         reporter.PrintRatio("generate/setPlainText", "BM_Generate", "BM_SetPlainText", length);
