@@ -16,7 +16,6 @@
 
 #include "MisspellList.h"
 
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -27,7 +26,7 @@ class FirstOccurrences
 {
 public:
     explicit FirstOccurrences(const PositionedWord<Unit> &word)
-        : word_(word), compact_(word.withoutSpaces()), soleSpace_(SoleSpace(word))
+        : word_(word, Round::Word), compact_(word.withoutSpaces(), Round::NoSpace), soleSpace_(SoleSpace(word))
     {
     }
 
@@ -56,12 +55,16 @@ public:
 
 private:
     struct RoundFacts {
-        explicit RoundFacts(PositionedWord<Unit> w) : word(std::move(w)), runEnd(word.size())
+        RoundFacts(PositionedWord<Unit> w, Round round) : word(std::move(w)), runEnd(word.size())
         {
             const std::size_t n = word.size();
             for (std::size_t i = n; i-- > 0;)
                 runEnd[i] = (i + 1 < n && word.at(i) == word.at(i + 1)) ? runEnd[i + 1] : i;
-            firstSelf = FirstSelf(word);
+            const auto letterAt = [this](std::size_t i) {
+                const auto at = word.at(i);
+                return at.size() == 1 && at[0] >= Unit('a') && at[0] <= Unit('z') ? char(at[0]) : char(0);
+            };
+            firstSelf = FirstSelfEntry(n, round, letterAt, [this](std::size_t i) { return word.at(i); });
         }
 
         // The character at position p (from 1) is the letter c.
@@ -81,27 +84,6 @@ private:
         std::optional<Origin> firstSelf; // of the first entry that is the word
     };
 
-    // The first substitution of a letter by itself, else the first exchange
-    // of two equal characters.
-    static std::optional<Origin> FirstSelf(const PositionedWord<Unit> &w)
-    {
-        for (std::size_t p = 1; p <= w.size(); ++p) {
-            const auto at = w.at(p - 1);
-            if (at.size() == 1 && at[0] >= Unit('a') && at[0] <= Unit('z'))
-                return Origin{Round::Word, Series::Substitution, p, 0, char(at[0])};
-        }
-        // For each position, the next one with the same character.
-        std::map<std::basic_string_view<Unit>, std::size_t> later;
-        std::optional<Origin> first;
-        for (std::size_t i = w.size(); i-- > 0;) {
-            const auto found = later.find(w.at(i));
-            if (found != later.end())
-                first = Origin{Round::Word, Series::Exchange, i + 1, found->second + 1};
-            later[w.at(i)] = i;
-        }
-        return first;
-    }
-
     static std::optional<std::size_t> SoleSpace(const PositionedWord<Unit> &w)
     {
         if (w.spaces() != 1)
@@ -118,8 +100,7 @@ private:
     {
         if (second && soleSpace_)
             return false; // deleting the space gave it
-        return f.firstSelf && f.firstSelf->series == o.series && f.firstSelf->p == o.p && f.firstSelf->q == o.q
-            && f.firstSelf->letter == o.letter;
+        return f.firstSelf == o;
     }
 
     // An insertion of the round without spaces that gives the same text as

@@ -3,7 +3,6 @@
 #include "Encodings.h"
 
 #include <algorithm>
-#include <map>
 
 namespace typonaut {
 
@@ -99,24 +98,6 @@ std::size_t CommonSuffix(CharactersView a, CharactersView b)
     return std::size_t(std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin());
 }
 
-// The first entry of f's list that is f itself: a letter put in its own
-// place, else two equal characters exchanged.
-std::optional<Origin> FirstSelf(CharactersView f, Round round)
-{
-    for (std::size_t p = 0; p < f.size(); ++p) {
-        if (IsLetter(f[p]))
-            return Origin{round, Series::Substitution, p + 1, 0, char(f[p])};
-    }
-    std::map<std::uint32_t, std::size_t> later;
-    std::optional<Origin> first;
-    for (std::size_t i = f.size(); i-- > 0;) {
-        if (const auto found = later.find(f[i]); found != later.end())
-            first = Origin{round, Series::Exchange, i + 1, found->second + 1};
-        later[f[i]] = i;
-    }
-    return first;
-}
-
 // Where x first stands in the four series of f.
 std::optional<Origin> FirstInSeries(CharactersView f, CharactersView x, Round round)
 {
@@ -137,18 +118,26 @@ std::optional<Origin> FirstInSeries(CharactersView f, CharactersView x, Round ro
     }
     if (x.size() != n)
         return std::nullopt;
-    std::vector<std::size_t> differ;
-    for (std::size_t i = 0; i < n && differ.size() <= 2; ++i) {
+    // The positions where they differ; a third means no edit gives x.
+    std::size_t differ[3], count = 0;
+    for (std::size_t i = 0; i < n && count < 3; ++i) {
         if (f[i] != x[i])
-            differ.push_back(i);
+            differ[count++] = i;
     }
-    if (differ.empty())
-        return FirstSelf(f, round);
-    if (differ.size() == 1 && IsLetter(x[differ[0]]))
+    if (count == 0)
+        return FirstSelfEntry(
+            n, round, [f](std::size_t i) { return IsLetter(f[i]) ? char(f[i]) : char(0); },
+            [f](std::size_t i) { return f[i]; });
+    if (count == 1 && IsLetter(x[differ[0]]))
         return Origin{round, Series::Substitution, differ[0] + 1, 0, char(x[differ[0]])};
-    if (differ.size() == 2 && f[differ[0]] == x[differ[1]] && f[differ[1]] == x[differ[0]])
+    if (count == 2 && f[differ[0]] == x[differ[1]] && f[differ[1]] == x[differ[0]])
         return Origin{round, Series::Exchange, differ[0] + 1, differ[1] + 1};
     return std::nullopt;
+}
+
+bool HasSpace(CharactersView word)
+{
+    return std::find(word.begin(), word.end(), Space) != word.end();
 }
 
 Characters WithoutSpaces(CharactersView word)
@@ -156,6 +145,15 @@ Characters WithoutSpaces(CharactersView word)
     Characters compact;
     std::copy_if(word.begin(), word.end(), std::back_inserter(compact), [](std::uint32_t c) { return c != Space; });
     return compact;
+}
+
+// The first of the word's round, then of the round without spaces.
+std::optional<Origin> FirstInList(CharactersView word, const std::optional<CharactersView> &compact,
+                                  CharactersView name)
+{
+    if (const auto origin = FirstInSeries(word, name, Round::Word))
+        return origin;
+    return compact ? FirstInSeries(*compact, name, Round::NoSpace) : std::nullopt;
 }
 
 } // namespace
@@ -178,26 +176,32 @@ bool ToCharacters(std::string_view text, bool bytes, Characters &out)
 
 std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name)
 {
-    if (const auto origin = FirstInSeries(word, name, Round::Word))
-        return origin;
-    if (std::find(word.begin(), word.end(), Space) == word.end())
-        return std::nullopt;
+    if (!HasSpace(word))
+        return FirstInList(word, std::nullopt, name);
     const Characters compact = WithoutSpaces(word);
-    return FirstInSeries(compact, name, Round::NoSpace);
+    return FirstInList(word, CharactersView(compact), name);
 }
 
 void Matcher::add(const Characters &word)
 {
     const auto id = std::uint32_t(words_.size());
-    words_.push_back({characters_.size(), word.size()});
-    characters_.insert(characters_.end(), word.begin(), word.end());
-    addKeys(word, id);
-    if (std::find(word.begin(), word.end(), Space) != word.end())
-        addKeys(WithoutSpaces(word), id);
+    Forms forms{store(word, id), std::nullopt};
+    if (HasSpace(word))
+        forms.compact = store(WithoutSpaces(word), id);
+    words_.push_back(forms);
 }
 
-void Matcher::addKeys(CharactersView form, std::uint32_t id)
+std::optional<Origin> Matcher::firstOrigin(std::uint32_t id, CharactersView name) const
 {
+    const Forms &forms = words_[id];
+    return FirstInList(form(forms.word), forms.compact ? std::optional(form(*forms.compact)) : std::nullopt, name);
+}
+
+// Keeps the form's characters and its keys.
+Matcher::Span Matcher::store(CharactersView form, std::uint32_t id)
+{
+    const Span span{characters_.size(), form.size()};
+    characters_.insert(characters_.end(), form.begin(), form.end());
     const Hashes hashes(form, prefix_);
     const std::size_t n = form.size();
     pending_.emplace_back(Key(Kind::Exact, n, hashes.whole()), id);
@@ -207,6 +211,7 @@ void Matcher::addKeys(CharactersView form, std::uint32_t id)
         pending_.emplace_back(Key(Kind::Deletion, n - 1, hashes.deletion(p)), id);
         pending_.emplace_back(Key(Kind::Mask, n, hashes.mask(p, weight)), id);
     }
+    return span;
 }
 
 void Matcher::build()

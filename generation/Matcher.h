@@ -55,31 +55,32 @@ public:
     void match(CharactersView name, Found &&found)
     {
         for (std::uint32_t id : candidates(name)) {
-            if (const auto origin = FirstOrigin(word(id), name))
+            if (const auto origin = firstOrigin(id, name))
                 found(std::size_t(id), *origin);
         }
     }
-
-    std::size_t size() const { return words_.size(); }
 
 private:
     struct Span {
         std::size_t begin = 0, size = 0;
     };
+    // A word, and the word without its spaces when it has any.
+    struct Forms {
+        Span word;
+        std::optional<Span> compact;
+    };
     struct Range {
         std::uint32_t begin = 0, end = 0;
     };
 
-    void addKeys(CharactersView form, std::uint32_t id);
+    Span store(CharactersView form, std::uint32_t id);
     const std::vector<std::uint32_t> &candidates(CharactersView name);
     void lookUp(std::uint64_t key);
-    CharactersView word(std::uint32_t id) const
-    {
-        return CharactersView(characters_).subspan(words_[id].begin, words_[id].size);
-    }
+    std::optional<Origin> firstOrigin(std::uint32_t id, CharactersView name) const;
+    CharactersView form(Span span) const { return CharactersView(characters_).subspan(span.begin, span.size); }
 
-    std::vector<std::uint32_t> characters_; // every word's, one after another
-    std::vector<Span> words_;
+    std::vector<std::uint32_t> characters_; // every form's, one after another
+    std::vector<Forms> words_;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> pending_; // (key, word) until build()
     std::unordered_map<std::uint64_t, Range> index_;                // key: its words in ids_
     std::vector<std::uint32_t> ids_;

@@ -8,16 +8,11 @@ namespace {
 
 __extension__ using Count = unsigned __int128;
 
-Count SeriesSize(Count n)
-{
-    return (n == 0 ? 0 : n * (n - 1) / 2) + 53 * n + 26;
-}
-
 } // namespace
 
 std::string MisspellListSizeText(std::size_t positions, std::size_t spaces)
 {
-    Count size = SeriesSize(positions) + (spaces > 0 ? SeriesSize(positions - spaces) : 0);
+    Count size = SeriesSizeIn<Count>(positions) + (spaces > 0 ? SeriesSizeIn<Count>(positions - spaces) : 0);
     std::string digits;
     do {
         digits.push_back(char('0' + int(size % 10)));

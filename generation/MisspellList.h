@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,10 +23,24 @@ namespace typonaut {
 template <typename Char>
 using MisspellList = std::vector<std::basic_string<Char>>;
 
-// Entries in one word's four series.
-constexpr std::size_t EditSeriesSize(std::size_t n)
+// Entries in one word's four series, S(n) = n(n - 1)/2 + 53n + 26, in an
+// unsigned type of the caller's choice.
+template <typename Count>
+constexpr Count SeriesSizeIn(Count n)
 {
     return n * (n - 1) / 2 + 53 * n + 26; // n = 0 wraps to 0 * max, still 0
+}
+
+constexpr std::size_t EditSeriesSize(std::size_t n)
+{
+    return SeriesSizeIn(n);
+}
+
+// Entries in the list of a word of `positions` characters, `spaces` of them
+// spaces: its series, then those of the word without spaces.
+constexpr std::size_t MisspellListSize(std::size_t positions, std::size_t spaces)
+{
+    return EditSeriesSize(positions) + (spaces > 0 ? EditSeriesSize(positions - spaces) : 0);
 }
 
 // The size of the list of a word of `positions` characters, `spaces` of
@@ -46,6 +62,28 @@ struct Origin {
 
     friend bool operator==(const Origin &, const Origin &) = default;
 };
+
+// The first entry of a word's list that is the word itself: a letter put
+// in its own place, else two equal characters exchanged. `letterAt(i)`
+// gives the letter a..z at position i (from 0), or 0; `at(i)` a value that
+// is equal for equal characters.
+template <typename LetterAt, typename At>
+std::optional<Origin> FirstSelfEntry(std::size_t n, Round round, LetterAt letterAt, At at)
+{
+    for (std::size_t p = 0; p < n; ++p) {
+        if (const char c = letterAt(p))
+            return Origin{round, Series::Substitution, p + 1, 0, c};
+    }
+    // For each position from the end, the next one with the same character.
+    std::map<decltype(at(0)), std::size_t> later;
+    std::optional<Origin> first;
+    for (std::size_t i = n; i-- > 0;) {
+        if (const auto found = later.find(at(i)); found != later.end())
+            first = Origin{round, Series::Exchange, i + 1, found->second + 1};
+        later[at(i)] = i;
+    }
+    return first;
+}
 
 template <typename Unit>
 class PositionedWord
@@ -255,8 +293,7 @@ bool StreamMisspellEntries(const PositionedWord<Unit> &word, Consumer &&take)
 template <typename Unit>
 std::size_t MisspellListSize(const PositionedWord<Unit> &word)
 {
-    const std::size_t spaces = word.spaces();
-    return EditSeriesSize(word.size()) + (spaces > 0 ? EditSeriesSize(word.size() - spaces) : 0);
+    return MisspellListSize(word.size(), word.spaces());
 }
 
 template <typename Unit>
@@ -320,14 +357,12 @@ inline void AppendEditSeries(std::u32string_view word, MisspellList<char32_t> &l
 // Entries in the whole list, without building it.
 inline std::size_t MisspellListSize(std::string_view word)
 {
-    const std::size_t spaces = std::size_t(std::count(word.begin(), word.end(), ' '));
-    return EditSeriesSize(word.size()) + (spaces > 0 ? EditSeriesSize(word.size() - spaces) : 0);
+    return MisspellListSize(word.size(), std::size_t(std::count(word.begin(), word.end(), ' ')));
 }
 
 inline std::size_t MisspellListSize(std::u32string_view word)
 {
-    const std::size_t spaces = std::size_t(std::count(word.begin(), word.end(), U' '));
-    return EditSeriesSize(word.size()) + (spaces > 0 ? EditSeriesSize(word.size() - spaces) : 0);
+    return MisspellListSize(word.size(), std::size_t(std::count(word.begin(), word.end(), U' ')));
 }
 
 inline MisspellList<char> BuildMisspellList(std::string_view word)

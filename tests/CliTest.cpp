@@ -1,10 +1,9 @@
 // typonaut-cli run as a process, its output held against the library.
 
 #include "MisspellList.h"
+#include "Spawn.h"
 
 #include <gtest/gtest.h>
-
-#include "Spawn.h"
 
 #include <unistd.h>
 

@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QValidator>
 
 #include <algorithm>
