@@ -109,6 +109,8 @@ public:
 
     std::size_t size() const { return starts_.size() - 1; }
     View text() const { return text_; }
+    // Every position one unit, as in ASCII text.
+    bool oneUnitEach() const { return size() == text_.size(); }
 
     // Positions [from, to), counted from 0.
     View range(std::size_t from, std::size_t to) const
@@ -206,6 +208,13 @@ public:
             break;
         }
         const std::size_t q = origin_.q - 1;
+        if (w.oneUnitEach()) {
+            // Two units change places.
+            Unit *end = Copy(w.text(), out);
+            out[p] = w.text()[q];
+            out[q] = w.text()[p];
+            return end;
+        }
         if (w.at(p).size() == w.at(q).size()) {
             // Two characters of one width: all else stays where it was.
             Unit *end = Copy(w.text(), out);
