@@ -52,9 +52,9 @@ public:
         std::string suffix = "/";
         suffix += std::to_string(length);
         suffix += more;
-        const auto a = seconds_.find(name + suffix), b = seconds_.find(floor + suffix);
-        if (a != seconds_.end() && b != seconds_.end())
-            std::printf("%s time ratio at %d characters%s: %.2f\n", label, length, note, a->second / b->second);
+        const double a = seconds(name + suffix), b = seconds(floor + suffix);
+        if (a > 0 && b > 0)
+            std::printf("%s time ratio at %d characters%s: %.2f\n", label, length, note, a / b);
     }
 
     // The median real time of a benchmark, by its name and "/" and its

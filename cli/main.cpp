@@ -17,9 +17,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -394,6 +394,28 @@ int ForEachLine(std::FILE *file, Take &&take)
     return error;
 }
 
+constexpr const char *TryHelp = "Try 'typonaut-cli --help' for more information.\n";
+
+// Failures that do not stop the run: each is reported after the output
+// that came before it, and the run then ends with status 1.
+class Failures
+{
+public:
+    explicit Failures(Output &out) : out_(out) {}
+
+    void operator()(const std::string &where, const std::string &what)
+    {
+        out_.flush();
+        std::fprintf(stderr, "typonaut-cli: %s: %s\n", where.c_str(), what.c_str());
+        status_ = 1;
+    }
+    int status() const { return status_; }
+
+private:
+    Output &out_;
+    int status_ = 0;
+};
+
 // Ends a run whose output went through `out`: status 1 when writing failed.
 int Finish(Output &out, int status)
 {
@@ -409,13 +431,7 @@ int Finish(Output &out, int status)
 // protected word, given as arguments or a line each in files.
 int RunMatch(const Options &options, const std::vector<std::string_view> &arguments, Output &out)
 {
-    int status = 0;
-    const auto fail = [&](const std::string &where, const std::string &what) {
-        out.flush();
-        std::fprintf(stderr, "typonaut-cli: %s: %s\n", where.c_str(), what.c_str());
-        status = 1;
-    };
-
+    Failures fail(out);
     std::vector<std::string> words;
     std::unordered_set<std::string> given;
     typonaut::Matcher matcher;
@@ -479,7 +495,7 @@ int RunMatch(const Options &options, const std::vector<std::string_view> &argume
         fail("cannot read standard input", std::strerror(readError));
     if (options.count)
         printer.putLine(std::to_string(records));
-    return Finish(out, status);
+    return Finish(out, fail.status());
 }
 
 int Run(int argc, char *argv[])
@@ -517,7 +533,7 @@ int Run(int argc, char *argv[])
                 options.format = Format::Jsonl;
             } else {
                 std::fprintf(stderr, "typonaut-cli: invalid format '%s': choose lines, tsv or jsonl\n", optarg);
-                std::fputs("Try 'typonaut-cli --help' for more information.\n", stderr);
+                std::fputs(TryHelp, stderr);
                 return 2;
             }
             break;
@@ -537,14 +553,15 @@ int Run(int argc, char *argv[])
             out.put(Version);
             return Finish(out, 0);
         default:
-            std::fputs("Try 'typonaut-cli --help' for more information.\n", stderr);
+            std::fputs(TryHelp, stderr);
             return 2;
         }
     }
 
     if (options.match || !options.matchFiles.empty()) {
         if (options.match && optind == argc) {
-            std::fputs("typonaut-cli: --match needs a WORD\nTry 'typonaut-cli --help' for more information.\n", stderr);
+            std::fputs("typonaut-cli: --match needs a WORD\n", stderr);
+            std::fputs(TryHelp, stderr);
             return 2;
         }
         const std::vector<std::string_view> words(argv + optind, argv + argc);
@@ -552,12 +569,7 @@ int Run(int argc, char *argv[])
     }
 
     Lister lister(options, out);
-    int status = 0;
-    const auto fail = [&](const std::string &where, const char *what) {
-        out.flush(); // keeps the error after the output that came before it
-        std::fprintf(stderr, "typonaut-cli: %s: %s\n", where.c_str(), what);
-        status = 1;
-    };
+    Failures fail(out);
 
     if (optind < argc) {
         for (int i = optind; i < argc && out.ok(); ++i) {
@@ -568,7 +580,7 @@ int Run(int argc, char *argv[])
             else if (!lister.list(word))
                 fail(where, NotUtf8);
         }
-        return Finish(out, status);
+        return Finish(out, fail.status());
     }
 
     const int readError = ForEachLine(stdin, [&](std::string_view line, std::size_t number) {
@@ -576,12 +588,9 @@ int Run(int argc, char *argv[])
             fail("line " + std::to_string(number), NotUtf8);
         return out.ok();
     });
-    if (readError != 0 && out.ok()) {
-        out.flush();
-        std::fprintf(stderr, "typonaut-cli: cannot read standard input: %s\n", std::strerror(readError));
-        status = 1;
-    }
-    return Finish(out, status);
+    if (readError != 0 && out.ok())
+        fail("cannot read standard input", std::strerror(readError));
+    return Finish(out, fail.status());
 }
 
 } // namespace

@@ -12,7 +12,7 @@ __extension__ using Count = unsigned __int128;
 
 std::string MisspellListSizeText(std::size_t positions, std::size_t spaces)
 {
-    Count size = SeriesSizeIn<Count>(positions) + (spaces > 0 ? SeriesSizeIn<Count>(positions - spaces) : 0);
+    Count size = ListSizeIn<Count>(positions, spaces);
     std::string digits;
     do {
         digits.push_back(char('0' + int(size % 10)));

@@ -38,9 +38,15 @@ constexpr std::size_t EditSeriesSize(std::size_t n)
 
 // Entries in the list of a word of `positions` characters, `spaces` of them
 // spaces: its series, then those of the word without spaces.
+template <typename Count>
+constexpr Count ListSizeIn(Count positions, Count spaces)
+{
+    return SeriesSizeIn(positions) + (spaces > 0 ? SeriesSizeIn(positions - spaces) : 0);
+}
+
 constexpr std::size_t MisspellListSize(std::size_t positions, std::size_t spaces)
 {
-    return EditSeriesSize(positions) + (spaces > 0 ? EditSeriesSize(positions - spaces) : 0);
+    return ListSizeIn(positions, spaces);
 }
 
 // The size of the list of a word of `positions` characters, `spaces` of
