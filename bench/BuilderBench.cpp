@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,26 @@ std::int64_t ListBytes(std::size_t n)
     return std::int64_t(n * n + 26 * n * (n + 1) + 26 * (n + 1) * (n + 2) + n * (n - 1) / 2 * (n + 1));
 }
 
+// One word and one sink for each length, which both sides use: where the
+// source and the buffer lie decides much of a copy's speed.
+struct Setting {
+    explicit Setting(int length) : word(WordOf(length)) {}
+    const typonaut::PositionedWord<char> word;
+    Sink sink;
+};
+
+Setting &SettingFor(const benchmark::State &state)
+{
+    static std::map<int, Setting> settings;
+    const int length = int(state.range(0));
+    return settings.try_emplace(length, length).first->second;
+}
+
 void BM_Builder(benchmark::State &state)
 {
-    const typonaut::PositionedWord<char> word(WordOf(int(state.range(0))));
-    Sink sink;
+    Setting &setting = SettingFor(state);
+    const typonaut::PositionedWord<char> &word = setting.word;
+    Sink &sink = setting.sink;
     for (auto _ : state) {
         typonaut::StreamMisspellEntries(word, [&](const typonaut::Entry<char> &entry) {
             char *end = entry.copyTo(sink.reserve(entry.maxSize() + 1));
@@ -72,12 +89,14 @@ void BM_Builder(benchmark::State &state)
 void BM_CopyFloor(benchmark::State &state)
 {
     const std::size_t n = std::size_t(state.range(0));
-    const std::string source = WordOf(int(n)) + 'x';
-    Sink sink;
+    Setting &setting = SettingFor(state);
+    // The word's text ends in its terminating NUL, so n + 1 bytes can be read.
+    const char *source = setting.word.text().data();
+    Sink &sink = setting.sink;
     const auto copies = [&](std::size_t count, std::size_t length) {
         for (std::size_t i = 0; i < count; ++i) {
             char *at = sink.reserve(length + 1);
-            std::memcpy(at, source.data(), length);
+            std::memcpy(at, source, length);
             at[length] = '\n';
             sink.commit(at + length + 1);
         }
