@@ -1,3 +1,4 @@
+#include "FileLayer.h"
 #include "ListFile.h"
 #include "Messages.h"
 #include "MisspellList.h"
@@ -27,14 +28,18 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -218,10 +223,12 @@ constexpr uid_t NobodyId = 65534;
 constexpr uid_t OtherId = 1234; // neither the saver nor root
 constexpr uid_t SaverId = uid_t(-1);
 
-// What stands at a path: its type (0 for nothing), owner, mode and links.
+// What stands at a path, not following a link: its type (0 for nothing),
+// owner, group, mode and links.
 struct Node {
     mode_t type = 0;
     uid_t owner = 0;
+    gid_t group = 0;
     mode_t mode = 0;
     nlink_t links = 0;
 };
@@ -231,50 +238,206 @@ Node NodeAt(const QString &path)
     struct stat st;
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {st.st_mode & S_IFMT, st.st_uid, st.st_mode & 07777, st.st_nlink};
+    return {st.st_mode & S_IFMT, st.st_uid, st.st_gid, st.st_mode & 07777, st.st_nlink};
+}
+
+// The file a path leads to, following links; 0 for none.
+ino_t InodeAt(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The extended attributes of the file a path leads to (its ACL among
+// them), as "name=value" lines.
+QStringList AttributesAt(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray names(65536, '\0');
+    const ssize_t size = ::listxattr(name.constData(), names.data(), std::size_t(names.size()));
+    QStringList attributes;
+    for (const QByteArray &attribute : names.left(std::max<ssize_t>(size, 0)).split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t length = ::getxattr(name.constData(), attribute.constData(), value.data(), std::size_t(value.size()));
+        attributes << QString::fromLatin1(attribute + '=' + value.left(std::max<ssize_t>(length, 0)).toHex());
+    }
+    attributes.sort();
+    return attributes;
 }
 
 bool SetOwnerAndMode(const QString &path, uid_t owner, mode_t mode)
 {
     const QByteArray name = QFile::encodeName(path);
-    return ::chown(name.constData(), owner, owner) == 0 && ::chmod(name.constData(), mode) == 0;
+    const gid_t group = owner == ::geteuid() ? ::getegid() : gid_t(owner);
+    return ::lchown(name.constData(), owner, group) == 0 && (mode == 0 || ::chmod(name.constData(), mode) == 0);
 }
 
-QString MakeFolder(const QString &in, mode_t mode, uid_t owner = 0)
+QString MakeFolder(const QString &in, mode_t mode, uid_t owner = 0, const QString &name = QStringLiteral("folder"))
 {
-    const QString path = in + QStringLiteral("/folder");
+    const QString path = in + u'/' + name;
     QDir().mkdir(path);
     SetOwnerAndMode(path, owner, mode);
     return path;
 }
 
-QString MakeFile(const QString &path, mode_t mode, uid_t owner)
+QString MakeFile(const QString &path, mode_t mode, uid_t owner, const QByteArray &content = "old\r\n")
 {
-    WriteAll(path, "old\r\n");
+    WriteAll(path, content);
     SetOwnerAndMode(path, owner, mode);
     return path;
 }
 
-// A save target made for one case; a reader held open on a FIFO.
+QString MakeLink(const QString &path, const QString &to, uid_t owner)
+{
+    if (!QFile::link(to, path) || !SetOwnerAndMode(path, owner, 0))
+        return {};
+    return path;
+}
+
+QString MakeFifo(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    ::mkfifo(name.constData(), 0644);
+    ::chmod(name.constData(), 0644);
+    return path;
+}
+
+bool Run(const QString &program, const QStringList &arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
+// A save target made for one case. A FIFO's reader is held open here, or
+// by a thread that reads a little and then stops; `content` is the file
+// whose content tells the outcome, when it is not the target itself.
 struct Target {
+    Target(QString at = {}) : path(std::move(at)) {}
     QString path;
     int reader = -1;
+    std::shared_ptr<std::thread> stopsEarly;
+    QString content;
+    std::shared_ptr<void> keep; // what must outlive the save, such as a mount
+    QString skip;               // why this machine cannot make it
 };
 
-enum class After { List, Old, Nothing };
+Target Skipped(const QString &why)
+{
+    Target target;
+    target.skip = why;
+    return target;
+}
+
+Target WithReader(const QString &path)
+{
+    Target target{path};
+    target.reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return target;
+}
+
+// Faults and changes put into the file layer's calls, for a save made in
+// this process; it also notes whether a name made is followed by a flush
+// of its folder.
+class FaultyCalls : public file::Calls
+{
+public:
+    int creationError = 0; // making the new file fails with it
+    int syncError = 0;     // flushing a file fails with it
+    std::function<void()> meanwhile;
+    bool named = false;
+    bool namedSinceFolderSync = false;
+
+    int openat(int folder, const char *name, int flags, mode_t mode) override
+    {
+        const bool creating = (flags & O_TMPFILE) == O_TMPFILE || (flags & O_CREAT);
+        if (creating && creationError)
+            return Failed(creationError);
+        return file::Calls::openat(folder, name, flags, mode);
+    }
+    int fsync(int fd) override
+    {
+        struct stat st;
+        const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        if (!folder && syncError)
+            return Failed(syncError);
+        const int result = file::Calls::fsync(fd);
+        if (folder && result == 0)
+            namedSinceFolderSync = false;
+        return result;
+    }
+    int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) override
+    {
+        return noteNaming(file::Calls::linkat(fromFolder, from, toFolder, to, flags));
+    }
+    int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags) override
+    {
+        return noteNaming(file::Calls::renameat2(fromFolder, from, toFolder, to, flags));
+    }
+    void routeChosen() override
+    {
+        if (meanwhile)
+            std::exchange(meanwhile, nullptr)();
+    }
+
+private:
+    static int Failed(int error)
+    {
+        errno = error;
+        return -1;
+    }
+    int noteNaming(int result)
+    {
+        if (result == 0)
+            named = namedSinceFolderSync = true;
+        return result;
+    }
+};
+
+// What a save did to a file that was there: left the same one, put
+// another in its place, or made one where there was none.
+enum class Inode { Same, Other, New };
+
+// What the file holds afterwards, or what a FIFO's reader got.
+enum class After { List, Old, Planted, Nothing, Any };
+
+struct Fault {
+    int creation = 0;
+    int sync = 0;
+    // A change another process makes once the route is chosen.
+    std::function<void(const QString &dir, const Target &target)> meanwhile = nullptr;
+};
 
 struct SaveCase {
     const char *name;
-    Saver saver;
-    bool needsRoot; // to give files to other users, or to make a device
+    Saver saver = Saver::Self;
+    bool needsRoot = false; // to give files to other users, make a device, mount
     std::function<Target(const QString &dir)> make;
-    After content; // of the file, or what the reader of a FIFO got
-    mode_t type;
-    uid_t owner;
-    mode_t mode;
-    nlink_t links;
-    const char *error; // %1 stands for the target's path
+    Fault fault = {};
+    const char *word = "cat";
+    After content = After::List;
+    mode_t type = S_IFREG;
+    uid_t owner = SaverId;
+    mode_t mode = 0644;
+    nlink_t links = 1;
+    Inode inode = Inode::Same;
+    const char *error = ""; // %1 stands for the target's path
 };
+
+const char *const ChangedMeanwhileError
+    = "Cannot create file \"%1\". It was changed by another program during the save.";
+
+// A path of exactly `length` bytes in `dir` that ends in ".txt", its
+// folders made.
+QString PathOfLength(const QString &dir, int length)
+{
+    QString folder = dir;
+    while (length - folder.size() > 1 + 255) {
+        folder += u'/' + QString(std::min(250, int(length - folder.size()) - 1 - 1 - 10), u'd');
+        QDir().mkdir(folder);
+    }
+    return folder + u'/' + QString(int(length - folder.size()) - 1 - 4, u'f') + QStringLiteral(".txt");
+}
 
 const std::vector<SaveCase> &SaveCases()
 {
@@ -283,75 +446,195 @@ const std::vector<SaveCase> &SaveCases()
         ::umask(mask);
         return 0666 & ~mask;
     }();
+    const auto ownFile = [](mode_t mode) {
+        return [mode](const QString &dir) { return Target{MakeFile(dir + "/list.txt", mode, ::geteuid())}; };
+    };
+    const auto withAttribute = [](const char *name) {
+        return [name](const QString &dir) {
+            const QString path = MakeFile(dir + "/list.txt", 0644, ::geteuid());
+            if (::setxattr(QFile::encodeName(path).constData(), name, "kept", 4, 0) != 0)
+                return Skipped(QStringLiteral("the file system takes no %1 attribute").arg(QLatin1String(name)));
+            return Target{path};
+        };
+    };
     static const std::vector<SaveCase> cases = {
-        {"own file, folder not writable", Saver::Nobody, true,
-         [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 0755) + "/list.txt", 0644, NobodyId)}; },
-         After::List, S_IFREG, NobodyId, 0644, 1, ""},
-        {"other's 0666 file, sticky folder", Saver::Nobody, true,
-         [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 01777) + "/list.txt", 0666, OtherId)}; },
-         After::List, S_IFREG, OtherId, 0666, 1, ""},
-        {"root's 0644 file, sticky folder", Saver::Nobody, true,
-         [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 01777) + "/list.txt", 0644, 0)}; },
-         After::Old, S_IFREG, 0, 0644, 1, "Cannot create file \"%1\". Permission denied."},
-        {"no file, folder not writable", Saver::Nobody, true,
-         [](const QString &dir) { return Target{MakeFolder(dir, 0755) + "/list.txt"}; },
-         After::Nothing, 0, 0, 0, 0, "Cannot create file \"%1\". Permission denied."},
-        {"no file, folder writable", Saver::Nobody, true,
-         [](const QString &dir) { return Target{MakeFolder(dir, 0777) + "/list.txt"}; },
-         After::List, S_IFREG, NobodyId, newFileMode, 1, ""},
-        {"other's 0600 file", Saver::Self, true,
-         [](const QString &dir) { return Target{MakeFile(dir + "/list.txt", 0600, OtherId)}; },
-         After::List, S_IFREG, OtherId, 0600, 1, ""},
-        {"file with a second link", Saver::Self, false,
-         [](const QString &dir) {
-             const QString path = MakeFile(dir + "/list.txt", 0640, ::geteuid());
-             if (::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/other.txt").constData()) != 0)
-                 return Target{};
-             return Target{path};
-         },
-         After::List, S_IFREG, SaverId, 0640, 2, ""},
-        {"FIFO with a reader", Saver::Self, false,
-         [](const QString &dir) {
-             const QByteArray path = QFile::encodeName(dir + "/list.txt");
-             ::mkfifo(path.constData(), 0644);
-             ::chmod(path.constData(), 0644);
-             return Target{dir + "/list.txt", ::open(path.constData(), O_RDONLY | O_NONBLOCK)};
-         },
-         After::List, S_IFIFO, SaverId, 0644, 1, ""},
-        {"FIFO without a reader", Saver::Self, false,
-         [](const QString &dir) {
-             const QByteArray path = QFile::encodeName(dir + "/list.txt");
-             ::mkfifo(path.constData(), 0644);
-             ::chmod(path.constData(), 0644);
-             return Target{dir + "/list.txt"};
-         },
-         After::Nothing, S_IFIFO, SaverId, 0644, 1, "Cannot create file \"%1\". No such device or address."},
-        {"copy of the full device", Saver::Self, true,
-         [](const QString &dir) {
-             const QByteArray path = QFile::encodeName(dir + "/full.txt");
-             ::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 7));
-             ::chmod(path.constData(), 0666);
-             return Target{dir + "/full.txt"};
-         },
-         After::Nothing, S_IFCHR, 0, 0666, 1, "Failed to Save Stream."},
-        {"249-byte name", Saver::Self, false,
-         [](const QString &dir) { return Target{MakeFile(dir + "/" + QString(245, u'n') + ".txt", 0644, ::geteuid())}; },
-         After::List, S_IFREG, SaverId, 0644, 1, ""},
-        {"255-byte name", Saver::Self, false,
-         [](const QString &dir) { return Target{MakeFile(dir + "/" + QString(251, u'n') + ".txt", 0644, ::geteuid())}; },
-         After::List, S_IFREG, SaverId, 0644, 1, ""},
+        {.name = "own file, folder not writable", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 0755) + "/list.txt", 0644, NobodyId)}; },
+         .owner = NobodyId},
+        {.name = "own 2770 file, folder not writable", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 0755) + "/list.txt", 02770, NobodyId)}; },
+         .owner = NobodyId, .mode = 02770},
+        {.name = "own 4755 file", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 0777) + "/list.txt", 04755, NobodyId)}; },
+         .owner = NobodyId, .mode = 04755, .inode = Inode::Other},
+        {.name = "other's 0666 file, sticky folder", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 01777) + "/list.txt", 0666, OtherId)}; },
+         .owner = OtherId, .mode = 0666},
+        {.name = "root's 0644 file, sticky folder", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 01777) + "/list.txt", 0644, 0)}; },
+         .content = After::Old, .owner = 0, .error = "Cannot create file \"%1\". Permission denied."},
+        {.name = "no file, folder not writable", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFolder(dir, 0755) + "/list.txt"}; },
+         .content = After::Nothing, .type = 0, .error = "Cannot create file \"%1\". Permission denied."},
+        {.name = "no file, folder writable", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFolder(dir, 0777) + "/list.txt"}; },
+         .owner = NobodyId, .mode = newFileMode, .inode = Inode::New},
+        {.name = "link into a folder the saver may not search", .saver = Saver::Nobody, .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 const QString file = MakeFile(MakeFolder(dir, 0700, 0, "locked") + "/list.txt", 0666, NobodyId);
+                 Target target{MakeLink(MakeFolder(dir, 0777) + "/link.txt", file, NobodyId)};
+                 target.content = file;
+                 return target;
+             },
+         .content = After::Old, .type = S_IFLNK, .owner = NobodyId, .mode = 0777,
+         .error = "Cannot create file \"%1\". Permission denied."},
+        {.name = "other's 0600 file", .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(dir + "/list.txt", 0600, OtherId)}; },
+         .owner = OtherId, .mode = 0600, .inode = Inode::Other},
+        {.name = "own 4755 file", .make = ownFile(04755), .mode = 04755, .inode = Inode::Other},
+        {.name = "own 2770 file", .make = ownFile(02770), .mode = 02770, .inode = Inode::Other},
+        {.name = "own 1644 file", .make = ownFile(01644), .mode = 01644, .inode = Inode::Other},
+        {.name = "file with a second link",
+         .make =
+             [](const QString &dir) {
+                 const QString path = MakeFile(dir + "/list.txt", 0640, ::geteuid());
+                 if (::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/other.txt").constData()) != 0)
+                     return Target{};
+                 return Target{path};
+             },
+         .mode = 0640, .links = 2},
+        {.name = "file with an ACL",
+         .make =
+             [](const QString &dir) {
+                 const QString path = MakeFile(dir + "/list.txt", 0640, ::geteuid());
+                 if (!Run(QStringLiteral("setfacl"), {"-m", "u:65534:rw", path}))
+                     return Skipped(QStringLiteral("setfacl (package acl) failed or is missing"));
+                 return Target{path};
+             },
+         .mode = 0660, .inode = Inode::Other}, // the group's bits show the ACL's mask
+        {.name = "file with a user attribute", .make = withAttribute("user.typonaut"), .inode = Inode::Other},
+        {.name = "file with a trusted attribute", .needsRoot = true, .make = withAttribute("trusted.typonaut")},
+        {.name = "no inode left for a new file", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 // The folder itself and the file take the only two.
+                 auto tmpfs = std::make_shared<Tmpfs>(dir + "/fs", QStringLiteral("size=1m,nr_inodes=2"));
+                 if (!tmpfs->mounted())
+                     return Skipped(QStringLiteral("mount -t tmpfs failed"));
+                 Target target{MakeFile(dir + "/fs/list.txt", 0644, ::geteuid())};
+                 target.keep = tmpfs;
+                 return target;
+             },
+         .content = After::Old, .error = "Cannot create file \"%1\". No space left on device."},
+        {.name = "quota used up for a new file", .make = ownFile(0644), .fault = {.creation = EDQUOT},
+         .content = After::Old, .error = "Cannot create file \"%1\". Disk quota exceeded."},
+        {.name = "flush fails: EIO", .make = ownFile(0644), .fault = {.sync = EIO}, .content = After::Old,
+         .error = "Failed to Save Stream."},
+        {.name = "flush fails: ENOSPC", .make = ownFile(0644), .fault = {.sync = ENOSPC}, .content = After::Old,
+         .error = "Failed to Save Stream."},
+        {.name = "flush of a new file fails", .make = [](const QString &dir) { return Target{dir + "/list.txt"}; },
+         .fault = {.sync = EIO}, .content = After::Nothing, .type = 0, .error = "Failed to Save Stream."},
+        {.name = "a second link made meanwhile", .make = ownFile(0644),
+         .fault = {.meanwhile = [](const QString &dir, const Target &target) {
+                       QVERIFY(::link(QFile::encodeName(target.path).constData(),
+                                      QFile::encodeName(dir + "/other.txt").constData())
+                               == 0);
+                   }},
+         .content = After::Old, .links = 2, .error = ChangedMeanwhileError},
+        {.name = "replaced meanwhile", .make = ownFile(0644),
+         .fault = {.meanwhile = [](const QString &dir, const Target &target) {
+                       ::rename(QFile::encodeName(MakeFile(dir + "/planted.txt", 0644, ::geteuid(), "planted\r\n")).constData(),
+                                QFile::encodeName(target.path).constData());
+                   }},
+         .content = After::Planted, .inode = Inode::Other, .error = ChangedMeanwhileError},
+        {.name = "given to another user meanwhile", .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(dir + "/list.txt", 0644, OtherId)}; },
+         .fault = {.meanwhile = [](const QString &, const Target &target) { SetOwnerAndMode(target.path, NobodyId, 0); }},
+         .content = After::Old, .owner = NobodyId, .error = ChangedMeanwhileError},
+        {.name = "FIFO with a reader", .make = [](const QString &dir) { return WithReader(MakeFifo(dir + "/list.txt")); },
+         .type = S_IFIFO},
+        {.name = "FIFO replaced by a file meanwhile",
+         .make = [](const QString &dir) { return WithReader(MakeFifo(dir + "/list.txt")); },
+         .fault = {.meanwhile = [](const QString &dir, const Target &target) {
+                       ::rename(QFile::encodeName(MakeFile(dir + "/planted.txt", 0644, ::geteuid(), "planted\r\n")).constData(),
+                                QFile::encodeName(target.path).constData());
+                   }},
+         .content = After::Planted, .inode = Inode::Other},
+        {.name = "FIFO without a reader", .make = [](const QString &dir) { return Target{MakeFifo(dir + "/list.txt")}; },
+         .content = After::Nothing, .type = S_IFIFO,
+         .error = "Cannot create file \"%1\". No such device or address."},
+        {.name = "FIFO whose reader stops early",
+         .make =
+             [](const QString &dir) {
+                 Target target = WithReader(MakeFifo(dir + "/list.txt"));
+                 const int reader = std::exchange(target.reader, -1);
+                 target.stopsEarly = std::make_shared<std::thread>([reader] {
+                     pollfd ready{reader, POLLIN, 0};
+                     char byte;
+                     while (::poll(&ready, 1, -1) == 1 && ::read(reader, &byte, 1) == 0) {
+                     }
+                     ::close(reader);
+                 });
+                 return target;
+             },
+         .word = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123456789",
+         .content = After::Any, .type = S_IFIFO, .error = "Failed to Save Stream."},
+        {.name = "copy of the full device", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 const QByteArray path = QFile::encodeName(dir + "/full.txt");
+                 ::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 7));
+                 ::chmod(path.constData(), 0666);
+                 return Target{dir + "/full.txt"};
+             },
+         .content = After::Nothing, .type = S_IFCHR, .owner = 0, .mode = 0666, .error = "Failed to Save Stream."},
+        {.name = "link loop",
+         .make =
+             [](const QString &dir) {
+                 MakeLink(dir + "/b.txt", dir + "/a.txt", ::geteuid());
+                 return Target{MakeLink(dir + "/a.txt", dir + "/b.txt", ::geteuid())};
+             },
+         .content = After::Nothing, .type = S_IFLNK, .mode = 0777,
+         .error = "Cannot create file \"%1\". Too many levels of symbolic links."},
+        {.name = "other's link in a sticky folder", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 Target target{MakeLink(MakeFolder(dir, 01777) + "/list.txt", MakeFile(dir + "/mine.txt", 0644, ::geteuid()),
+                                        OtherId)};
+                 target.content = dir + "/mine.txt";
+                 return target;
+             },
+         .content = After::Old, .type = S_IFLNK, .owner = OtherId, .mode = 0777,
+         .error = "Cannot create file \"%1\". Permission denied."},
+        {.name = "own link in a sticky folder",
+         .make =
+             [](const QString &dir) {
+                 Target target{MakeLink(MakeFolder(dir, 01777, ::geteuid()) + "/list.txt",
+                                        MakeFile(dir + "/mine.txt", 0644, ::geteuid()), ::geteuid())};
+                 target.content = dir + "/mine.txt";
+                 return target;
+             },
+         .type = S_IFLNK, .mode = 0777, .inode = Inode::Other},
+        {.name = "249-byte name", .make = [](const QString &dir) { return Target{MakeFile(dir + "/" + QString(245, u'n') + ".txt", 0644, ::geteuid())}; },
+         .inode = Inode::Other},
+        {.name = "255-byte name", .make = [](const QString &dir) { return Target{MakeFile(dir + "/" + QString(251, u'n') + ".txt", 0644, ::geteuid())}; },
+         .inode = Inode::Other},
+        {.name = "4,095-byte path", .make = [](const QString &dir) { return Target{MakeFile(PathOfLength(dir, 4095), 0644, ::geteuid())}; },
+         .inode = Inode::Other},
     };
     return cases;
 }
 
 // The error text of a save to `path` by a child that runs as uid and gid
 // 65534, or "<child failed>".
-QString SaveAsNobody(const QString &path)
+QString SaveAsNobody(const QString &path, const QString &word)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TYPONAUT_TEST_CHILD"), QStringLiteral("save-as-nobody"));
     env.insert(QStringLiteral("TYPONAUT_TEST_TARGET"), path);
+    env.insert(QStringLiteral("TYPONAUT_TEST_WORD"), word);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {});
@@ -931,8 +1214,10 @@ private slots:
             QTest::newRow(SaveCases()[row].name) << int(row);
     }
 
-    // The same file afterwards (owner, mode, links, kind), with the list in
-    // it or the error that says why not.
+    // Afterwards, the same file (kind, owner, group, mode, attributes,
+    // links) with the list in it, or the error that says why not; the
+    // same inode where it was written in place, and its folder flushed
+    // where a name was made.
     void saveKeepsTheFileWhatItWas()
     {
         QFETCH(int, row);
@@ -947,48 +1232,90 @@ private slots:
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                       | QFile::ExeGroup | QFile::ExeOther));
         const Target target = c.make(dir.path());
+        if (!target.skip.isEmpty())
+            QSKIP(qPrintable(target.skip));
         QVERIFY2(!target.path.isEmpty(), "the target could not be made");
-        const auto closeReader = qScopeGuard([&] {
+        const auto cleanUp = qScopeGuard([&] {
             if (target.reader >= 0)
                 ::close(target.reader);
+            if (target.stopsEarly && target.stopsEarly->joinable())
+                target.stopsEarly->join();
         });
+        const QString folder = QFileInfo(target.path).path();
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+        const QString contentPath = target.content.isEmpty() ? target.path : target.content;
+        const ino_t inodeBefore = InodeAt(contentPath);
+        const QStringList attributesBefore = AttributesAt(contentPath);
 
         QString error;
+        FaultyCalls calls;
         if (c.saver == Saver::Nobody) {
-            error = SaveAsNobody(target.path);
+            QVERIFY2(!c.fault.creation && !c.fault.sync && !c.fault.meanwhile, "faults go into this process only");
+            error = SaveAsNobody(target.path, QString::fromUtf8(c.word));
         } else {
-            generate(QStringLiteral("cat"));
+            calls.creationError = c.fault.creation;
+            calls.syncError = c.fault.sync;
+            if (c.fault.meanwhile)
+                calls.meanwhile = [&] { c.fault.meanwhile(dir.path(), target); };
+            const file::CallsInEffect faulty(calls);
+            generate(QString::fromUtf8(c.word));
             if (const auto box = saveAs(target.path))
                 error = box->text;
         }
+        if (target.stopsEarly)
+            target.stopsEarly->join();
 
         const QString expectedError = QString::fromUtf8(c.error);
         QCOMPARE(error, expectedError.contains(u'%') ? expectedError.arg(target.path) : expectedError);
         const Node node = NodeAt(target.path);
         QCOMPARE(node.type, c.type);
         if (c.type != 0) {
-            QCOMPARE(node.owner, c.owner == SaverId ? ::geteuid() : c.owner);
+            const uid_t owner = c.owner == SaverId ? ::geteuid() : c.owner;
+            QCOMPARE(node.owner, owner);
+            QCOMPARE(node.group, owner == ::geteuid() ? ::getegid() : gid_t(owner));
             QCOMPARE(node.mode, c.mode);
             QCOMPARE(node.links, c.links);
         }
-        QByteArray content;
+        QCOMPARE(AttributesAt(contentPath), c.inode == Inode::New ? QStringList() : attributesBefore);
+        const ino_t inodeAfter = InodeAt(contentPath);
+        switch (c.inode) {
+        case Inode::Same:
+            QCOMPARE(inodeAfter, inodeBefore);
+            break;
+        case Inode::Other:
+            QVERIFY(inodeAfter != inodeBefore && inodeAfter != 0);
+            break;
+        case Inode::New:
+            QVERIFY(inodeBefore == 0 && inodeAfter != 0);
+            break;
+        }
+        if (c.saver == Saver::Self && c.content == After::List && c.inode != Inode::Same)
+            QVERIFY2(calls.named && !calls.namedSinceFolderSync, "the new name's folder was not flushed");
+
+        QByteArray readerGot;
         if (target.reader >= 0) {
             char block[4096];
             for (ssize_t n; (n = ::read(target.reader, block, sizeof block)) > 0;)
-                content.append(block, n);
-        } else if (c.type == S_IFREG) {
-            content = ReadAll(target.path);
+                readerGot.append(block, n);
+            if (error.isEmpty())
+                QCOMPARE(readerGot, ExpectedFile(QString::fromUtf8(c.word).toStdU32String()));
         }
-        const QByteArray expected = c.content == After::List ? ExpectedFile(U"cat")
-                                    : c.content == After::Old ? QByteArray("old\r\n")
-                                                              : QByteArray();
-        QCOMPARE(content, expected);
+        QByteArray content = readerGot;
+        if (QFileInfo(contentPath).isFile())
+            content = ReadAll(contentPath);
+        if (c.content != After::Any) {
+            const QByteArray expected = c.content == After::List      ? ExpectedFile(QString::fromUtf8(c.word).toStdU32String())
+                                        : c.content == After::Old     ? QByteArray("old\r\n")
+                                        : c.content == After::Planted ? QByteArray("planted\r\n")
+                                                                      : QByteArray();
+            QCOMPARE(content, expected);
+        }
         // Nothing left beside it.
-        const QStringList beside = QDir(QFileInfo(target.path).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-        for (const QString &name : beside)
-            QVERIFY2(name == QFileInfo(target.path).fileName() || name == QLatin1String("other.txt")
-                         || name == QLatin1String("folder"),
-                     qPrintable(name));
+        QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+        after.removeAll(QFileInfo(target.path).fileName());
+        after.removeAll(QStringLiteral("other.txt"));
+        for (const QString &name : after)
+            QVERIFY2(before.contains(name), qPrintable(name));
     }
 
     void exitEndsAtOnceWithStatusZero_data()
@@ -1035,7 +1362,7 @@ static int SaveAsNobodyChild()
 {
     TForm1 form;
     form.show();
-    Generate(form, QStringLiteral("cat"));
+    Generate(form, qEnvironmentVariable("TYPONAUT_TEST_WORD"));
     if (const auto box = SaveAs(form, qEnvironmentVariable("TYPONAUT_TEST_TARGET")))
         std::fputs(box->text.toUtf8().constData(), stdout);
     return 0;
@@ -1045,10 +1372,10 @@ int main(int argc, char *argv[])
 {
     // The save dialog keeps its history in the user's configuration: a
     // test run keeps it in a folder of its own, gone when the run ends.
-    QTemporaryDir config;
-    if (!qEnvironmentVariableIsSet("TYPONAUT_TEST_CHILD"))
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     const QString child = qEnvironmentVariable("TYPONAUT_TEST_CHILD");
+    std::optional<QTemporaryDir> config;
+    if (child.isEmpty())
+        qputenv("XDG_CONFIG_HOME", config.emplace().path().toLocal8Bit());
     if (child == QLatin1String("save-as-nobody")
         && (::setgroups(0, nullptr) != 0 || ::setresgid(NobodyId, NobodyId, NobodyId) != 0
             || ::setresuid(NobodyId, NobodyId, NobodyId) != 0))

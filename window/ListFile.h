@@ -9,11 +9,13 @@ class QTextDocument;
 // break as CR LF.
 QByteArray ListFileBytes(const QTextDocument &document);
 
-// Creates the file or replaces its content. Where a new file can take the
-// old one's place unchanged (owner, group, mode, its one name), the bytes
-// go to a temporary file that is moved over it once all is written, so a
-// failure leaves the old file whole; anywhere else (a FIFO, a device, a
-// file with other links, a folder that takes no new file) the file itself
-// is truncated and written. Throws std::runtime_error with the text for
-// the error box.
+// Creates the file or replaces its content. The way is decided once, on
+// the file itself once it is open: a new file is written whole before it
+// gets its name; a plain file with one name, whose owner, group, mode and
+// extended attributes a new file can take on, is replaced whole by one,
+// so that a failure leaves it as it was; any other file (a FIFO, a
+// device, a file with other links or in a folder that takes no new file)
+// is truncated and written. Links are followed as the kernel would, but
+// never one planted in a sticky folder by another user. Throws
+// std::runtime_error with the text for the error box.
 void SaveListFile(const QString &fileName, const QTextDocument &document);

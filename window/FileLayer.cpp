@@ -1,0 +1,463 @@
+#include "FileLayer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <deque>
+#include <random>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace file {
+
+Fd &Fd::operator=(Fd &&other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+Fd::~Fd()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+int Calls::openat(int folder, const char *name, int flags, mode_t mode)
+{
+    return ::openat(folder, name, flags, mode);
+}
+
+ssize_t Calls::write(int fd, const void *data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+
+int Calls::fsync(int fd)
+{
+    return ::fsync(fd);
+}
+
+int Calls::linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags)
+{
+    return ::linkat(fromFolder, from, toFolder, to, flags);
+}
+
+int Calls::renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags)
+{
+    return ::renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+namespace {
+
+Calls systemCalls;
+Calls *inEffect = &systemCalls;
+
+[[noreturn]] void Fail(int code = errno)
+{
+    throw SystemError{code};
+}
+
+Fd Open(int folder, const char *name, int flags, mode_t mode = 0)
+{
+    const int fd = CallsNow().openat(folder, name, flags | O_CLOEXEC, mode);
+    if (fd < 0)
+        Fail();
+    return Fd(fd);
+}
+
+struct stat StatOf(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        Fail();
+    return st;
+}
+
+bool SameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What a replacement must find still true of the file it replaces.
+bool AsChecked(const struct stat &now, const struct stat &checked)
+{
+    return SameFile(now, checked) && now.st_uid == checked.st_uid && now.st_gid == checked.st_gid
+        && now.st_mode == checked.st_mode && now.st_nlink == checked.st_nlink;
+}
+
+// fs.protected_symlinks: in a sticky folder that everyone may write, a
+// link planted by another user is not followed. Applied whatever the
+// system's setting, since a save follows the link to overwrite.
+bool MayFollow(const struct stat &folder, const struct stat &link)
+{
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+std::string LinkTarget(int folder, const char *name)
+{
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(folder, name, target.data(), target.size());
+        if (n < 0)
+            Fail();
+        if (std::size_t(n) < target.size()) {
+            target.resize(std::size_t(n));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// The names of a path in order; "." and empty ones say nothing.
+std::deque<std::string> Names(std::string_view path)
+{
+    std::deque<std::string> names;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view name = path.substr(start, end - start);
+        if (!name.empty() && name != ".")
+            names.emplace_back(name);
+        start = end + 1;
+    }
+    return names;
+}
+
+void EnterFolder(Place &place, int from, const char *name)
+{
+    place.folder = Open(from, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    place.folderStat = StatOf(place.folder.get());
+}
+
+// Lists the names of extended attributes, or the value of one, through
+// calls that take a buffer and say how much they would need.
+template <typename Get>
+std::string Sized(Get &&get)
+{
+    std::string buffer;
+    for (;;) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            Fail();
+        buffer.resize(std::size_t(size));
+        const ssize_t got = get(buffer.data(), buffer.size());
+        if (got >= 0) {
+            buffer.resize(std::size_t(got));
+            return buffer;
+        }
+        if (errno != ERANGE) // it grew meanwhile
+            Fail();
+    }
+}
+
+std::vector<std::string> AttributeNames(int fd)
+{
+    std::string list;
+    try {
+        list = Sized([fd](char *buffer, std::size_t size) { return ::flistxattr(fd, buffer, size); });
+    } catch (const SystemError &e) {
+        if (e.code == ENOTSUP)
+            return {};
+        throw;
+    }
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size(); at += names.back().size() + 1)
+        names.emplace_back(list.c_str() + at);
+    return names;
+}
+
+// Holds SIGPIPE back while it lives and takes the one that writes raised
+// meanwhile, so that a reader that went away is an EPIPE.
+class SigpipeHeld
+{
+public:
+    SigpipeHeld()
+    {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+        pendingBefore_ = Pending();
+    }
+    ~SigpipeHeld()
+    {
+        const int error = errno;
+        if (!pendingBefore_ && Pending()) {
+            const timespec none{};
+            while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+        errno = error;
+    }
+    SigpipeHeld(const SigpipeHeld &) = delete;
+    SigpipeHeld &operator=(const SigpipeHeld &) = delete;
+
+private:
+    static bool Pending()
+    {
+        sigset_t pending;
+        return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    }
+
+    sigset_t pipe_, before_;
+    bool pendingBefore_ = false;
+};
+
+// Short, so that it fits in any folder beside any name.
+std::string TemporaryName()
+{
+    static std::mt19937 random{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = ".typonaut-";
+    for (int i = 0; i < 6; ++i)
+        name += letters[random() % (sizeof letters - 1)];
+    return name;
+}
+
+constexpr int Attempts = 100;
+
+std::string ProcPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+} // namespace
+
+Calls &CallsNow()
+{
+    return *inEffect;
+}
+
+CallsInEffect::CallsInEffect(Calls &calls) : before_(std::exchange(inEffect, &calls)) {}
+
+CallsInEffect::~CallsInEffect()
+{
+    inEffect = before_;
+}
+
+Place Resolve(std::string_view path)
+{
+    if (path.empty())
+        Fail(ENOENT);
+    constexpr int MaxLinks = 40; // as the kernel allows
+    std::deque<std::string> rest = Names(path);
+    bool mustBeFolder = path.back() == '/';
+    Place place;
+    EnterFolder(place, AT_FDCWD, path.front() == '/' ? "/" : ".");
+    for (int links = 0; !rest.empty();) {
+        const std::string name = std::move(rest.front());
+        rest.pop_front();
+        const bool last = rest.empty();
+        if (name == "..") {
+            EnterFolder(place, place.folder.get(), "..");
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(place.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT || !last || mustBeFolder)
+                Fail(errno == ENOENT && last ? EISDIR : errno);
+            place.name = name;
+            return place;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (!MayFollow(place.folderStat, st))
+                Fail(EACCES);
+            if (++links > MaxLinks)
+                Fail(ELOOP);
+            const std::string target = LinkTarget(place.folder.get(), name.c_str());
+            if (target.empty())
+                Fail(ENOENT);
+            if (target.front() == '/')
+                EnterFolder(place, AT_FDCWD, "/");
+            if (last && target.back() == '/')
+                mustBeFolder = true;
+            std::deque<std::string> names = Names(target);
+            rest.insert(rest.begin(), names.begin(), names.end());
+            continue;
+        }
+        if (last) {
+            if (S_ISDIR(st.st_mode))
+                Fail(EISDIR);
+            if (mustBeFolder)
+                Fail(ENOTDIR);
+            place.name = name;
+            place.exists = true;
+            return place;
+        }
+        if (!S_ISDIR(st.st_mode))
+            Fail(ENOTDIR);
+        EnterFolder(place, place.folder.get(), name.c_str());
+    }
+    Fail(EISDIR); // "/", "." or "a/..": the path names a folder
+}
+
+std::vector<Attribute> AttributesOf(int fd)
+{
+    std::vector<Attribute> attributes;
+    for (std::string &name : AttributeNames(fd)) {
+        std::string value = Sized([fd, &name](char *buffer, std::size_t size) {
+            return ::fgetxattr(fd, name.c_str(), buffer, size);
+        });
+        attributes.push_back({std::move(name), std::move(value)});
+    }
+    return attributes;
+}
+
+void SetAttributes(int fd, const std::vector<Attribute> &attributes, bool (*ours)(std::string_view name))
+{
+    for (const std::string &name : AttributeNames(fd)) {
+        const bool kept = std::any_of(attributes.begin(), attributes.end(),
+                                      [&](const Attribute &a) { return a.name == name; });
+        if (ours(name) && !kept && ::fremovexattr(fd, name.c_str()) != 0)
+            Fail();
+    }
+    for (const Attribute &a : attributes) {
+        if (::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0)
+            Fail();
+    }
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    SigpipeHeld held;
+    while (!bytes.empty()) {
+        const ssize_t n = CallsNow().write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno != EINTR)
+            return false;
+        if (n > 0)
+            bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
+NewFile::NewFile(const Place &place, mode_t mode) : place_(place)
+{
+    // Nameless until it is whole: nothing half written is ever seen under
+    // a name, and a crash leaves nothing behind. Naming it later needs
+    // /proc; file systems without O_TMPFILE get a temporary name at once.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = CallsNow().openat(place.folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            fd_ = Fd(fd);
+            anonymous_ = true;
+            return;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR)
+            Fail();
+    }
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        std::string name = TemporaryName();
+        const int fd = CallsNow().openat(place.folder.get(), name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            fd_ = Fd(fd);
+            temporary_ = std::move(name);
+            return;
+        }
+        if (errno != EEXIST)
+            Fail();
+    }
+    Fail(EEXIST);
+}
+
+NewFile::~NewFile()
+{
+    dropTemporaryName();
+}
+
+void NewFile::linkAsNew()
+{
+    Calls &calls = CallsNow();
+    const int folder = place_.folder.get();
+    const char *name = place_.name.c_str();
+    if (anonymous_) {
+        if (calls.linkat(AT_FDCWD, ProcPath(fd()).c_str(), folder, name, AT_SYMLINK_FOLLOW) != 0)
+            Fail();
+        anonymous_ = false;
+        return;
+    }
+    if (calls.renameat2(folder, temporary_.c_str(), folder, name, RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL) // a file system that cannot refuse to replace
+            Fail();
+        if (calls.linkat(folder, temporary_.c_str(), folder, name, 0) != 0)
+            Fail();
+        dropTemporaryName();
+    }
+    temporary_.clear();
+}
+
+void NewFile::replace(int old, const struct stat &checked)
+{
+    Calls &calls = CallsNow();
+    const int folder = place_.folder.get();
+    const char *name = place_.name.c_str();
+    nameTemporarily();
+    const char *temporary = temporary_.c_str();
+    // Exchanged, the old file stands under the temporary name and can be
+    // told apart from one that took its place meanwhile.
+    if (calls.renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) == 0) {
+        struct stat displaced;
+        if (::fstatat(folder, temporary, &displaced, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(displaced, checked)
+            || !AsChecked(StatOf(old), checked)) {
+            // Should that fail, both names stay as they are: better a
+            // stray temporary name than a file lost.
+            if (calls.renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0)
+                temporary_.clear();
+            throw ChangedMeanwhile{};
+        }
+        dropTemporaryName(); // the old file's last name
+        return;
+    }
+    if (errno != EINVAL) // a file system that cannot exchange: check, then rename
+        Fail();
+    struct stat standing;
+    if (::fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) != 0 || !AsChecked(standing, checked)
+        || !AsChecked(StatOf(old), checked))
+        throw ChangedMeanwhile{};
+    if (calls.renameat2(folder, temporary, folder, name, 0) != 0)
+        Fail();
+    temporary_.clear();
+}
+
+void NewFile::nameTemporarily()
+{
+    if (!anonymous_)
+        return;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        std::string name = TemporaryName();
+        if (CallsNow().linkat(AT_FDCWD, ProcPath(fd()).c_str(), place_.folder.get(), name.c_str(), AT_SYMLINK_FOLLOW)
+            == 0) {
+            temporary_ = std::move(name);
+            anonymous_ = false;
+            return;
+        }
+        if (errno != EEXIST)
+            Fail();
+    }
+    Fail(EEXIST);
+}
+
+void NewFile::dropTemporaryName()
+{
+    if (!temporary_.empty())
+        ::unlinkat(place_.folder.get(), temporary_.c_str(), 0);
+    temporary_.clear();
+}
+
+bool SyncFolder(const Place &place)
+{
+    const Fd folder(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return errno == EACCES;
+    return CallsNow().fsync(folder.get()) == 0;
+}
+
+} // namespace file
