@@ -54,8 +54,10 @@ struct SeenBox {
     bool busyCursor = false;
 };
 
-// Waits, in whatever event loop runs, for a modal widget of type T and
-// hands it to `handle`, once.
+// Waits, in whatever event loop runs, for a modal dialog of type T and
+// hands it to `handle`, once. A handler that returns with the dialog still
+// open failed a check on the way: the dialog is closed, so that the test
+// goes on to report it instead of hanging.
 template <typename T>
 class WhenModal : public QObject
 {
@@ -67,6 +69,10 @@ public:
                 timer_.stop();
                 done_ = true;
                 handle_(widget);
+                if (widget->isVisible()) {
+                    QTest::qFail("the handler left its dialog open", __FILE__, __LINE__);
+                    widget->reject();
+                }
             }
         });
         timer_.start(5);
@@ -916,6 +922,80 @@ private slots:
                                     .arg(centred.x()).arg(centred.y())));
     }
 
+    void aMovedWindowStaysWhereTheUserPutIt()
+    {
+        const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+        if (x11)
+            QTRY_VERIFY(form_->frameGeometry().size() != form_->size()); // placed with its frame
+        const QPoint moved = form_->pos() + QPoint(-37, 23);
+        form_->move(moved);
+        QTRY_COMPARE(form_->pos(), moved);
+        form_->showMinimized();
+        QTRY_VERIFY(form_->isMinimized());
+        form_->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QCOMPARE(form_->pos(), moved);
+        form_->hide();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QCOMPARE(form_->pos(), moved);
+    }
+
+    void errorTextIsReadableWithinHalfTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short") << "Failed to Save Stream.";
+        QTest::newRow("sentences") << QStringLiteral("Cannot create file \"%1\". No such file or directory.")
+                                          .arg(QStringLiteral("/home/user/lists/") + QString(40, u'x') + QStringLiteral("/")
+                                               + QString(60, u'y') + QStringLiteral(".txt"));
+        QTest::newRow("a word longer than a line")
+            << QStringLiteral("Cannot create file \"/home/user/%1.txt\". Permission denied.").arg(QString(300, u'z'));
+        QTest::newRow("a line break in the name")
+            << QStringLiteral("Cannot create file \"/tmp/two\n%1.txt\". Permission denied.").arg(QString(200, u'w'));
+    }
+
+    // Each line shown fits in half the screen, nothing is cut off, and the
+    // lines hold the whole text in order.
+    void errorTextIsReadableWithinHalfTheScreen()
+    {
+        QFETCH(QString, text);
+        QString seenText, shown;
+        QStringList tooWide;
+        QString cutOff;
+        WhenModal<QMessageBox> measure([&](QMessageBox *box) {
+            seenText = box->text();
+            const int half = box->screen()->geometry().width() / 2;
+            for (const QLabel *label : box->findChildren<QLabel *>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                shown += label->text();
+                const QFontMetrics metrics = label->fontMetrics();
+                const int width = std::min(label->contentsRect().width(), half);
+                const QStringList lines = label->text().split(u'\n');
+                for (const QString &line : lines) {
+                    if (metrics.horizontalAdvance(line) > width)
+                        tooWide << line.left(20) + QStringLiteral("… %1 > %2 (half %3)").arg(metrics.horizontalAdvance(line)).arg(width).arg(half);
+                }
+                if (label->contentsRect().height() < metrics.size(0, label->text()).height()
+                    || !box->rect().contains(label->geometry()))
+                    cutOff = QStringLiteral("%1 lines, %2 in %3").arg(lines.size()).arg(QDebug::toString(label->geometry()), QDebug::toString(box->rect()));
+            }
+            box->accept();
+        });
+        ShowErrorBox(form_.get(), text);
+        QVERIFY(measure.done());
+        QCOMPARE(seenText, text);
+        QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(u' ')));
+        QVERIFY2(cutOff.isEmpty(), qPrintable(cutOff));
+        // The breaks that were added, and only they, go.
+        QString lines = shown;
+        for (qsizetype at = 0, in = 0; at < lines.size(); ++at, ++in) {
+            if (lines[at] == u'\n' && (in >= text.size() || text[in] != u'\n'))
+                lines.remove(at--, 1), --in;
+        }
+        QCOMPARE(lines, text);
+    }
+
     void boxesOpenCentredOnTheScreen_data()
     {
         QTest::addColumn<QString>("text");
@@ -935,13 +1015,19 @@ private slots:
         QRect frame;
         int textWidth = 0;
         int naturalWidth = 0;
+        int longestWord = 0;
         WhenModal<QMessageBox> measure([&](QMessageBox *box) {
-            QTRY_VERIFY(box->frameGeometry().size() != box->size());
-            QTest::qWait(100);
+            // The frame and the place that goes with it come from the
+            // window manager some time after the box is shown.
+            const QPoint centre = box->screen()->geometry().center();
+            QTRY_VERIFY(box->frameGeometry().size() != box->size()
+                        && (box->frameGeometry().center() - centre).manhattanLength() <= 2);
             frame = box->frameGeometry();
             const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-            textWidth = label->width();
+            textWidth = label->isVisible() ? label->width() : box->findChild<QLabel *>(QStringLiteral("brokenText"))->width();
             naturalWidth = label->fontMetrics().horizontalAdvance(label->text());
+            for (const QString &word : label->text().split(u' '))
+                longestWord = std::max(longestWord, label->fontMetrics().horizontalAdvance(word + u' '));
             box->accept();
         });
         ShowErrorBox(form_.get(), text);
@@ -950,7 +1036,9 @@ private slots:
         QVERIFY2((frame.center() - desktop.center()).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("box centre %1,%2").arg(frame.center().x()).arg(frame.center().y())));
         QVERIFY(textWidth <= desktop.width() / 2);
-        QVERIFY(textWidth >= std::min(naturalWidth, desktop.width() / 2) - 2);
+        // Wrapped at half the screen, not sooner: a line ends short of it
+        // by less than the word that did not fit.
+        QVERIFY(textWidth > std::min(naturalWidth, desktop.width() / 2) - longestWord);
     }
 
     void badWordsKeepCountAndViewInStep_data()

@@ -7,14 +7,41 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTextLayout>
 
 #include <algorithm>
 
 namespace {
 
+// The text broken into lines of at most `width` pixels: between words
+// where it can be, inside a word only where that alone is wider. The
+// spaces stay at the ends of the lines, so that the lines joined give
+// the text back.
+QString BrokenToWidth(const QString &text, const QFont &font, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList lines;
+    for (const QString &paragraph : text.split(u'\n')) {
+        if (paragraph.isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+    }
+    return lines.join(u'\n');
+}
+
 // Centred on the screen, not over its parent, with the text wrapped only
 // where it would pass half the screen's width (Qt's own box wraps at 500
-// pixels).
+// pixels, and cuts off a word longer than a line).
 class ScreenBox : public QMessageBox
 {
 public:
@@ -31,26 +58,49 @@ protected:
         centring_->centre();
     }
 
+    // The box sizes itself again on every layout request, by its own label.
+    bool event(QEvent *event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && broken_)
+            fitToLayout();
+        return handled;
+    }
+
 private:
+    // The box's own label keeps the text whole, for text() and copying;
+    // a label of ours shows it broken into lines, where it must be.
     void fitTextToHalfTheScreen()
     {
         auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        if (!label)
+        if (!label || broken_)
             return;
         const int limit = screen()->geometry().width() / 2;
-        const int natural = label->fontMetrics().size(0, label->text()).width();
-        label->setWordWrap(natural > limit);
-        label->setFixedWidth(std::min(natural, limit));
+        label->setWordWrap(false);
+        if (label->fontMetrics().size(0, label->text()).width() > limit) {
+            broken_ = new QLabel(BrokenToWidth(label->text(), label->font(), limit), this);
+            broken_->setObjectName(QStringLiteral("brokenText"));
+            broken_->setTextFormat(Qt::PlainText);
+            broken_->setTextInteractionFlags(label->textInteractionFlags());
+            broken_->setAlignment(label->alignment());
+            broken_->setFixedSize(broken_->sizeHint());
+            delete layout()->replaceWidget(label, broken_);
+            label->hide();
+            broken_->show(); // made after the box was shown
+        }
+        fitToLayout();
+    }
+
+    void fitToLayout()
+    {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         layout()->activate();
-        const int width = layout()->totalMinimumSize().width();
-        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                         : layout()->totalMinimumSize().height();
-        setFixedSize(width, height);
+        setFixedSize(layout()->totalMinimumSize());
     }
 
     ScreenCentring *centring_;
+    QLabel *broken_ = nullptr;
 };
 
 void ShowBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)

@@ -22,11 +22,16 @@ void ScreenCentring::centre()
 
 bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
 {
-    // The new frame may come with a move, a resize or only an activation,
-    // depending on the window manager.
-    if (watched == window_
-        && (event->type() == QEvent::Show || (window_->isVisible() && frameMargins() != placedWith_)))
+    if (watched != window_ || settled_)
+        return false;
+    // The frame may come with a move, a resize or only an activation,
+    // depending on the window manager. Once placed with it, the window is
+    // the user's to move: shown again after a minimize, it stays put.
+    if ((event->type() == QEvent::Show && !shown_) || (shown_ && window_->isVisible() && frameMargins() != placedWith_)) {
+        shown_ = true;
         centre();
+        settled_ = !placedWith_.isNull();
+    }
     return false;
 }
 

@@ -5,8 +5,8 @@
 
 class QWidget;
 
-// Keeps a window's frame centred on its screen: placed when it is shown,
-// and again when the window manager's frame turns out other than it was
+// Centres a window's frame on its screen when it is first shown, and
+// again when the window manager's frame turns out other than it was
 // placed with, which on X11 is known only once the window is mapped.
 class ScreenCentring : public QObject
 {
@@ -24,4 +24,6 @@ private:
 
     QWidget *window_;
     QMargins placedWith_;
+    bool shown_ = false;
+    bool settled_ = false; // placed with the real frame
 };
