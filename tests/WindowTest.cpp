@@ -470,7 +470,7 @@ const std::vector<SaveCase> &SaveCases()
         {.name = "own 2770 file, folder not writable", .saver = Saver::Nobody, .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 0755) + "/list.txt", 02770, NobodyId)}; },
          .owner = NobodyId, .mode = 02770},
-        {.name = "own 4755 file", .saver = Saver::Nobody, .needsRoot = true,
+        {.name = "own 4755 file, saved by an ordinary user", .saver = Saver::Nobody, .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 0777) + "/list.txt", 04755, NobodyId)}; },
          .owner = NobodyId, .mode = 04755, .inode = Inode::Other},
         {.name = "other's 0666 file, sticky folder", .saver = Saver::Nobody, .needsRoot = true,
