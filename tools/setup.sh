@@ -27,8 +27,31 @@ for package in "${packages[@]}"; do
 done
 ((${#missing[@]} == 0)) && exit 0
 
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+        echo "$0: installing ${missing[*]} needs root or sudo; run it as root or install sudo" >&2
+        exit 1
+    fi
+    as_root=(sudo)
+fi
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+
+# Another apt or dpkg at work is waited for, up to this many seconds.
+# install waits for dpkg's locks through DPkg::Lock::Timeout; update
+# (apt 2.6) ignores it for the lists lock and fails at once, so it is
+# tried again while that lock is held.
+lock_timeout=300
+deadline=$((SECONDS + lock_timeout))
+until output=$("${as_root[@]}" env LC_ALL=C apt-get update 2>&1); do
+    if [[ $output != *"Could not get lock"* ]] || ((SECONDS >= deadline)); then
+        echo "$output" >&2
+        exit 1
+    fi
+    [[ -n ${waiting:-} ]] || echo "Waiting for another apt to release the package lists..."
+    waiting=1
+    sleep 1
+done
+echo "$output"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_timeout" \
+    install -y "${missing[@]}"
