@@ -10,7 +10,7 @@ if [[ ${1:-} == --package ]]; then
     packages=(cmake make g++ qt6-base-dev dpkg-dev file binutils lintian "$@")
 else
     packages=(
-        cmake make g++
+        cmake make g++ binutils
         libgtest-dev libbenchmark-dev
         qt6-base-dev qt6-qpa-plugins libqt6svg6
         fonts-liberation2 desktop-file-utils appstream man-db
