@@ -15,6 +15,7 @@ else
         qt6-base-dev qt6-qpa-plugins libqt6svg6
         fonts-liberation2 desktop-file-utils appstream man-db
         xvfb xauth openbox x11-utils
+        tmux bash-completion
         "$@"
     )
 fi
