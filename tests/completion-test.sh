@@ -1,28 +1,81 @@
 #!/usr/bin/env bash
-# The completion offers the options that begin with what was typed, and
-# nothing after "--".
+# The completion as a user meets it: an interactive bash on a terminal (a
+# tmux pane of fixed size), with bash-completion's framework and our file
+# sourced, typing a line and pressing Tab, then reading the screen. Only a
+# real readline splits words at "=" as bash does for a user.
+#   completion-test.sh BASH_COMPLETION_FRAMEWORK COMPLETION_FILE
 set -euo pipefail
-source "$1"
 
-complete_line() {
-    COMP_WORDS=("$@")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMPREPLY=()
-    _typonaut_cli
-    echo "${COMPREPLY[*]}"
+framework=$1
+completion=$(realpath "$2")
+scratch=$(mktemp -d)
+tmux=(tmux -S "$scratch/tmux" -f /dev/null)
+trap '"${tmux[@]}" kill-server 2>/dev/null || true; rm -rf "$scratch"' EXIT
+# Neither the user's startup files nor their readline settings: readline
+# reads INPUTRC instead of ~/.inputrc and /etc/inputrc.
+mkdir "$scratch/home" "$scratch/work"
+: >"$scratch/inputrc"
+: >"$scratch/work/brands.txt"
+
+"${tmux[@]}" new-session -d -x 100 -y 30 -c "$scratch/work" \
+    env -i HOME="$scratch/home" INPUTRC="$scratch/inputrc" TERM=screen PATH="$PATH" LANG=C.UTF-8 \
+    HISTFILE=/dev/null PS1='$ ' bash --norc --noprofile -i
+
+screen() {
+    "${tmux[@]}" capture-pane -p
 }
 
-check() {
-    local expected=$1
-    shift
+# Waits until the screen matches a pattern; fails with what it shows after
+# ten seconds.
+wait_for() {
+    local pattern=$1 deadline=$((SECONDS + 10))
+    until [[ $(screen) == $pattern ]]; do
+        if ((SECONDS >= deadline)); then
+            echo "waited for the screen to match '$pattern'; it shows:" >&2
+            screen >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+}
+
+"${tmux[@]}" send-keys -l "source '$framework'; source '$completion'; echo sourced"
+"${tmux[@]}" send-keys Enter
+wait_for $'*\nsourced\n$'
+
+failures=0
+# Types "typonaut-cli TYPED", presses KEYS, then types a marker: readline
+# takes keys in order, so the marker shows once the completion is done,
+# and shows where the cursor stood, after a space or not.
+row() {
+    local name=$1 typed=$2 keys=$3 line=$4 list=${5:-}
+    "${tmux[@]}" send-keys C-u C-l
+    wait_for '$'
+    "${tmux[@]}" send-keys -l "typonaut-cli $typed"
+    # shellcheck disable=SC2086
+    "${tmux[@]}" send-keys $keys
+    "${tmux[@]}" send-keys -l '#'
+    wait_for '*#'
+    local expected="\$ typonaut-cli $line#"
+    [[ -z $list ]] || expected="\$ typonaut-cli $typed"$'\n'"$list"$'\n'"$expected"
     local got
-    got=$(complete_line "$@")
-    [[ $got == "$expected" ]] || { echo "completing '$*': got '$got', expected '$expected'" >&2; exit 1; }
+    got=$(screen)
+    if [[ $got != "$expected" ]]; then
+        printf '%s: typed "%s", pressed %s\nexpected:\n%s\ngot:\n%s\n' "$name" "$typed" "$keys" "$expected" "$got" >&2
+        failures=$((failures + 1))
+    fi
 }
 
-check "--count --crlf" typonaut-cli --c
-check "--format=tsv" typonaut-cli --format=t
-check "--match --match-file" typonaut-cli --ma
-check "--unique" typonaut-cli cat --u
-check "" typonaut-cli -- --c
-check "" typonaut-cli ca
+#   name                                   typed              keys       line after them            list shown
+row 'an option ending in = takes no space' '--fo'             Tab        '--format='
+row 'the values of --format= are listed'   '--format='        'Tab Tab'  '--format='                'jsonl  lines  tsv'
+row 'a value of --format= completes'       '--format=t'       Tab        '--format=tsv '
+row 'a value of --format completes'        '--format j'       Tab        '--format jsonl '
+row 'a file after --match-file='           '--match-file='    Tab        '--match-file=brands.txt '
+row 'a file after -f'                      '-f '              Tab        '-f brands.txt '
+row 'options sharing a prefix are listed'  '--c'              'Tab Tab'  '--c'                      '--count  --crlf'
+row 'options taking a value end in ='      '--match'          'Tab Tab'  '--match'                  '--match        --match-file='
+row 'an option after a word'               'cat --u'          Tab        'cat --unique '
+row 'nothing after --'                     '-- --c'           'Tab Tab'  '-- --c'
+row 'nothing for a word'                   'ca'               'Tab Tab'  'ca'
+((failures == 0))

@@ -26,6 +26,8 @@ for file in usr/bin/typonaut usr/bin/typonaut-cli usr/share/applications/$id.des
     usr/share/doc/typonaut/copyright usr/share/doc/typonaut/changelog.gz; do
     [[ -f $unpacked/$file ]] || { echo "package lacks $file" >&2; exit 1; }
 done
+# No library search path at all: the programs use the system's libraries.
+tests/search-path-test.sh --none "$unpacked/usr/bin/typonaut" "$unpacked/usr/bin/typonaut-cli"
 lines=$("$unpacked/usr/bin/typonaut-cli" cat | wc -l)
 [[ $lines -eq 188 ]] || { echo "packaged typonaut-cli cat gave $lines lines, not 188" >&2; exit 1; }
 

@@ -10,12 +10,12 @@ if [[ ${1:-} == --package ]]; then
     packages=(cmake make g++ qt6-base-dev dpkg-dev file binutils lintian "$@")
 else
     packages=(
-        cmake make g++
+        cmake make g++ binutils
         libgtest-dev libbenchmark-dev
         qt6-base-dev qt6-qpa-plugins libqt6svg6
         fonts-liberation2 desktop-file-utils appstream man-db
         xvfb xauth openbox x11-utils
-        acl
+        acl tmux bash-completion
         "$@"
     )
 fi
@@ -28,8 +28,31 @@ for package in "${packages[@]}"; do
 done
 ((${#missing[@]} == 0)) && exit 0
 
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+        echo "$0: installing ${missing[*]} needs root or sudo; run it as root or install sudo" >&2
+        exit 1
+    fi
+    as_root=(sudo)
+fi
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+
+# Another apt or dpkg at work is waited for, up to this many seconds.
+# install waits for dpkg's locks through DPkg::Lock::Timeout; update
+# (apt 2.6) ignores it for the lists lock and fails at once, so it is
+# tried again while that lock is held.
+lock_timeout=300
+deadline=$((SECONDS + lock_timeout))
+until output=$("${as_root[@]}" env LC_ALL=C apt-get update 2>&1); do
+    if [[ $output != *"Could not get lock"* ]] || ((SECONDS >= deadline)); then
+        echo "$output" >&2
+        exit 1
+    fi
+    [[ -n ${waiting:-} ]] || echo "Waiting for another apt to release the package lists..."
+    waiting=1
+    sleep 1
+done
+echo "$output"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_timeout" \
+    install -y "${missing[@]}"
