@@ -1,7 +1,8 @@
 // The whole Generate command on the real window, beside one bare
 // setPlainText of the same final text: the widget's own floor. Save from
 // the confirmed name to the file, beside writing the same bytes, already
-// encoded, through a QSaveFile: the disk's part of a safe save. Then, each
+// encoded, to a new file that is flushed, renamed over the old one, and
+// its folder flushed: the disk's part of a durable replacement. Then, each
 // in a fresh process, the peak memory of a Generate and of a Save that the
 // view's capacity stops.
 
@@ -15,13 +16,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -105,9 +106,21 @@ void BM_BareWrite(benchmark::State &state)
     window.edit->setText(QString::fromLatin1(WordOf(int(state.range(0)))));
     window.button->click();
     const QByteArray bytes = ListFileBytes(*window.view->document());
+    const QByteArray name = QFile::encodeName(ListFileName());
+    const QByteArray temporary = name + ".new";
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
     for (auto _ : state) {
-        QSaveFile file(ListFileName());
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size()
+                             && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool replaced = written && ::rename(temporary.constData(), name.constData()) == 0 && dir >= 0
+                              && ::fsync(dir) == 0;
+        if (dir >= 0)
+            ::close(dir);
+        if (!replaced)
             state.SkipWithError("the bare write failed");
     }
     QFile::remove(ListFileName());
