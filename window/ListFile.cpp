@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -141,7 +142,9 @@ struct Facts {
 };
 
 // Root stands in for the capabilities that pass the owner's checks.
-Facts FactsOf(const file::Place &place, const struct stat &target, const std::vector<file::Attribute> &attributes)
+// Attributes that could not be read cannot be copied either.
+Facts FactsOf(const file::Place &place, const struct stat &target,
+              const std::optional<std::vector<file::Attribute>> &attributes)
 {
     const uid_t me = ::geteuid();
     const bool privileged = me == 0;
@@ -151,8 +154,9 @@ Facts FactsOf(const file::Place &place, const struct stat &target, const std::ve
         .regular = S_ISREG(target.st_mode),
         .otherNames = target.st_nlink > 1,
         .ownerKept = privileged || (target.st_uid == me && InOurGroups(target.st_gid)),
-        .attributesKept = std::all_of(attributes.begin(), attributes.end(),
-                                      [](const file::Attribute &a) { return Reproducible(a.name); }),
+        .attributesKept = attributes && std::all_of(attributes->begin(), attributes->end(), [](const file::Attribute &a) {
+                              return Reproducible(a.name);
+                          }),
         .folderTakesNewFile = ::faccessat(place.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0
                               && (!sticky || privileged || target.st_uid == me || folder.st_uid == me),
     };
@@ -231,11 +235,15 @@ void Save(const file::Place &place, const QTextDocument &document)
     struct stat old;
     if (::fstat(target.get(), &old) != 0)
         Fail();
-    const std::vector<file::Attribute> attributes = file::AttributesOf(target.get());
+    std::optional<std::vector<file::Attribute>> attributes;
+    try {
+        attributes = file::AttributesOf(target.get());
+    } catch (const file::SystemError &) {
+    }
     const Route route = RouteFor(FactsOf(place, old, attributes));
     file::CallsNow().routeChosen();
     if (route == Route::ReplaceWhole)
-        ReplaceWhole(place, target.get(), old, attributes, document);
+        ReplaceWhole(place, target.get(), old, *attributes, document);
     else
         WriteInPlace(target.get(), old, document);
 }

@@ -55,7 +55,6 @@ protected:
     {
         QMessageBox::showEvent(event);
         fitTextToHalfTheScreen();
-        centring_->centre();
     }
 
     // The box sizes itself again on every layout request, by its own label.
@@ -97,6 +96,7 @@ private:
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         layout()->activate();
         setFixedSize(layout()->totalMinimumSize());
+        centring_->centre();
     }
 
     ScreenCentring *centring_;
