@@ -473,6 +473,16 @@ const std::vector<SaveCase> &SaveCases()
         {.name = "own 4755 file, saved by an ordinary user", .saver = Saver::Nobody, .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 0777) + "/list.txt", 04755, NobodyId)}; },
          .owner = NobodyId, .mode = 04755, .inode = Inode::Other},
+        {.name = "own write-only file with a user attribute", .saver = Saver::Nobody, .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 // Only a reader may read its attributes, so they cannot be copied.
+                 const QString path = MakeFile(MakeFolder(dir, 0777) + "/list.txt", 0222, NobodyId);
+                 if (::setxattr(QFile::encodeName(path).constData(), "user.typonaut", "kept", 4, 0) != 0)
+                     return Skipped(QStringLiteral("the file system takes no user attribute"));
+                 return Target{path};
+             },
+         .owner = NobodyId, .mode = 0222},
         {.name = "other's 0666 file, sticky folder", .saver = Saver::Nobody, .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 01777) + "/list.txt", 0666, OtherId)}; },
          .owner = OtherId, .mode = 0666},
