@@ -6,6 +6,7 @@
 #include "Matcher.h"
 #include "MisspellList.h"
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -370,28 +371,58 @@ private:
     Printer printer_;
 };
 
-// Hands each line of `file` to `take`, without its line break and a CR
-// before it, skipping blank lines; returns 0, or the error that stopped
-// the reading. `take` returns false to stop.
+// Hands the bytes read from `fd` to `take` in pieces, each a line without
+// its line break or a part of one: `ends` marks a line's last piece, also
+// at the end of the input. `take` returns false to stop. Returns 0, or
+// the error that stopped the reading (after the line that it cut short).
+// Not getline: it takes a line that does not fit in memory for the end of
+// the input.
 template <typename Take>
-int ForEachLine(std::FILE *file, Take &&take)
+int ReadPieces(int fd, Take &&take)
 {
-    char *buffer = nullptr;
-    std::size_t capacity = 0;
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : 0;
+            take(std::string_view(), true);
+            return error;
+        }
+        std::string_view rest(block, std::size_t(n));
+        for (std::size_t at; (at = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(at + 1)) {
+            if (!take(rest.substr(0, at), true))
+                return 0;
+        }
+        if (!rest.empty() && !take(rest, false))
+            return 0;
+    }
+}
+
+// Hands each line of `fd` to `take`, without its line break and a CR
+// before it, skipping blank lines. `take` returns false to stop. Returns
+// 0, or the error that stopped the reading.
+template <typename Take>
+int ForEachLine(int fd, Take &&take)
+{
+    std::string held; // a line that spans blocks
     std::size_t number = 1;
-    bool going = true;
-    for (ssize_t length; going && (length = ::getline(&buffer, &capacity, file)) >= 0; ++number) {
-        std::string_view line(buffer, std::size_t(length));
-        if (!line.empty() && line.back() == '\n')
-            line.remove_suffix(1);
+    return ReadPieces(fd, [&](std::string_view piece, bool ends) {
+        if (!ends) {
+            held.append(piece);
+            return true;
+        }
+        std::string_view line = piece;
+        if (!held.empty())
+            line = held.append(piece);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (!line.empty())
-            going = take(line, number);
-    }
-    const int error = std::ferror(file) ? errno : 0;
-    std::free(buffer);
-    return error;
+        const bool going = line.empty() || take(line, number);
+        held.clear();
+        ++number;
+        return going;
+    });
 }
 
 constexpr const char *TryHelp = "Try 'typonaut-cli --help' for more information.\n";
@@ -452,8 +483,8 @@ int RunMatch(const Options &options, const std::vector<std::string_view> &argume
             addWord(arguments[i], where);
     }
     for (const std::string &path : options.matchFiles) {
-        std::FILE *file = std::fopen(path.c_str(), "re");
-        if (!file) {
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) {
             fail("cannot read " + path, std::strerror(errno));
             continue;
         }
@@ -461,7 +492,7 @@ int RunMatch(const Options &options, const std::vector<std::string_view> &argume
             addWord(line, path + ": line " + std::to_string(number));
             return true;
         });
-        std::fclose(file);
+        ::close(file);
         if (error != 0)
             fail("cannot read " + path, std::strerror(error));
     }
@@ -471,7 +502,7 @@ int RunMatch(const Options &options, const std::vector<std::string_view> &argume
     Printer printer(options, out);
     printer.putHeader();
     std::size_t records = 0;
-    const int readError = ForEachLine(stdin, [&](std::string_view name, std::size_t number) {
+    const int readError = ForEachLine(STDIN_FILENO, [&](std::string_view name, std::size_t number) {
         if (!typonaut::ToCharacters(name, options.bytes, characters)) {
             fail("line " + std::to_string(number), NotUtf8);
             return out.ok();
@@ -583,7 +614,7 @@ int Run(int argc, char *argv[])
         return Finish(out, fail.status());
     }
 
-    const int readError = ForEachLine(stdin, [&](std::string_view line, std::size_t number) {
+    const int readError = ForEachLine(STDIN_FILENO, [&](std::string_view line, std::size_t number) {
         if (!lister.list(line))
             fail("line " + std::to_string(number), NotUtf8);
         return out.ok();

@@ -401,12 +401,25 @@ TEST(Cli, MemoryExhaustionIsReported)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-    // A 50-million-character word under a 300 MB address space limit: its
-    // positions alone take 400 MB.
-    const Result result = RunProgram({"/bin/sh", "-c", "ulimit -v 300000 && exec \"$0\" --bytes", TYPONAUT_CLI},
-                                     std::string(50'000'000, 'a') + "\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "typonaut-cli: out of memory\n");
+    // A line of 16 MiB under a 20 MB address space limit, of which the
+    // program itself takes some 7 MB: it cannot even be read in, and what
+    // follows it is not the end of the input.
+    const std::string big(std::size_t(1) << 24, 'a');
+    TempFile words;
+    std::ofstream(words.path) << "cat\n" << big << "\ndog\n";
+    const std::vector<Row> rows = {
+        {"words", {}, "cat\n" + big + "\ndog\n", Lines(typonaut::BuildMisspellList("cat")), 1},
+        {"names", {"--match", "cat", "dog"}, "cat\n" + big + "\ndog\n", "cat\n", 1},
+        {"words of a file", {"--match-file", words.path}, "cat\ndog\n", "", 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -v 20000 && exec \"$0\" \"$@\"", TYPONAUT_CLI};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const Result result = RunProgram(args, row.input);
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(result.out, row.out);
+        EXPECT_EQ(result.err, "typonaut-cli: out of memory\n");
+    }
 #endif
 }
