@@ -1,5 +1,6 @@
 // typonaut-cli run as a process, its output held against the library.
 
+#include "Encodings.h"
 #include "MisspellList.h"
 #include "Spawn.h"
 
@@ -268,6 +269,48 @@ TEST(Cli, UnreadableInputIsAnError)
     EXPECT_EQ(result.err, "typonaut-cli: cannot read standard input: Is a directory\n");
 }
 
+TEST(Cli, CountOfInputIsTheLibrarysForEachLine)
+{
+    // Lines of up to 150,000 characters, in blocks that cut characters
+    // and invalid sequences at every place.
+    const std::vector<std::string> valid = {"a", " ", "\r", EAcute, "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    const std::vector<std::string> invalid = {"\xC3", "\x80", "\xE2\x82", "\xE0\x80\x80", "\xED\xA0\x80",
+                                              "\xF4\x90\x80\x80", "\xF0\x9F\x98", "\xFF"};
+    std::mt19937 random(11);
+    std::string input, characters, bytes, notUtf8;
+    for (std::size_t number = 1; input.size() < 4'000'000; ++number) {
+        std::string line;
+        for (std::size_t n = random() % 150'000; n > 0; --n)
+            line += valid[random() % valid.size()];
+        if (random() % 3 == 0)
+            line.insert(random() % (line.size() + 1), invalid[random() % invalid.size()]);
+        const bool crlf = random() % 2;
+        input += line + (crlf ? "\r\n" : "\n");
+        if (!crlf && !line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t spaces = std::size_t(std::count(line.begin(), line.end(), ' '));
+        if (!line.empty()) {
+            if (const auto n = typonaut::Utf8Length(line))
+                characters += typonaut::MisspellListSizeText(*n, spaces) + "\n";
+            else
+                notUtf8 += "typonaut-cli: line " + std::to_string(number)
+                           + ": not valid UTF-8 (use --bytes to take bytes as they are)\n";
+            bytes += typonaut::MisspellListSizeText(line.size(), spaces) + "\n";
+        }
+        if (random() % 5 == 0) {
+            input += "\n";
+            ++number;
+        }
+    }
+    const Result result = RunCli({"--count"}, input);
+    EXPECT_EQ(result.status, notUtf8.empty() ? 0 : 1);
+    EXPECT_EQ(result.out, characters);
+    EXPECT_EQ(result.err, notUtf8);
+    const Result bytesResult = RunCli({"--count", "--bytes"}, input);
+    EXPECT_EQ(bytesResult.status, 0);
+    EXPECT_EQ(bytesResult.out, bytes);
+}
+
 TEST(Cli, BlankInputLinesAreSkippedButAnEmptyArgumentIsAnError)
 {
     ExpectRows({
@@ -396,7 +439,7 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
     });
 }
 
-TEST(Cli, MemoryExhaustionIsReported)
+TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
@@ -407,19 +450,34 @@ TEST(Cli, MemoryExhaustionIsReported)
     const std::string big(std::size_t(1) << 24, 'a');
     TempFile words;
     std::ofstream(words.path) << "cat\n" << big << "\ndog\n";
-    const std::vector<Row> rows = {
-        {"words", {}, "cat\n" + big + "\ndog\n", Lines(typonaut::BuildMisspellList("cat")), 1},
-        {"names", {"--match", "cat", "dog"}, "cat\n" + big + "\ndog\n", "cat\n", 1},
-        {"words of a file", {"--match-file", words.path}, "cat\ndog\n", "", 1},
+    // A count needs only the line's length: 15 million characters, a
+    // third of them spaces, in 25 MB.
+    std::string longer;
+    for (int i = 0; i < 5'000'000; ++i)
+        longer += "a \xE2\x82\xAC";
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string input, out;
+        int status;
+        std::string err;
     };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
+    const std::string outOfMemory = "typonaut-cli: out of memory\n";
+    const std::vector<Case> cases = {
+        {"words", {}, "cat\n" + big + "\ndog\n", Lines(typonaut::BuildMisspellList("cat")), 1, outOfMemory},
+        {"names", {"--match", "cat", "dog"}, "cat\n" + big + "\ndog\n", "cat\n", 1, outOfMemory},
+        {"words of a file", {"--match-file", words.path}, "cat\ndog\n", "", 1, outOfMemory},
+        {"a count", {"--count"}, "cat\n" + longer + "\na b\n",
+         "188\n" + typonaut::MisspellListSizeText(15'000'000, 5'000'000) + "\n321\n", 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -v 20000 && exec \"$0\" \"$@\"", TYPONAUT_CLI};
-        args.insert(args.end(), row.args.begin(), row.args.end());
-        const Result result = RunProgram(args, row.input);
-        EXPECT_EQ(result.status, row.status);
-        EXPECT_EQ(result.out, row.out);
-        EXPECT_EQ(result.err, "typonaut-cli: out of memory\n");
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result result = RunProgram(args, c.input);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
     }
 #endif
 }
