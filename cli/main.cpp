@@ -36,6 +36,10 @@ constexpr const char *Help =
     "WORD, reads one word a line from standard input (UTF-8) and skips blank\n"
     "lines. A WORD that begins with '-' goes after '--'.\n"
     "\n"
+    "A line read as a word or a name holds at most 1048576 bytes (1 MiB): a\n"
+    "longer one is an error that ends the reading of its input. --count of\n"
+    "standard input measures lines of any length as they go by.\n"
+    "\n"
     "With --match or --match-file, reads names one a line from standard input\n"
     "and writes those that are in the list of a protected word: with\n"
     "--format=lines each such name once, in input order; with tsv or jsonl a\n"
@@ -55,8 +59,8 @@ constexpr const char *Help =
     "  -V, --version   show the version and exit\n"
     "\n"
     "Exit status: 0 if all went well, 1 if a word was empty or not valid\n"
-    "UTF-8, an input could not be read, the output could not be written or\n"
-    "memory ran out, 2 for a bad option.\n"
+    "UTF-8, a line was too long, an input could not be read, the output could\n"
+    "not be written or memory ran out, 2 for a bad option.\n"
     "\n"
     "Full documentation: man typonaut-cli\n";
 
@@ -204,6 +208,14 @@ void AppendRecord(std::string &out, Format format, std::string_view word, std::s
 }
 
 constexpr const char *NotUtf8 = "not valid UTF-8 (use --bytes to take bytes as they are)";
+
+// The longest line read as a word or a name, without its line break: 8
+// times the longest argument Linux passes (128 KiB). A word of 1 MiB has a
+// list of 5 * 10^11 entries, and as a protected word takes some 240 MB and
+// seconds to index (16 MiB: 3.8 GB, a minute); the limit stops an input
+// without line breaks (a device, a binary file) long before it fills the
+// machine's memory.
+constexpr std::size_t MaxLine = std::size_t(1) << 20;
 
 constexpr const char *TsvHeader = "word\tentry\tround\tseries\tp\tq\tletter";
 
@@ -375,8 +387,8 @@ private:
 // its line break or a part of one: `ends` marks a line's last piece, also
 // at the end of the input. `take` returns false to stop. Returns 0, or
 // the error that stopped the reading (after the line that it cut short).
-// Not getline: it takes a line that does not fit in memory for the end of
-// the input.
+// Not getline: it grows a line without bound, and takes a line that does
+// not fit in memory for the end of the input.
 template <typename Take>
 int ReadPieces(int fd, Take &&take)
 {
@@ -400,15 +412,26 @@ int ReadPieces(int fd, Take &&take)
     }
 }
 
+// Why the reading of lines stopped before the end of the input, if it did.
+struct LinesEnd {
+    int error = 0;           // a read error
+    std::size_t tooLong = 0; // or the number of a line longer than MaxLine
+};
+
 // Hands each line of `fd` to `take`, without its line break and a CR
-// before it, skipping blank lines. `take` returns false to stop. Returns
-// 0, or the error that stopped the reading.
+// before it, skipping blank lines. `take` returns false to stop.
 template <typename Take>
-int ForEachLine(int fd, Take &&take)
+LinesEnd ForEachLine(int fd, Take &&take)
 {
     std::string held; // a line that spans blocks
     std::size_t number = 1;
-    return ReadPieces(fd, [&](std::string_view piece, bool ends) {
+    LinesEnd end;
+    end.error = ReadPieces(fd, [&](std::string_view piece, bool ends) {
+        // One byte over may still be the CR before the line break.
+        if (held.size() + piece.size() > MaxLine + 1) {
+            end.tooLong = number;
+            return false;
+        }
         if (!ends) {
             held.append(piece);
             return true;
@@ -418,11 +441,16 @@ int ForEachLine(int fd, Take &&take)
             line = held.append(piece);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        if (line.size() > MaxLine) {
+            end.tooLong = number;
+            return false;
+        }
         const bool going = line.empty() || take(line, number);
         held.clear();
         ++number;
         return going;
     });
+    return end;
 }
 
 // The positions and spaces of a line that comes in pieces, in constant
@@ -526,6 +554,16 @@ public:
         std::fprintf(stderr, "typonaut-cli: %s: %s\n", where.c_str(), what.c_str());
         status_ = 1;
     }
+    // Why the reading of lines stopped early, if it did: `lines` is how
+    // their numbers are given ("line", "FILE: line"), `input` how the
+    // input is named when it cannot be read.
+    void operator()(const LinesEnd &end, const std::string &lines, const std::string &input)
+    {
+        if (end.tooLong != 0)
+            (*this)(lines + " " + std::to_string(end.tooLong), "longer than " + std::to_string(MaxLine) + " bytes");
+        else if (end.error != 0 && out_.ok())
+            (*this)("cannot read " + input, std::strerror(end.error));
+    }
     int status() const { return status_; }
 
 private:
@@ -596,13 +634,12 @@ int RunMatch(const Options &options, const std::vector<std::string_view> &argume
             fail("cannot read " + path, std::strerror(errno));
             continue;
         }
-        const int error = ForEachLine(file, [&](std::string_view line, std::size_t number) {
+        const LinesEnd end = ForEachLine(file, [&](std::string_view line, std::size_t number) {
             addWord(line, path + ": line " + std::to_string(number));
             return true;
         });
         ::close(file);
-        if (error != 0)
-            fail("cannot read " + path, std::strerror(error));
+        fail(end, path + ": line", path);
     }
     given.clear();
     matcher.build();
@@ -610,7 +647,7 @@ int RunMatch(const Options &options, const std::vector<std::string_view> &argume
     Printer printer(options, out);
     printer.putHeader();
     std::size_t records = 0;
-    const int readError = ForEachLine(STDIN_FILENO, [&](std::string_view name, std::size_t number) {
+    const LinesEnd end = ForEachLine(STDIN_FILENO, [&](std::string_view name, std::size_t number) {
         if (!typonaut::ToCharacters(name, options.bytes, characters)) {
             fail("line " + std::to_string(number), NotUtf8);
             return out.ok();
@@ -630,8 +667,7 @@ int RunMatch(const Options &options, const std::vector<std::string_view> &argume
         });
         return out.ok();
     });
-    if (readError != 0 && out.ok())
-        fail("cannot read standard input", std::strerror(readError));
+    fail(end, "line", "standard input");
     if (options.count)
         printer.putLine(std::to_string(records));
     return Finish(out, fail.status());
@@ -727,10 +763,12 @@ int Run(int argc, char *argv[])
             fail("line " + std::to_string(number), NotUtf8);
         return out.ok();
     };
-    const int readError = options.count && !options.unique ? CountLines(options, out, fail)
-                                                            : ForEachLine(STDIN_FILENO, word);
-    if (readError != 0 && out.ok())
-        fail("cannot read standard input", std::strerror(readError));
+    LinesEnd end;
+    if (options.count && !options.unique)
+        end.error = CountLines(options, out, fail);
+    else
+        end = ForEachLine(STDIN_FILENO, word);
+    fail(end, "line", "standard input");
     return Finish(out, fail.status());
 }
 

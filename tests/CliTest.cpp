@@ -350,6 +350,43 @@ std::string Apply(std::string word, const std::vector<std::string> &row)
 
 } // namespace
 
+TEST(Cli, ALineLongerThanTheLimitStopsTheReadingOfItsInput)
+{
+    const std::string longest(std::size_t(1) << 20, 'a'), longer = longest + 'a';
+    const std::string tooLong = ": longer than 1048576 bytes\n";
+    TempFile words;
+    std::ofstream(words.path) << "cat\n" << longer << "\ndog\n";
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string input;
+        const char *inPath;
+        std::string out;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"words", {}, "cat\n" + longer + "\ndog\n", nullptr, Lines(typonaut::BuildMisspellList("cat")), 1,
+         "typonaut-cli: line 2" + tooLong},
+        {"words with no line break", {}, "", "/dev/zero", "", 1, "typonaut-cli: line 1" + tooLong},
+        {"names", {"--match", "cat", "dog"}, "cat\n" + longer + "\r\ndog\n", nullptr, "cat\n", 1,
+         "typonaut-cli: line 2" + tooLong},
+        {"the longest name, its CR not counted", {"--match", "dog"}, longest + "\r\ndog\n", nullptr, "dog\n", 0, ""},
+        {"words of a file", {"--match-file", words.path}, "cat\ndog\n", nullptr, "cat\n", 1,
+         "typonaut-cli: " + words.path + ": line 2" + tooLong},
+        {"a file with no line break", {"--match", "cat", "-f", "/dev/zero"}, "cat\n", nullptr, "cat\n", 1,
+         "typonaut-cli: /dev/zero: line 1" + tooLong},
+        {"a unique count holds the word", {"-uc"}, longer + "\n", nullptr, "", 1, "typonaut-cli: line 1" + tooLong},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = RunCli(c.args, c.input, nullptr, c.inPath);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 TEST(Cli, TsvLabelsSayHowEachEntryIsMade)
 {
     std::mt19937 random(7);
@@ -444,14 +481,15 @@ TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-    // A line of 16 MiB under a 20 MB address space limit, of which the
-    // program itself takes some 7 MB: it cannot even be read in, and what
-    // follows it is not the end of the input.
-    const std::string big(std::size_t(1) << 24, 'a');
+    // A line of 1 MiB, the longest taken, under a 12 MB address space
+    // limit, of which the program itself takes some 7 MB: it is read, but
+    // does not fit as a word (8 bytes a position to list it, 4 to match
+    // it), and what follows it is not the end of the input.
+    const std::string big(std::size_t(1) << 20, 'a');
     TempFile words;
     std::ofstream(words.path) << "cat\n" << big << "\ndog\n";
     // A count needs only the line's length: 15 million characters, a
-    // third of them spaces, in 25 MB.
+    // third of them spaces, in 25 MB, and no limit.
     std::string longer;
     for (int i = 0; i < 5'000'000; ++i)
         longer += "a \xE2\x82\xAC";
@@ -472,7 +510,7 @@ TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -v 20000 && exec \"$0\" \"$@\"", TYPONAUT_CLI};
+        std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -v 12000 && exec \"$0\" \"$@\"", TYPONAUT_CLI};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Result result = RunProgram(args, c.input);
         EXPECT_EQ(result.status, c.status);
