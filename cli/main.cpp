@@ -43,8 +43,8 @@ constexpr const char *Help =
     "With --match or --match-file, reads names one a line from standard input\n"
     "and writes those that are in the list of a protected word: with\n"
     "--format=lines each such name once, in input order; with tsv or jsonl a\n"
-    "record for each name and word, labelled as the name first stands in\n"
-    "that word's list.\n"
+    "record for each name and word, in the order of the words on the command\n"
+    "line, labelled as the name first stands in that word's list.\n"
     "\n"
     "  -b, --bytes     take each byte as one position, not each UTF-8 character\n"
     "  -c, --count     print only the number of entries of each word\n"
@@ -80,7 +80,13 @@ struct Options {
     bool bytes = false;
     Format format = Format::Lines;
     bool match = false;
-    std::vector<std::string> matchFiles;
+    bool matchFile = false;
+    // The words given and the --match-file files, in command-line order.
+    struct Given {
+        std::string_view text;
+        bool file = false;
+    };
+    std::vector<Given> given;
 };
 
 const char *RoundName(typonaut::Round round)
@@ -606,29 +612,32 @@ int CountLines(const Options &options, Output &out, Failures &fail)
 
 // --match: the names on standard input that are entries of the list of a
 // protected word, given as arguments or a line each in files.
-int RunMatch(const Options &options, const std::vector<std::string_view> &arguments, Output &out)
+int RunMatch(const Options &options, Output &out)
 {
     Failures fail(out);
     std::vector<std::string> words;
-    std::unordered_set<std::string> given;
+    std::unordered_set<std::string> seen;
     typonaut::Matcher matcher;
     typonaut::Characters characters;
     const auto addWord = [&](std::string_view word, const std::string &where) {
         if (!typonaut::ToCharacters(word, options.bytes, characters))
             return fail(where, NotUtf8);
-        if (given.insert(std::string(word)).second) {
+        if (seen.insert(std::string(word)).second) {
             words.emplace_back(word);
             matcher.add(characters);
         }
     };
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string where = "argument " + std::to_string(i + 1);
-        if (arguments[i].empty())
-            fail(where, "empty word: you must enter word");
-        else
-            addWord(arguments[i], where);
-    }
-    for (const std::string &path : options.matchFiles) {
+    std::size_t arguments = 0;
+    for (const Options::Given &given : options.given) {
+        if (!given.file) {
+            const std::string where = "argument " + std::to_string(++arguments);
+            if (given.text.empty())
+                fail(where, "empty word: you must enter word");
+            else
+                addWord(given.text, where);
+            continue;
+        }
+        const std::string path(given.text);
         const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (file < 0) {
             fail("cannot read " + path, std::strerror(errno));
@@ -641,7 +650,7 @@ int RunMatch(const Options &options, const std::vector<std::string_view> &argume
         ::close(file);
         fail(end, path + ": line", path);
     }
-    given.clear();
+    seen.clear();
     matcher.build();
 
     Printer printer(options, out);
@@ -688,8 +697,19 @@ int Run(int argc, char *argv[])
 
     Options options;
     Output out;
-    for (int option; (option = getopt_long(argc, argv, "bcf:muhV", longOptions, nullptr)) != -1;) {
+    // '-': operands come in place, as 1, so that words and files keep
+    // their order. With POSIXLY_CORRECT the first ends the options, as
+    // getopt would have it.
+    const bool posixlyCorrect = std::getenv("POSIXLY_CORRECT") != nullptr;
+    for (int option; (option = getopt_long(argc, argv, "-bcf:muhV", longOptions, nullptr)) != -1;) {
+        if (option == 1 && posixlyCorrect) {
+            --optind;
+            break;
+        }
         switch (option) {
+        case 1:
+            options.given.push_back({optarg});
+            break;
         case 'b':
             options.bytes = true;
             break;
@@ -716,7 +736,8 @@ int Run(int argc, char *argv[])
             options.match = true;
             break;
         case 'f':
-            options.matchFiles.emplace_back(optarg);
+            options.given.push_back({optarg, true});
+            options.matchFile = true;
             break;
         case 'u':
             options.unique = true;
@@ -733,23 +754,28 @@ int Run(int argc, char *argv[])
         }
     }
 
-    if (options.match || !options.matchFiles.empty()) {
-        if (options.match && optind == argc) {
+    // What follows "--" (or, with POSIXLY_CORRECT, the first operand).
+    for (int i = optind; i < argc; ++i)
+        options.given.push_back({argv[i]});
+
+    if (options.match || options.matchFile) {
+        if (options.match && options.given.empty()) {
             std::fputs("typonaut-cli: --match needs a WORD\n", stderr);
             std::fputs(TryHelp, stderr);
             return 2;
         }
-        const std::vector<std::string_view> words(argv + optind, argv + argc);
-        return RunMatch(options, options.match ? words : std::vector<std::string_view>{}, out);
+        if (!options.match)
+            std::erase_if(options.given, [](const Options::Given &given) { return !given.file; });
+        return RunMatch(options, out);
     }
 
     Lister lister(options, out);
     Failures fail(out);
 
-    if (optind < argc) {
-        for (int i = optind; i < argc && out.ok(); ++i) {
-            const std::string where = "argument " + std::to_string(i - optind + 1);
-            const std::string_view word = argv[i];
+    if (!options.given.empty()) {
+        for (std::size_t i = 0; i < options.given.size() && out.ok(); ++i) {
+            const std::string where = "argument " + std::to_string(i + 1);
+            const std::string_view word = options.given[i].text;
             if (word.empty())
                 fail(where, "empty word: you must enter word");
             else if (!lister.list(word))

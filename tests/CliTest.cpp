@@ -450,8 +450,9 @@ TEST(Cli, LabelledOutputWithTheOtherOptions)
 
 TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
 {
-    TempFile brands;
+    TempFile brands, ba;
     std::ofstream(brands.path) << "example.com\n\nbrand\r\n";
+    std::ofstream(ba.path) << "ba\n";
     const std::string names = "exampel.com\nexample.com\nfoo\n\nexmple.com\nbrandx\nexample.com\n";
     ExpectRows({
         {"filter in input order", {"--match", "example.com"}, names,
@@ -473,6 +474,13 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
         {"a word that is not UTF-8", {"--match", "\xFF", "cat"}, "ca\n", "ca\n", 1},
         {"a missing file", {"-f", "/nonexistent/brands.txt"}, "ca\n", "", 1},
         {"--match without a word", {"--match"}, "ca\n", "", 2},
+        {"--match with only a file", {"--match", "-f", brands.path}, names, "exampel.com\nexample.com\nexmple.com\nbrandx\nexample.com\n", 0},
+        {"records in the command line's order", {"--format=tsv", "-f", ba.path, "--match", "ab", "--", "-x"}, "ab\n-a\n",
+         "word\tentry\tround\tseries\tp\tq\tletter\n"
+         "ba\tab\tword\texchange\t1\t2\t\n"
+         "ab\tab\tword\tsubstitution\t1\t\ta\n"
+         "-x\t-a\tword\tsubstitution\t2\t\ta\n",
+         0},
     });
 }
 
