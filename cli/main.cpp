@@ -60,7 +60,7 @@ constexpr const char *Help =
     "\n"
     "Exit status: 0 if all went well, 1 if a word was empty or not valid\n"
     "UTF-8, a line was too long, an input could not be read, the output could\n"
-    "not be written or memory ran out, 2 for a bad option.\n"
+    "not be written or memory ran out, 2 for a bad option or an unused WORD.\n"
     "\n"
     "Full documentation: man typonaut-cli\n";
 
@@ -545,6 +545,32 @@ private:
     bool cr_ = false;
 };
 
+// A name quoted for a message, as coreutils does: in apostrophes, with a
+// backslash before an apostrophe or backslash, control characters escaped.
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\'' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (c == '\r') {
+            quoted += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            const char octal[] = {'\\', char('0' + (byte >> 6)), char('0' + (byte >> 3 & 7)), char('0' + (byte & 7))};
+            quoted.append(octal, sizeof octal);
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
 constexpr const char *TryHelp = "Try 'typonaut-cli --help' for more information.\n";
 
 // Failures that do not stop the run: each is reported after the output
@@ -764,8 +790,13 @@ int Run(int argc, char *argv[])
             std::fputs(TryHelp, stderr);
             return 2;
         }
-        if (!options.match)
-            std::erase_if(options.given, [](const Options::Given &given) { return !given.file; });
+        const auto word = std::find_if(options.given.begin(), options.given.end(),
+                                       [](const Options::Given &given) { return !given.file; });
+        if (!options.match && word != options.given.end()) {
+            std::fprintf(stderr, "typonaut-cli: extra operand %s\n", Quoted(word->text).c_str());
+            std::fputs(TryHelp, stderr);
+            return 2;
+        }
         return RunMatch(options, out);
     }
 

@@ -188,6 +188,8 @@ TEST(Cli, BadOptionsAreNamedAndPointToHelp)
         {{"-x"}, "typonaut-cli: invalid option -- 'x'\n"},
         {{"--c", "cat"}, "typonaut-cli: option '--c' is ambiguous; possibilities: '--count' '--crlf'\n"},
         {{"--count=3", "cat"}, "typonaut-cli: option '--count' doesn't allow an argument\n"},
+        {{"-f", "/dev/null", "cat"}, "typonaut-cli: extra operand 'cat'\n"},
+        {{"--match-file=/dev/null", "--", "it's", "x"}, "typonaut-cli: extra operand 'it\\'s'\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.front());
