@@ -54,7 +54,8 @@ constexpr const char *Help =
     "                  or jsonl (one JSON object a line with the same fields)\n"
     "  -m, --match     take the WORDs as protected words and match names\n"
     "  -f, --match-file=FILE  also take each line of FILE as a protected word\n"
-    "  -u, --unique    drop repeated entries, keeping each first one\n"
+    "  -u, --unique    drop repeated entries, keeping each first one (not with\n"
+    "                  --match or --match-file)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
@@ -794,6 +795,13 @@ int Run(int argc, char *argv[])
                                        [](const Options::Given &given) { return !given.file; });
         if (!options.match && word != options.given.end()) {
             std::fprintf(stderr, "typonaut-cli: extra operand %s\n", Quoted(word->text).c_str());
+            std::fputs(TryHelp, stderr);
+            return 2;
+        }
+        // Names are written in input order, each time they come: dropping
+        // repeated ones would hold every name seen.
+        if (options.unique) {
+            std::fputs("typonaut-cli: --unique does not apply to --match or --match-file\n", stderr);
             std::fputs(TryHelp, stderr);
             return 2;
         }

@@ -190,6 +190,8 @@ TEST(Cli, BadOptionsAreNamedAndPointToHelp)
         {{"--count=3", "cat"}, "typonaut-cli: option '--count' doesn't allow an argument\n"},
         {{"-f", "/dev/null", "cat"}, "typonaut-cli: extra operand 'cat'\n"},
         {{"--match-file=/dev/null", "--", "it's", "x"}, "typonaut-cli: extra operand 'it\\'s'\n"},
+        {{"--match", "-u", "cat"}, "typonaut-cli: --unique does not apply to --match or --match-file\n"},
+        {{"--uni", "-f", "/dev/null"}, "typonaut-cli: --unique does not apply to --match or --match-file\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.front());
