@@ -667,7 +667,7 @@ int RunMatch(const Options &options, Output &out)
         const std::string path(given.text);
         const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (file < 0) {
-            fail("cannot read " + path, std::strerror(errno));
+            fail("cannot read " + Quoted(path), std::strerror(errno));
             continue;
         }
         const LinesEnd end = ForEachLine(file, [&](std::string_view line, std::size_t number) {
@@ -675,7 +675,7 @@ int RunMatch(const Options &options, Output &out)
             return true;
         });
         ::close(file);
-        fail(end, path + ": line", path);
+        fail(end, path + ": line", Quoted(path));
     }
     seen.clear();
     matcher.build();

@@ -224,6 +224,10 @@ TEST(Cli, BadInputIsReportedAndTheRestStillListed)
         {"overlong, surrogate and beyond U+10FFFF", {"--count"}, "x\n\xC0\xAF\n\xED\xA0\x80\nx\xF4\x90\x80\x80\n",
          "79\n", 1, "typonaut-cli: line 2" + notUtf8 + "typonaut-cli: line 3" + notUtf8 + "typonaut-cli: line 4" + notUtf8},
         {"nothing is invalid with --bytes", {"--bytes", "--count"}, "\xFF\xFE\n", "133\n", 0, ""},
+        {"a file with no name", {"--match", "cat", "-f", ""}, "ca\n", "ca\n", 1,
+         "typonaut-cli: cannot read '': No such file or directory\n"},
+        {"a file that cannot be read", {"--match", "cat", "-f", "/"}, "ca\n", "ca\n", 1,
+         "typonaut-cli: cannot read '/': Is a directory\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
