@@ -470,6 +470,7 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
          "exampel.com\nexample.com\nfoo\nexmple.com\nbrandx\nexample.com\n", 0},
         {"the round without spaces counts", {"--match", "a b"}, "ab\nba\nxab\na\n", "ab\nba\nxab\na\n", 0},
         {"count of matches", {"--match", "--count", "example.com"}, names, "4\n", 0},
+        {"count of records", {"--match", "--count", "--format=jsonl", "ab", "ba"}, "ab\nab\nx\n", "4\n", 0},
         {"a record for each name and word", {"--match", "--format=tsv", "ab", "ba", "ab"}, "ab\n",
          "word\tentry\tround\tseries\tp\tq\tletter\n"
          "ab\tab\tword\tsubstitution\t1\t\ta\n"
