@@ -668,7 +668,8 @@ int RunMatch(const Options &options, Output &out)
         const std::string path(given.text);
         const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (file < 0) {
-            fail("cannot read " + Quoted(path), std::strerror(errno));
+            const int error = errno;
+            fail("cannot read " + Quoted(path), std::strerror(error));
             continue;
         }
         const LinesEnd end = ForEachLine(file, [&](std::string_view line, std::size_t number) {
@@ -824,7 +825,7 @@ int Run(int argc, char *argv[])
         return Finish(out, fail.status());
     }
 
-    const auto word = [&](std::string_view line, std::size_t number) {
+    const auto listLine = [&](std::string_view line, std::size_t number) {
         if (!lister.list(line))
             fail("line " + std::to_string(number), NotUtf8);
         return out.ok();
@@ -833,7 +834,7 @@ int Run(int argc, char *argv[])
     if (options.count && !options.unique)
         end.error = CountLines(options, out, fail);
     else
-        end = ForEachLine(STDIN_FILENO, word);
+        end = ForEachLine(STDIN_FILENO, listLine);
     fail(end, "line", "standard input");
     return Finish(out, fail.status());
 }
