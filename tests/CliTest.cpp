@@ -483,8 +483,10 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
         {"a word that is not UTF-8", {"--match", "\xFF", "cat"}, "ca\n", "ca\n", 1},
         {"a missing file", {"-f", "/nonexistent/brands.txt"}, "ca\n", "", 1},
         {"--match without a word", {"--match"}, "ca\n", "", 2},
-        {"--match with only a file", {"--match", "-f", brands.path}, names, "exampel.com\nexample.com\nexmple.com\nbrandx\nexample.com\n", 0},
-        {"records in the command line's order", {"--format=tsv", "-f", ba.path, "--match", "ab", "--", "-x"}, "ab\n-a\n",
+        {"--match with only a file", {"--match", "-f", brands.path}, names,
+         "exampel.com\nexample.com\nexmple.com\nbrandx\nexample.com\n", 0},
+        {"records in the command line's order", {"--format=tsv", "-f", ba.path, "--match", "ab", "--", "-x"},
+         "ab\n-a\n",
          "word\tentry\tround\tseries\tp\tq\tletter\n"
          "ba\tab\tword\texchange\t1\t2\t\n"
          "ab\tab\tword\tsubstitution\t1\t\ta\n"
