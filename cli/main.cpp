@@ -6,6 +6,7 @@
 #include "Matcher.h"
 #include "MisspellList.h"
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -35,27 +36,33 @@ constexpr const char *Help =
     "WORD, reads one word a line from standard input (UTF-8) and skips blank\n"
     "lines. A WORD that begins with '-' goes after '--'.\n"
     "\n"
+    "A line read as a word or a name holds at most 1048576 bytes (1 MiB): a\n"
+    "longer one is an error that ends the reading of its input. --count of\n"
+    "standard input measures lines of any length as they go by.\n"
+    "\n"
     "With --match or --match-file, reads names one a line from standard input\n"
     "and writes those that are in the list of a protected word: with\n"
     "--format=lines each such name once, in input order; with tsv or jsonl a\n"
-    "record for each name and word, labelled as the name first stands in\n"
-    "that word's list.\n"
+    "record for each name and word, in the order of the words on the command\n"
+    "line, labelled as the name first stands in that word's list.\n"
     "\n"
     "  -b, --bytes     take each byte as one position, not each UTF-8 character\n"
-    "  -c, --count     print only the number of entries of each word\n"
+    "  -c, --count     print only the number of entries of each word; with\n"
+    "                  --match, of the names (lines) or records (tsv, jsonl)\n"
     "      --crlf      end lines with CR LF, as the window's saved file does\n"
     "      --format=FORMAT  lines (the default: one entry a line), tsv (a header,\n"
     "                  then word, entry, round, series, p, q and letter a row)\n"
     "                  or jsonl (one JSON object a line with the same fields)\n"
     "  -m, --match     take the WORDs as protected words and match names\n"
     "  -f, --match-file=FILE  also take each line of FILE as a protected word\n"
-    "  -u, --unique    drop repeated entries, keeping each first one\n"
+    "  -u, --unique    drop repeated entries, keeping each first one (not with\n"
+    "                  --match or --match-file)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
     "Exit status: 0 if all went well, 1 if a word was empty or not valid\n"
-    "UTF-8, an input could not be read, the output could not be written or\n"
-    "memory ran out, 2 for a bad option.\n"
+    "UTF-8, a line was too long, an input could not be read, the output could\n"
+    "not be written or memory ran out, 2 for a bad option or an unused WORD.\n"
     "\n"
     "Full documentation: man typonaut-cli\n";
 
@@ -75,7 +82,13 @@ struct Options {
     bool bytes = false;
     Format format = Format::Lines;
     bool match = false;
-    std::vector<std::string> matchFiles;
+    bool matchFile = false;
+    // The words given and the --match-file files, in command-line order.
+    struct Given {
+        std::string_view text;
+        bool file = false;
+    };
+    std::vector<Given> given;
 };
 
 const char *RoundName(typonaut::Round round)
@@ -203,6 +216,14 @@ void AppendRecord(std::string &out, Format format, std::string_view word, std::s
 }
 
 constexpr const char *NotUtf8 = "not valid UTF-8 (use --bytes to take bytes as they are)";
+
+// The longest line read as a word or a name, without its line break: 8
+// times the longest argument Linux passes (128 KiB). A word of 1 MiB has a
+// list of 5 * 10^11 entries, and as a protected word takes some 240 MB and
+// seconds to index (16 MiB: 3.8 GB, a minute); the limit stops an input
+// without line breaks (a device, a binary file) long before it fills the
+// machine's memory.
+constexpr std::size_t MaxLine = std::size_t(1) << 20;
 
 constexpr const char *TsvHeader = "word\tentry\tround\tseries\tp\tq\tletter";
 
@@ -370,28 +391,186 @@ private:
     Printer printer_;
 };
 
-// Hands each line of `file` to `take`, without its line break and a CR
-// before it, skipping blank lines; returns 0, or the error that stopped
-// the reading. `take` returns false to stop.
+// Hands the bytes read from `fd` to `take` in pieces, each a line without
+// its line break or a part of one: `ends` marks a line's last piece, also
+// at the end of the input. `take` returns false to stop. Returns 0, or
+// the error that stopped the reading (after the line that it cut short).
+// Not getline: it grows a line without bound, and takes a line that does
+// not fit in memory for the end of the input.
 template <typename Take>
-int ForEachLine(std::FILE *file, Take &&take)
+int ReadPieces(int fd, Take &&take)
 {
-    char *buffer = nullptr;
-    std::size_t capacity = 0;
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : 0;
+            take(std::string_view(), true);
+            return error;
+        }
+        std::string_view rest(block, std::size_t(n));
+        for (std::size_t at; (at = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(at + 1)) {
+            if (!take(rest.substr(0, at), true))
+                return 0;
+        }
+        if (!rest.empty() && !take(rest, false))
+            return 0;
+    }
+}
+
+// Why the reading of lines stopped before the end of the input, if it did.
+struct LinesEnd {
+    int error = 0;           // a read error
+    std::size_t tooLong = 0; // or the number of a line longer than MaxLine
+};
+
+// Hands each line of `fd` to `take`, without its line break and a CR
+// before it, skipping blank lines. `take` returns false to stop.
+template <typename Take>
+LinesEnd ForEachLine(int fd, Take &&take)
+{
+    std::string held; // a line that spans blocks
     std::size_t number = 1;
-    bool going = true;
-    for (ssize_t length; going && (length = ::getline(&buffer, &capacity, file)) >= 0; ++number) {
-        std::string_view line(buffer, std::size_t(length));
-        if (!line.empty() && line.back() == '\n')
-            line.remove_suffix(1);
+    LinesEnd end;
+    end.error = ReadPieces(fd, [&](std::string_view piece, bool ends) {
+        // One byte over may still be the CR before the line break.
+        if (held.size() + piece.size() > MaxLine + 1) {
+            end.tooLong = number;
+            return false;
+        }
+        if (!ends) {
+            held.append(piece);
+            return true;
+        }
+        std::string_view line = piece;
+        if (!held.empty())
+            line = held.append(piece);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (!line.empty())
-            going = take(line, number);
+        if (line.size() > MaxLine) {
+            end.tooLong = number;
+            return false;
+        }
+        const bool going = line.empty() || take(line, number);
+        held.clear();
+        ++number;
+        return going;
+    });
+    return end;
+}
+
+// The positions and spaces of a line that comes in pieces, in constant
+// memory: the start of a UTF-8 character cut by the end of a piece waits
+// for the rest, and a CR at the end of a piece for what follows it.
+class LineMeasure
+{
+public:
+    explicit LineMeasure(bool bytes) : bytes_(bytes) {}
+
+    // `ends` for the line's last piece: a CR before the line break is not
+    // part of the line.
+    void add(std::string_view piece, bool ends)
+    {
+        if (cr_ && !piece.empty()) {
+            cr_ = false;
+            take("\r");
+        }
+        if (!piece.empty() && piece.back() == '\r') {
+            piece.remove_suffix(1);
+            cr_ = true;
+        }
+        take(piece);
+        if (ends)
+            cr_ = false;
     }
-    const int error = std::ferror(file) ? errno : 0;
-    std::free(buffer);
-    return error;
+    bool blank() const { return size_ == 0; }
+    bool valid() const { return valid_ && held_ == 0; }
+    std::size_t positions() const { return positions_; }
+    std::size_t spaces() const { return spaces_; }
+    void clear() { *this = LineMeasure(bytes_); }
+
+private:
+    void take(std::string_view piece)
+    {
+        size_ += piece.size();
+        spaces_ += std::size_t(std::count(piece.begin(), piece.end(), ' '));
+        if (bytes_) {
+            positions_ += piece.size();
+            return;
+        }
+        if (!valid_)
+            return;
+        std::size_t i = 0;
+        if (held_ != 0) {
+            char joined[LongestSequence];
+            std::copy(start_, start_ + held_, joined);
+            const std::size_t more = std::min(LongestSequence - held_, piece.size());
+            std::copy(piece.begin(), piece.begin() + std::ptrdiff_t(more), joined + held_);
+            const std::size_t length = typonaut::Utf8SequenceLength(std::string_view(joined, held_ + more));
+            if (length == 0) {
+                // Four bytes decide; fewer mean that this piece was all of them.
+                held_ += more;
+                valid_ = held_ < LongestSequence;
+                if (valid_)
+                    std::copy(joined, joined + held_, start_);
+                return;
+            }
+            i = length - held_;
+            held_ = 0;
+            ++positions_;
+        }
+        while (i < piece.size()) {
+            const std::size_t length = static_cast<unsigned char>(piece[i]) < 0x80
+                                           ? 1
+                                           : typonaut::Utf8SequenceLength(piece.substr(i));
+            if (length == 0) {
+                held_ = piece.size() - i;
+                valid_ = held_ < LongestSequence;
+                if (valid_)
+                    std::copy(piece.begin() + std::ptrdiff_t(i), piece.end(), start_);
+                return;
+            }
+            i += length;
+            ++positions_;
+        }
+    }
+
+    static constexpr std::size_t LongestSequence = 4;
+
+    bool bytes_;
+    std::size_t size_ = 0, positions_ = 0, spaces_ = 0;
+    bool valid_ = true;
+    char start_[LongestSequence - 1] = {}; // a character cut by a piece's end
+    std::size_t held_ = 0;
+    bool cr_ = false;
+};
+
+// A name quoted for a message, as coreutils does: in apostrophes, with a
+// backslash before an apostrophe or backslash, control characters escaped.
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\'' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (c == '\r') {
+            quoted += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            const char octal[] = {'\\', char('0' + (byte >> 6)), char('0' + (byte >> 3 & 7)), char('0' + (byte & 7))};
+            quoted.append(octal, sizeof octal);
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
 }
 
 constexpr const char *TryHelp = "Try 'typonaut-cli --help' for more information.\n";
@@ -408,6 +587,16 @@ public:
         out_.flush();
         std::fprintf(stderr, "typonaut-cli: %s: %s\n", where.c_str(), what.c_str());
         status_ = 1;
+    }
+    // Why the reading of lines stopped early, if it did: `lines` is how
+    // their numbers are given ("line", "FILE: line"), `input` how the
+    // input is named when it cannot be read.
+    void operator()(const LinesEnd &end, const std::string &lines, const std::string &input)
+    {
+        if (end.tooLong != 0)
+            (*this)(lines + " " + std::to_string(end.tooLong), "longer than " + std::to_string(MaxLine) + " bytes");
+        else if (end.error != 0 && out_.ok())
+            (*this)("cannot read " + input, std::strerror(end.error));
     }
     int status() const { return status_; }
 
@@ -427,51 +616,76 @@ int Finish(Output &out, int status)
     return status;
 }
 
+// --count of standard input: a line's size follows from its length, so
+// each line is measured as it goes by, and one of any length takes no
+// memory, as in wc. Returns 0, or the error that stopped the reading.
+int CountLines(const Options &options, Output &out, Failures &fail)
+{
+    Printer printer(options, out);
+    LineMeasure line(options.bytes);
+    std::size_t number = 1;
+    return ReadPieces(STDIN_FILENO, [&](std::string_view piece, bool ends) {
+        line.add(piece, ends);
+        if (!ends)
+            return true;
+        if (!line.blank() && !line.valid())
+            fail("line " + std::to_string(number), NotUtf8);
+        else if (!line.blank())
+            printer.putLine(typonaut::MisspellListSizeText(line.positions(), line.spaces()));
+        line.clear();
+        ++number;
+        return out.ok();
+    });
+}
+
 // --match: the names on standard input that are entries of the list of a
 // protected word, given as arguments or a line each in files.
-int RunMatch(const Options &options, const std::vector<std::string_view> &arguments, Output &out)
+int RunMatch(const Options &options, Output &out)
 {
     Failures fail(out);
     std::vector<std::string> words;
-    std::unordered_set<std::string> given;
+    std::unordered_set<std::string> seen;
     typonaut::Matcher matcher;
     typonaut::Characters characters;
     const auto addWord = [&](std::string_view word, const std::string &where) {
         if (!typonaut::ToCharacters(word, options.bytes, characters))
             return fail(where, NotUtf8);
-        if (given.insert(std::string(word)).second) {
+        if (seen.insert(std::string(word)).second) {
             words.emplace_back(word);
             matcher.add(characters);
         }
     };
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string where = "argument " + std::to_string(i + 1);
-        if (arguments[i].empty())
-            fail(where, "empty word: you must enter word");
-        else
-            addWord(arguments[i], where);
-    }
-    for (const std::string &path : options.matchFiles) {
-        std::FILE *file = std::fopen(path.c_str(), "re");
-        if (!file) {
-            fail("cannot read " + path, std::strerror(errno));
+    std::size_t arguments = 0;
+    for (const Options::Given &given : options.given) {
+        if (!given.file) {
+            const std::string where = "argument " + std::to_string(++arguments);
+            if (given.text.empty())
+                fail(where, "empty word: you must enter word");
+            else
+                addWord(given.text, where);
             continue;
         }
-        const int error = ForEachLine(file, [&](std::string_view line, std::size_t number) {
+        const std::string path(given.text);
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) {
+            const int error = errno;
+            fail("cannot read " + Quoted(path), std::strerror(error));
+            continue;
+        }
+        const LinesEnd end = ForEachLine(file, [&](std::string_view line, std::size_t number) {
             addWord(line, path + ": line " + std::to_string(number));
             return true;
         });
-        std::fclose(file);
-        if (error != 0)
-            fail("cannot read " + path, std::strerror(error));
+        ::close(file);
+        fail(end, path + ": line", Quoted(path));
     }
-    given.clear();
+    seen.clear();
     matcher.build();
 
     Printer printer(options, out);
     printer.putHeader();
     std::size_t records = 0;
-    const int readError = ForEachLine(stdin, [&](std::string_view name, std::size_t number) {
+    const LinesEnd end = ForEachLine(STDIN_FILENO, [&](std::string_view name, std::size_t number) {
         if (!typonaut::ToCharacters(name, options.bytes, characters)) {
             fail("line " + std::to_string(number), NotUtf8);
             return out.ok();
@@ -491,8 +705,7 @@ int RunMatch(const Options &options, const std::vector<std::string_view> &argume
         });
         return out.ok();
     });
-    if (readError != 0 && out.ok())
-        fail("cannot read standard input", std::strerror(readError));
+    fail(end, "line", "standard input");
     if (options.count)
         printer.putLine(std::to_string(records));
     return Finish(out, fail.status());
@@ -513,8 +726,19 @@ int Run(int argc, char *argv[])
 
     Options options;
     Output out;
-    for (int option; (option = getopt_long(argc, argv, "bcf:muhV", longOptions, nullptr)) != -1;) {
+    // '-': operands come in place, as 1, so that words and files keep
+    // their order. With POSIXLY_CORRECT the first ends the options, as
+    // getopt would have it.
+    const bool posixlyCorrect = std::getenv("POSIXLY_CORRECT") != nullptr;
+    for (int option; (option = getopt_long(argc, argv, "-bcf:muhV", longOptions, nullptr)) != -1;) {
+        if (option == 1 && posixlyCorrect) {
+            --optind;
+            break;
+        }
         switch (option) {
+        case 1:
+            options.given.push_back({optarg});
+            break;
         case 'b':
             options.bytes = true;
             break;
@@ -541,7 +765,8 @@ int Run(int argc, char *argv[])
             options.match = true;
             break;
         case 'f':
-            options.matchFiles.emplace_back(optarg);
+            options.given.push_back({optarg, true});
+            options.matchFile = true;
             break;
         case 'u':
             options.unique = true;
@@ -558,23 +783,40 @@ int Run(int argc, char *argv[])
         }
     }
 
-    if (options.match || !options.matchFiles.empty()) {
-        if (options.match && optind == argc) {
+    // What follows "--" (or, with POSIXLY_CORRECT, the first operand).
+    for (int i = optind; i < argc; ++i)
+        options.given.push_back({argv[i]});
+
+    if (options.match || options.matchFile) {
+        if (options.match && options.given.empty()) {
             std::fputs("typonaut-cli: --match needs a WORD\n", stderr);
             std::fputs(TryHelp, stderr);
             return 2;
         }
-        const std::vector<std::string_view> words(argv + optind, argv + argc);
-        return RunMatch(options, options.match ? words : std::vector<std::string_view>{}, out);
+        const auto word = std::find_if(options.given.begin(), options.given.end(),
+                                       [](const Options::Given &given) { return !given.file; });
+        if (!options.match && word != options.given.end()) {
+            std::fprintf(stderr, "typonaut-cli: extra operand %s\n", Quoted(word->text).c_str());
+            std::fputs(TryHelp, stderr);
+            return 2;
+        }
+        // Names are written in input order, each time they come: dropping
+        // repeated ones would hold every name seen.
+        if (options.unique) {
+            std::fputs("typonaut-cli: --unique does not apply to --match or --match-file\n", stderr);
+            std::fputs(TryHelp, stderr);
+            return 2;
+        }
+        return RunMatch(options, out);
     }
 
     Lister lister(options, out);
     Failures fail(out);
 
-    if (optind < argc) {
-        for (int i = optind; i < argc && out.ok(); ++i) {
-            const std::string where = "argument " + std::to_string(i - optind + 1);
-            const std::string_view word = argv[i];
+    if (!options.given.empty()) {
+        for (std::size_t i = 0; i < options.given.size() && out.ok(); ++i) {
+            const std::string where = "argument " + std::to_string(i + 1);
+            const std::string_view word = options.given[i].text;
             if (word.empty())
                 fail(where, "empty word: you must enter word");
             else if (!lister.list(word))
@@ -583,13 +825,17 @@ int Run(int argc, char *argv[])
         return Finish(out, fail.status());
     }
 
-    const int readError = ForEachLine(stdin, [&](std::string_view line, std::size_t number) {
+    const auto listLine = [&](std::string_view line, std::size_t number) {
         if (!lister.list(line))
             fail("line " + std::to_string(number), NotUtf8);
         return out.ok();
-    });
-    if (readError != 0 && out.ok())
-        fail("cannot read standard input", std::strerror(readError));
+    };
+    LinesEnd end;
+    if (options.count && !options.unique)
+        end.error = CountLines(options, out, fail);
+    else
+        end = ForEachLine(STDIN_FILENO, listLine);
+    fail(end, "line", "standard input");
     return Finish(out, fail.status());
 }
 

@@ -1,5 +1,6 @@
 // typonaut-cli run as a process, its output held against the library.
 
+#include "Encodings.h"
 #include "MisspellList.h"
 #include "Spawn.h"
 
@@ -187,6 +188,10 @@ TEST(Cli, BadOptionsAreNamedAndPointToHelp)
         {{"-x"}, "typonaut-cli: invalid option -- 'x'\n"},
         {{"--c", "cat"}, "typonaut-cli: option '--c' is ambiguous; possibilities: '--count' '--crlf'\n"},
         {{"--count=3", "cat"}, "typonaut-cli: option '--count' doesn't allow an argument\n"},
+        {{"-f", "/dev/null", "cat"}, "typonaut-cli: extra operand 'cat'\n"},
+        {{"--match-file=/dev/null", "--", "it's", "x"}, "typonaut-cli: extra operand 'it\\'s'\n"},
+        {{"--match", "-u", "cat"}, "typonaut-cli: --unique does not apply to --match or --match-file\n"},
+        {{"--uni", "-f", "/dev/null"}, "typonaut-cli: --unique does not apply to --match or --match-file\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -219,6 +224,10 @@ TEST(Cli, BadInputIsReportedAndTheRestStillListed)
         {"overlong, surrogate and beyond U+10FFFF", {"--count"}, "x\n\xC0\xAF\n\xED\xA0\x80\nx\xF4\x90\x80\x80\n",
          "79\n", 1, "typonaut-cli: line 2" + notUtf8 + "typonaut-cli: line 3" + notUtf8 + "typonaut-cli: line 4" + notUtf8},
         {"nothing is invalid with --bytes", {"--bytes", "--count"}, "\xFF\xFE\n", "133\n", 0, ""},
+        {"a file with no name", {"--match", "cat", "-f", ""}, "ca\n", "ca\n", 1,
+         "typonaut-cli: cannot read '': No such file or directory\n"},
+        {"a file that cannot be read", {"--match", "cat", "-f", "/"}, "ca\n", "ca\n", 1,
+         "typonaut-cli: cannot read '/': Is a directory\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,6 +277,48 @@ TEST(Cli, UnreadableInputIsAnError)
     EXPECT_EQ(result.err, "typonaut-cli: cannot read standard input: Is a directory\n");
 }
 
+TEST(Cli, CountOfInputIsTheLibrarysForEachLine)
+{
+    // Lines of up to 150,000 characters, in blocks that cut characters
+    // and invalid sequences at every place.
+    const std::vector<std::string> valid = {"a", " ", "\r", EAcute, "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    const std::vector<std::string> invalid = {"\xC3", "\x80", "\xE2\x82", "\xE0\x80\x80", "\xED\xA0\x80",
+                                              "\xF4\x90\x80\x80", "\xF0\x9F\x98", "\xFF"};
+    std::mt19937 random(11);
+    std::string input, characters, bytes, notUtf8;
+    for (std::size_t number = 1; input.size() < 4'000'000; ++number) {
+        std::string line;
+        for (std::size_t n = random() % 150'000; n > 0; --n)
+            line += valid[random() % valid.size()];
+        if (random() % 3 == 0)
+            line.insert(random() % (line.size() + 1), invalid[random() % invalid.size()]);
+        const bool crlf = random() % 2;
+        input += line + (crlf ? "\r\n" : "\n");
+        if (!crlf && !line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t spaces = std::size_t(std::count(line.begin(), line.end(), ' '));
+        if (!line.empty()) {
+            if (const auto n = typonaut::Utf8Length(line))
+                characters += typonaut::MisspellListSizeText(*n, spaces) + "\n";
+            else
+                notUtf8 += "typonaut-cli: line " + std::to_string(number)
+                           + ": not valid UTF-8 (use --bytes to take bytes as they are)\n";
+            bytes += typonaut::MisspellListSizeText(line.size(), spaces) + "\n";
+        }
+        if (random() % 5 == 0) {
+            input += "\n";
+            ++number;
+        }
+    }
+    const Result result = RunCli({"--count"}, input);
+    EXPECT_EQ(result.status, notUtf8.empty() ? 0 : 1);
+    EXPECT_EQ(result.out, characters);
+    EXPECT_EQ(result.err, notUtf8);
+    const Result bytesResult = RunCli({"--count", "--bytes"}, input);
+    EXPECT_EQ(bytesResult.status, 0);
+    EXPECT_EQ(bytesResult.out, bytes);
+}
+
 TEST(Cli, BlankInputLinesAreSkippedButAnEmptyArgumentIsAnError)
 {
     ExpectRows({
@@ -306,6 +357,43 @@ std::string Apply(std::string word, const std::vector<std::string> &row)
 }
 
 } // namespace
+
+TEST(Cli, ALineLongerThanTheLimitStopsTheReadingOfItsInput)
+{
+    const std::string longest(std::size_t(1) << 20, 'a'), longer = longest + 'a';
+    const std::string tooLong = ": longer than 1048576 bytes\n";
+    TempFile words;
+    std::ofstream(words.path) << "cat\n" << longer << "\ndog\n";
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string input;
+        const char *inPath;
+        std::string out;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"words", {}, "cat\n" + longer + "\ndog\n", nullptr, Lines(typonaut::BuildMisspellList("cat")), 1,
+         "typonaut-cli: line 2" + tooLong},
+        {"words with no line break", {}, "", "/dev/zero", "", 1, "typonaut-cli: line 1" + tooLong},
+        {"names", {"--match", "cat", "dog"}, "cat\n" + longer + "\r\ndog\n", nullptr, "cat\n", 1,
+         "typonaut-cli: line 2" + tooLong},
+        {"the longest name, its CR not counted", {"--match", "dog"}, longest + "\r\ndog\n", nullptr, "dog\n", 0, ""},
+        {"words of a file", {"--match-file", words.path}, "cat\ndog\n", nullptr, "cat\n", 1,
+         "typonaut-cli: " + words.path + ": line 2" + tooLong},
+        {"a file with no line break", {"--match", "cat", "-f", "/dev/zero"}, "cat\n", nullptr, "cat\n", 1,
+         "typonaut-cli: /dev/zero: line 1" + tooLong},
+        {"a unique count holds the word", {"-uc"}, longer + "\n", nullptr, "", 1, "typonaut-cli: line 1" + tooLong},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = RunCli(c.args, c.input, nullptr, c.inPath);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
 
 TEST(Cli, TsvLabelsSayHowEachEntryIsMade)
 {
@@ -370,8 +458,9 @@ TEST(Cli, LabelledOutputWithTheOtherOptions)
 
 TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
 {
-    TempFile brands;
+    TempFile brands, ba;
     std::ofstream(brands.path) << "example.com\n\nbrand\r\n";
+    std::ofstream(ba.path) << "ba\n";
     const std::string names = "exampel.com\nexample.com\nfoo\n\nexmple.com\nbrandx\nexample.com\n";
     ExpectRows({
         {"filter in input order", {"--match", "example.com"}, names,
@@ -381,6 +470,7 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
          "exampel.com\nexample.com\nfoo\nexmple.com\nbrandx\nexample.com\n", 0},
         {"the round without spaces counts", {"--match", "a b"}, "ab\nba\nxab\na\n", "ab\nba\nxab\na\n", 0},
         {"count of matches", {"--match", "--count", "example.com"}, names, "4\n", 0},
+        {"count of records", {"--match", "--count", "--format=jsonl", "ab", "ba"}, "ab\nab\nx\n", "4\n", 0},
         {"a record for each name and word", {"--match", "--format=tsv", "ab", "ba", "ab"}, "ab\n",
          "word\tentry\tround\tseries\tp\tq\tletter\n"
          "ab\tab\tword\tsubstitution\t1\t\ta\n"
@@ -393,20 +483,58 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
         {"a word that is not UTF-8", {"--match", "\xFF", "cat"}, "ca\n", "ca\n", 1},
         {"a missing file", {"-f", "/nonexistent/brands.txt"}, "ca\n", "", 1},
         {"--match without a word", {"--match"}, "ca\n", "", 2},
+        {"--match with only a file", {"--match", "-f", brands.path}, names,
+         "exampel.com\nexample.com\nexmple.com\nbrandx\nexample.com\n", 0},
+        {"records in the command line's order", {"--format=tsv", "-f", ba.path, "--match", "ab", "--", "-x"},
+         "ab\n-a\n",
+         "word\tentry\tround\tseries\tp\tq\tletter\n"
+         "ba\tab\tword\texchange\t1\t2\t\n"
+         "ab\tab\tword\tsubstitution\t1\t\ta\n"
+         "-x\t-a\tword\tsubstitution\t2\t\ta\n",
+         0},
     });
 }
 
-TEST(Cli, MemoryExhaustionIsReported)
+TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-    // A 50-million-character word under a 300 MB address space limit: its
-    // positions alone take 400 MB.
-    const Result result = RunProgram({"/bin/sh", "-c", "ulimit -v 300000 && exec \"$0\" --bytes", TYPONAUT_CLI},
-                                     std::string(50'000'000, 'a') + "\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "typonaut-cli: out of memory\n");
+    // A line of 1 MiB, the longest taken, under a 12 MB address space
+    // limit, of which the program itself takes some 7 MB: it is read, but
+    // does not fit as a word (8 bytes a position to list it, 4 to match
+    // it), and what follows it is not the end of the input.
+    const std::string big(std::size_t(1) << 20, 'a');
+    TempFile words;
+    std::ofstream(words.path) << "cat\n" << big << "\ndog\n";
+    // A count needs only the line's length: 15 million characters, a
+    // third of them spaces, in 25 MB, and no limit.
+    std::string longer;
+    for (int i = 0; i < 5'000'000; ++i)
+        longer += "a \xE2\x82\xAC";
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string input, out;
+        int status;
+        std::string err;
+    };
+    const std::string outOfMemory = "typonaut-cli: out of memory\n";
+    const std::vector<Case> cases = {
+        {"words", {}, "cat\n" + big + "\ndog\n", Lines(typonaut::BuildMisspellList("cat")), 1, outOfMemory},
+        {"names", {"--match", "cat", "dog"}, "cat\n" + big + "\ndog\n", "cat\n", 1, outOfMemory},
+        {"words of a file", {"--match-file", words.path}, "cat\ndog\n", "", 1, outOfMemory},
+        {"a count", {"--count"}, "cat\n" + longer + "\na b\n",
+         "188\n" + typonaut::MisspellListSizeText(15'000'000, 5'000'000) + "\n321\n", 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -v 12000 && exec \"$0\" \"$@\"", TYPONAUT_CLI};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result result = RunProgram(args, c.input);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
 #endif
 }
