@@ -1030,8 +1030,11 @@ private slots:
             // The frame and the place that goes with it come from the
             // window manager some time after the box is shown.
             const QPoint centre = box->screen()->geometry().center();
-            QTRY_VERIFY(box->frameGeometry().size() != box->size()
-                        && (box->frameGeometry().center() - centre).manhattanLength() <= 2);
+            QTRY_VERIFY2_WITH_TIMEOUT(box->frameGeometry().size() != box->size()
+                             && (box->frameGeometry().center() - centre).manhattanLength() <= 2,
+                         qPrintable(QStringLiteral("frame %1, inside %2, screen centre %3")
+                                        .arg(QDebug::toString(box->frameGeometry()), QDebug::toString(box->geometry()),
+                                             QDebug::toString(centre))), 30000);
             frame = box->frameGeometry();
             const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
             textWidth = label->isVisible() ? label->width() : box->findChild<QLabel *>(QStringLiteral("brokenText"))->width();

@@ -25,14 +25,37 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
     if (watched != window_ || settled_)
         return false;
     // The frame may come with a move, a resize or only an activation,
-    // depending on the window manager. Once placed with it, the window is
-    // the user's to move: shown again after a minimize, it stays put.
-    if ((event->type() == QEvent::Show && !shown_) || (shown_ && window_->isVisible() && frameMargins() != placedWith_)) {
+    // depending on the window manager, or with no event that reaches the
+    // window at all: then it is looked for a while. Once placed with it,
+    // the window is the user's to move: shown again after a minimize, it
+    // stays put.
+    if (event->type() == QEvent::Show && !shown_) {
         shown_ = true;
         centre();
-        settled_ = !placedWith_.isNull();
+        looks_ = 0;
+        frameWatch_.start(FrameLookInterval, this);
+    } else if (shown_) {
+        centreForNewFrame();
     }
     return false;
+}
+
+void ScreenCentring::timerEvent(QTimerEvent *)
+{
+    if (settled_ || ++looks_ > FrameLooks)
+        frameWatch_.stop();
+    else
+        centreForNewFrame();
+}
+
+void ScreenCentring::centreForNewFrame()
+{
+    if (!window_->isVisible() || frameMargins() == placedWith_)
+        return;
+    centre();
+    settled_ = !placedWith_.isNull();
+    if (settled_)
+        frameWatch_.stop();
 }
 
 QMargins ScreenCentring::frameMargins() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QMargins>
 #include <QObject>
 
@@ -18,12 +19,20 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     QMargins frameMargins() const;
+    void centreForNewFrame();
+
+    // Five seconds, for a window manager under load.
+    static constexpr int FrameLookInterval = 20;
+    static constexpr int FrameLooks = 250;
 
     QWidget *window_;
     QMargins placedWith_;
     bool shown_ = false;
     bool settled_ = false; // placed with the real frame
+    QBasicTimer frameWatch_;
+    int looks_ = 0;
 };
