@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -141,24 +142,63 @@ private:
     bool mounted_ = false;
 };
 
-// Marks a file immutable, which refuses even root, for as long as it lives.
-class Immutable
+// Sets a file's or folder's flag (chattr: i immutable, a append only),
+// which binds even root, for as long as it lives.
+class FileFlag
 {
 public:
-    explicit Immutable(const QString &path) : path_(path)
+    FileFlag(const QString &path, char flag) : path_(path), flag_(QLatin1Char(flag))
     {
-        set_ = QProcess::execute(QStringLiteral("chattr"), {"+i", path}) == 0;
+        set_ = QProcess::execute(QStringLiteral("chattr"), {u'+' + flag_, path}) == 0;
     }
-    ~Immutable()
+    ~FileFlag()
     {
         if (set_)
-            QProcess::execute(QStringLiteral("chattr"), {"-i", path_});
+            QProcess::execute(QStringLiteral("chattr"), {u'-' + flag_, path_});
     }
     bool set() const { return set_; }
 
 private:
     QString path_;
+    QString flag_;
     bool set_ = false;
+};
+
+// A bind mount of one file over another, undone when it goes.
+class BindMount
+{
+public:
+    BindMount(const QString &from, const QString &onto) : onto_(onto)
+    {
+        mounted_ = QProcess::execute(QStringLiteral("mount"), {"--bind", from, onto}) == 0;
+    }
+    ~BindMount()
+    {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("umount"), {onto_});
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QString onto_;
+    bool mounted_ = false;
+};
+
+// A limit on the size of the files this process writes, while it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+
+private:
+    rlimit before_;
 };
 
 // What the current user may do: not part of the file's own mode.
@@ -463,6 +503,18 @@ const std::vector<SaveCase> &SaveCases()
             return Target{path};
         };
     };
+    // A file capability (cap_net_raw, effective), as setcap writes it.
+    const auto withCapability = [](bool secondLink) {
+        return [secondLink](const QString &dir) {
+            const QString path = MakeFile(dir + "/list.txt", 0755, ::geteuid());
+            const std::uint32_t capability[5] = {0x02000001, 1u << 13, 0, 0, 0};
+            if (::setxattr(QFile::encodeName(path).constData(), "security.capability", capability, sizeof capability, 0) != 0)
+                return Skipped(QStringLiteral("the file system takes no file capability"));
+            if (secondLink && ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/other.txt").constData()) != 0)
+                return Target{};
+            return Target{path};
+        };
+    };
     static const std::vector<SaveCase> cases = {
         {.name = "own file, folder not writable", .saver = Saver::Nobody, .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 0755) + "/list.txt", 0644, NobodyId)}; },
@@ -530,7 +582,42 @@ const std::vector<SaveCase> &SaveCases()
              },
          .mode = 0660, .inode = Inode::Other}, // the group's bits show the ACL's mask
         {.name = "file with a user attribute", .make = withAttribute("user.typonaut"), .inode = Inode::Other},
-        {.name = "file with a trusted attribute", .needsRoot = true, .make = withAttribute("trusted.typonaut")},
+        {.name = "file with a trusted attribute", .needsRoot = true, .make = withAttribute("trusted.typonaut"),
+         .inode = Inode::Other},
+        {.name = "file with a security attribute", .needsRoot = true, .make = withAttribute("security.typonaut")},
+        {.name = "file with a capability", .needsRoot = true, .make = withCapability(false), .mode = 0755,
+         .inode = Inode::Other},
+        {.name = "file with a capability and a second link", .needsRoot = true, .make = withCapability(true),
+         .mode = 0755, .links = 2},
+        {.name = "folder marked append-only", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 const QString folder = MakeFolder(dir, 0755, ::geteuid());
+                 Target target{MakeFile(folder + "/list.txt", 0644, ::geteuid())};
+                 auto flag = std::make_shared<FileFlag>(folder, 'a');
+                 if (!flag->set())
+                     return Skipped(QStringLiteral("chattr +a failed on this file system"));
+                 target.keep = flag;
+                 return target;
+             }},
+        {.name = "a bind-mounted file", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 Target target{MakeFile(dir + "/list.txt", 0644, ::geteuid())};
+                 auto mount = std::make_shared<BindMount>(MakeFile(dir + "/source.txt", 0644, ::geteuid()), target.path);
+                 if (!mount->mounted())
+                     return Skipped(QStringLiteral("mount --bind failed"));
+                 target.keep = mount;
+                 return target;
+             }},
+        {.name = "past the file size limit",
+         .make =
+             [](const QString &dir) {
+                 Target target{MakeFile(dir + "/list.txt", 0644, ::geteuid())};
+                 target.keep = std::make_shared<FileSizeLimit>(4096);
+                 return target;
+             },
+         .word = "abcdefghijklmnopqrstuvwxyz0123", .content = After::Old, .error = "Failed to Save Stream."},
         {.name = "no inode left for a new file", .needsRoot = true,
          .make =
              [](const QString &dir) {
@@ -551,6 +638,25 @@ const std::vector<SaveCase> &SaveCases()
          .error = "Failed to Save Stream."},
         {.name = "flush of a new file fails", .make = [](const QString &dir) { return Target{dir + "/list.txt"}; },
          .fault = {.sync = EIO}, .content = After::Nothing, .type = 0, .error = "Failed to Save Stream."},
+        {.name = "rewritten meanwhile", .make = ownFile(0644),
+         .fault = {.meanwhile = [](const QString &, const Target &target) {
+                       QVERIFY(WriteAll(target.path, "planted\r\n"));
+                   }},
+         .content = After::Planted, .error = ChangedMeanwhileError},
+        {.name = "a linked file's name taken meanwhile",
+         .make =
+             [](const QString &dir) {
+                 const QString path = MakeFile(dir + "/list.txt", 0644, ::geteuid());
+                 if (::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/other.txt").constData()) != 0)
+                     return Target{};
+                 return Target{path};
+             },
+         .fault = {.meanwhile = [](const QString &dir, const Target &target) {
+                       QVERIFY(QFile::remove(target.path));
+                       MakeFile(target.path, 0644, ::geteuid(), "planted\r\n");
+                       QCOMPARE(NodeAt(dir + "/other.txt").links, nlink_t(1));
+                   }},
+         .content = After::Planted, .inode = Inode::Other, .error = ChangedMeanwhileError},
         {.name = "a second link made meanwhile", .make = ownFile(0644),
          .fault = {.meanwhile = [](const QString &dir, const Target &target) {
                        QVERIFY(::link(QFile::encodeName(target.path).constData(),
@@ -1222,16 +1328,38 @@ private slots:
                          QStringLiteral("Cannot create file \"%1\". %2.").arg(dir.filePath(target), reason));
     }
 
-    void folderAsTargetCannotBeCreated()
+    void pathsThatNameNoFileAreRefused_data()
     {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << "" << "Is a directory";
+        QTest::newRow("a folder, with a slash") << "/" << "Is a directory";
+        QTest::newRow("a file as a folder") << "/old.txt/." << "Not a directory";
+        QTest::newRow("a file with a slash") << "/old.txt/" << "Not a directory";
+        QTest::newRow("a link to a file as a folder") << "/link.txt/." << "Not a directory";
+        QTest::newRow("a missing folder") << "/missing/." << "No such file or directory";
+        QTest::newRow("a new name with a slash") << "/new.txt/" << "Is a directory";
+    }
+
+    // Nothing is written, and the file that the path runs through stays.
+    void pathsThatNameNoFileAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("old.txt"));
+        QVERIFY(WriteAll(old, "old\r\n"));
+        QVERIFY(QFile::link(old, dir.filePath(QStringLiteral("link.txt"))));
         try {
-            SaveListFile(dir.path(), QTextDocument(QStringLiteral("x")));
-            QFAIL("saving onto a folder succeeded");
+            SaveListFile(dir.path() + path, QTextDocument(QStringLiteral("x")));
+            QFAIL("the save succeeded");
         } catch (const std::runtime_error &e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Cannot create file \"%1\". Is a directory").arg(dir.path()));
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(dir.path() + path).absoluteFilePath(), reason));
         }
-        QVERIFY(QFileInfo(dir.path()).isDir());
+        QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({"link.txt", "old.txt"}));
     }
 
     // Refusals that bind root too, so that they mean the same under CI.
@@ -1254,7 +1382,7 @@ private slots:
         QTemporaryDir dir;
         const QString old = dir.filePath(QStringLiteral("old.txt")); // on the disk: tmpfs keeps no such flag
         QVERIFY(WriteAll(old, "old\r\n"));
-        Immutable immutable(old);
+        const FileFlag immutable(old, 'i');
         if (!immutable.set())
             QSKIP("chattr +i needs root on a file system that supports it");
         generate(QStringLiteral("cat"));

@@ -7,7 +7,11 @@
 #include <random>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -85,11 +89,30 @@ bool SameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// What a replacement must find still true of the file it replaces.
+bool SameTime(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// What a replacement must find still true of the file it replaces: its
+// owner, mode and names, and its content by size and time.
 bool AsChecked(const struct stat &now, const struct stat &checked)
 {
     return SameFile(now, checked) && now.st_uid == checked.st_uid && now.st_gid == checked.st_gid
-        && now.st_mode == checked.st_mode && now.st_nlink == checked.st_nlink;
+        && now.st_mode == checked.st_mode && now.st_nlink == checked.st_nlink && now.st_size == checked.st_size
+        && SameTime(now.st_mtim, checked.st_mtim);
+}
+
+// And its attributes too, by the change time, which a rename also moves.
+bool UntouchedSince(const struct stat &now, const struct stat &checked)
+{
+    return AsChecked(now, checked) && SameTime(now.st_ctim, checked.st_ctim);
+}
+
+bool Names(int folder, const char *name, const struct stat &file)
+{
+    struct stat named;
+    return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, file);
 }
 
 // fs.protected_symlinks: in a sticky folder that everyone may write, a
@@ -116,8 +139,8 @@ std::string LinkTarget(int folder, const char *name)
     }
 }
 
-// The names of a path in order; "." and empty ones say nothing.
-std::deque<std::string> Names(std::string_view path)
+// The names of a path in order; empty ones say nothing.
+std::deque<std::string> NamesOf(std::string_view path)
 {
     std::deque<std::string> names;
     for (std::size_t start = 0; start <= path.size();) {
@@ -125,7 +148,7 @@ std::deque<std::string> Names(std::string_view path)
         if (end == std::string_view::npos)
             end = path.size();
         const std::string_view name = path.substr(start, end - start);
-        if (!name.empty() && name != ".")
+        if (!name.empty())
             names.emplace_back(name);
         start = end + 1;
     }
@@ -175,41 +198,52 @@ std::vector<std::string> AttributeNames(int fd)
     return names;
 }
 
-// Holds SIGPIPE back while it lives and takes the one that writes raised
-// meanwhile, so that a reader that went away is an EPIPE.
-class SigpipeHeld
+// Holds SIGPIPE and SIGXFSZ back while it lives and takes those that
+// writes raised meanwhile, so that a reader that went away is an EPIPE and
+// a file past the size limit an EFBIG.
+class SignalsHeld
 {
 public:
-    SigpipeHeld()
+    SignalsHeld()
     {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
-        pendingBefore_ = Pending();
+        for (int i = 0; i < Count; ++i)
+            pendingBefore_[i] = Pending(Signals[i]);
+        sigemptyset(&held_);
+        for (int signal : Signals)
+            sigaddset(&held_, signal);
+        pthread_sigmask(SIG_BLOCK, &held_, &before_);
     }
-    ~SigpipeHeld()
+    ~SignalsHeld()
     {
         const int error = errno;
-        if (!pendingBefore_ && Pending()) {
+        for (int i = 0; i < Count; ++i) {
+            if (pendingBefore_[i] || !Pending(Signals[i]))
+                continue;
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, Signals[i]);
             const timespec none{};
-            while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
+            while (sigtimedwait(&one, nullptr, &none) < 0 && errno == EINTR) {
             }
         }
         pthread_sigmask(SIG_SETMASK, &before_, nullptr);
         errno = error;
     }
-    SigpipeHeld(const SigpipeHeld &) = delete;
-    SigpipeHeld &operator=(const SigpipeHeld &) = delete;
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
 
 private:
-    static bool Pending()
+    static constexpr int Count = 2;
+    static constexpr int Signals[Count] = {SIGPIPE, SIGXFSZ};
+
+    static bool Pending(int signal)
     {
         sigset_t pending;
-        return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        return sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
     }
 
-    sigset_t pipe_, before_;
-    bool pendingBefore_ = false;
+    sigset_t held_, before_;
+    bool pendingBefore_[Count] = {};
 };
 
 // Short, so that it fits in any folder beside any name.
@@ -249,7 +283,7 @@ Place Resolve(std::string_view path)
     if (path.empty())
         Fail(ENOENT);
     constexpr int MaxLinks = 40; // as the kernel allows
-    std::deque<std::string> rest = Names(path);
+    std::deque<std::string> rest = NamesOf(path);
     bool mustBeFolder = path.back() == '/';
     Place place;
     EnterFolder(place, AT_FDCWD, path.front() == '/' ? "/" : ".");
@@ -257,6 +291,8 @@ Place Resolve(std::string_view path)
         const std::string name = std::move(rest.front());
         rest.pop_front();
         const bool last = rest.empty();
+        if (name == ".")
+            continue; // in the folder it stands for, which is one
         if (name == "..") {
             EnterFolder(place, place.folder.get(), "..");
             continue;
@@ -280,7 +316,7 @@ Place Resolve(std::string_view path)
                 EnterFolder(place, AT_FDCWD, "/");
             if (last && target.back() == '/')
                 mustBeFolder = true;
-            std::deque<std::string> names = Names(target);
+            std::deque<std::string> names = NamesOf(target);
             rest.insert(rest.begin(), names.begin(), names.end());
             continue;
         }
@@ -328,7 +364,7 @@ void SetAttributes(int fd, const std::vector<Attribute> &attributes, bool (*ours
 
 bool WriteAll(int fd, std::string_view bytes)
 {
-    SigpipeHeld held;
+    SignalsHeld held;
     while (!bytes.empty()) {
         const ssize_t n = CallsNow().write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno != EINTR)
@@ -384,6 +420,11 @@ void NewFile::linkAsNew()
         anonymous_ = false;
         return;
     }
+    const struct stat made = StatOf(fd());
+    if (!Names(folder, temporary_.c_str(), made)) {
+        temporary_.clear(); // another's file took the name: not ours to remove
+        throw ChangedMeanwhile{};
+    }
     if (calls.renameat2(folder, temporary_.c_str(), folder, name, RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL) // a file system that cannot refuse to replace
             Fail();
@@ -401,27 +442,28 @@ void NewFile::replace(int old, const struct stat &checked)
     const char *name = place_.name.c_str();
     nameTemporarily();
     const char *temporary = temporary_.c_str();
+    const struct stat made = StatOf(fd());
+    if (!Names(folder, temporary, made)) {
+        temporary_.clear(); // another's file took the name: not ours to remove
+        throw ChangedMeanwhile{};
+    }
+    if (!UntouchedSince(StatOf(old), checked) || !Names(folder, name, checked))
+        throw ChangedMeanwhile{};
     // Exchanged, the old file stands under the temporary name and can be
-    // told apart from one that took its place meanwhile.
+    // told apart from one that took its place in the last instant.
     if (calls.renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) == 0) {
-        struct stat displaced;
-        if (::fstatat(folder, temporary, &displaced, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(displaced, checked)
-            || !AsChecked(StatOf(old), checked)) {
+        if (!Names(folder, temporary, checked) || !AsChecked(StatOf(old), checked) || !Names(folder, name, made)) {
             // Should that fail, both names stay as they are: better a
             // stray temporary name than a file lost.
-            if (calls.renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0)
+            if (calls.renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0 || !Names(folder, temporary, made))
                 temporary_.clear();
             throw ChangedMeanwhile{};
         }
         dropTemporaryName(); // the old file's last name
         return;
     }
-    if (errno != EINVAL) // a file system that cannot exchange: check, then rename
+    if (errno != EINVAL) // a file system that cannot exchange: checked, then renamed
         Fail();
-    struct stat standing;
-    if (::fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) != 0 || !AsChecked(standing, checked)
-        || !AsChecked(StatOf(old), checked))
-        throw ChangedMeanwhile{};
     if (calls.renameat2(folder, temporary, folder, name, 0) != 0)
         Fail();
     temporary_.clear();
@@ -452,12 +494,37 @@ void NewFile::dropTemporaryName()
     temporary_.clear();
 }
 
-bool SyncFolder(const Place &place)
+bool SyncFolder(const Place &place, int file)
 {
     const Fd folder(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
-        return errno == EACCES;
+        return errno == EACCES && ::syncfs(file) == 0; // a folder we may not read
     return CallsNow().fsync(folder.get()) == 0;
+}
+
+bool HasCapability(int capability)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return data[capability / 32].effective & (1u << (capability % 32));
+}
+
+unsigned FolderFlags(const Place &place)
+{
+    const Fd folder(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int flags = 0;
+    if (folder.get() < 0 || ::ioctl(folder.get(), FS_IOC_GETFLAGS, &flags) != 0)
+        return 0;
+    return unsigned(flags);
+}
+
+bool IsMountPoint(int fd)
+{
+    struct statx st;
+    return ::statx(fd, "", AT_EMPTY_PATH, 0, &st) == 0 && (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
 } // namespace file

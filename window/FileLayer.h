@@ -129,8 +129,19 @@ private:
     std::string temporary_;  // its name while it has one
 };
 
-// Flushes the place's folder; false with errno set when that fails. A
-// folder we may not read cannot be opened for it and is left alone.
-bool SyncFolder(const Place &place);
+// Flushes the place's folder, where `file` was just given a name; false
+// with errno set when that fails. A folder we may not read cannot be
+// opened for it: its whole file system is flushed instead.
+bool SyncFolder(const Place &place, int file);
+
+// Whether this process has the capability (CAP_CHOWN, ...) in effect.
+bool HasCapability(int capability);
+
+// The place's folder's flags (FS_APPEND_FL, ...), or none when they cannot
+// be read.
+unsigned FolderFlags(const Place &place);
+
+// Whether an open file is mounted where it stands, as a bind mount.
+bool IsMountPoint(int fd);
 
 } // namespace file

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -91,10 +94,18 @@ QString WithoutTrailingBlanksAndPeriods(QString text)
     throw std::runtime_error("Failed to Save Stream");
 }
 
-void WriteList(int fd, const QTextDocument &document)
+// Returns the number of bytes written.
+off_t WriteList(int fd, const QTextDocument &document)
 {
-    if (!WriteListFile([fd](std::string_view bytes) { return file::WriteAll(fd, bytes); }, document))
+    off_t written = 0;
+    if (!WriteListFile(
+            [fd, &written](std::string_view bytes) {
+                written += off_t(bytes.size());
+                return file::WriteAll(fd, bytes);
+            },
+            document))
         ThrowFailedToSave();
+    return written;
 }
 
 void Sync(int fd)
@@ -105,9 +116,9 @@ void Sync(int fd)
 
 // The new name is made: its folder is flushed, or the name may not
 // survive a power cut.
-void FlushFolder(const file::Place &place)
+void FlushFolder(const file::Place &place, int file)
 {
-    if (!file::SyncFolder(place))
+    if (!file::SyncFolder(place, file))
         ThrowFailedToSave();
 }
 
@@ -125,10 +136,21 @@ bool InOurGroups(gid_t group)
     return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
+// What passes the owner's checks on another's file: root has it, but not
+// always all of it (in a container, say).
+bool Privileged()
+{
+    static const bool privileged
+        = file::HasCapability(CAP_CHOWN) && file::HasCapability(CAP_FOWNER) && file::HasCapability(CAP_FSETID);
+    return privileged;
+}
+
 // The attributes that a new file of ours can be given as they were.
 bool Reproducible(std::string_view attribute)
 {
-    return attribute.starts_with("user.") || attribute == "system.posix_acl_access";
+    static const bool admin = file::HasCapability(CAP_SYS_ADMIN), setfcap = file::HasCapability(CAP_SETFCAP);
+    return attribute.starts_with("user.") || attribute == "system.posix_acl_access"
+        || (admin && attribute.starts_with("trusted.")) || (setfcap && attribute == "security.capability");
 }
 
 // What decides how a file that is there gets the list, read from the file
@@ -136,28 +158,30 @@ bool Reproducible(std::string_view attribute)
 struct Facts {
     bool regular;            // a FIFO or a device has no content to replace
     bool otherNames;         // further hard links would keep the old content
+    bool mounted;            // a bind mount cannot be renamed over
     bool ownerKept;          // a new file of ours can be given its owner and group
     bool attributesKept;     // and its extended attributes, its ACL among them
     bool folderTakesNewFile; // the folder lets us add a name and replace this one
 };
 
-// Root stands in for the capabilities that pass the owner's checks.
 // Attributes that could not be read cannot be copied either.
-Facts FactsOf(const file::Place &place, const struct stat &target,
+Facts FactsOf(const file::Place &place, int fd, const struct stat &target,
               const std::optional<std::vector<file::Attribute>> &attributes)
 {
     const uid_t me = ::geteuid();
-    const bool privileged = me == 0;
+    const bool privileged = Privileged();
     const struct stat &folder = place.folderStat;
     const bool sticky = folder.st_mode & S_ISVTX;
     return {
         .regular = S_ISREG(target.st_mode),
         .otherNames = target.st_nlink > 1,
+        .mounted = file::IsMountPoint(fd),
         .ownerKept = privileged || (target.st_uid == me && InOurGroups(target.st_gid)),
         .attributesKept = attributes && std::all_of(attributes->begin(), attributes->end(), [](const file::Attribute &a) {
                               return Reproducible(a.name);
                           }),
         .folderTakesNewFile = ::faccessat(place.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0
+                              && !(file::FolderFlags(place) & (FS_APPEND_FL | FS_IMMUTABLE_FL))
                               && (!sticky || privileged || target.st_uid == me || folder.st_uid == me),
     };
 }
@@ -168,7 +192,7 @@ enum class Route { ReplaceWhole, InPlace };
 // in all but its content; anywhere else the old one is written itself.
 Route RouteFor(const Facts &f)
 {
-    if (f.regular && !f.otherNames && f.ownerKept && f.attributesKept && f.folderTakesNewFile)
+    if (f.regular && !f.otherNames && !f.mounted && f.ownerKept && f.attributesKept && f.folderTakesNewFile)
         return Route::ReplaceWhole;
     return Route::InPlace;
 }
@@ -181,7 +205,7 @@ void CreateNew(const file::Place &place, const QTextDocument &document)
     WriteList(made.fd(), document);
     Sync(made.fd());
     made.linkAsNew();
-    FlushFolder(place);
+    FlushFolder(place, made.fd());
 }
 
 // A failure leaves the old file as it was.
@@ -202,34 +226,56 @@ void ReplaceWhole(const file::Place &place, int target, const struct stat &old,
     file::SetAttributes(made.fd(), attributes, Reproducible);
     Sync(made.fd());
     made.replace(target, old);
-    FlushFolder(place);
+    FlushFolder(place, made.fd());
 }
 
-// Truncated, then written: a failure leaves what was written so far.
-void WriteInPlace(int target, const struct stat &old, const QTextDocument &document)
+// Truncated, then written: a failure leaves what was written so far. A
+// file that another program wrote or moved meanwhile holds the two
+// writes mixed, or is not the one at the name: that is said.
+void WriteInPlace(const file::Place &place, int target, const struct stat &old,
+                  const std::optional<std::vector<file::Attribute>> &attributes, const QTextDocument &document)
 {
     if (::fcntl(target, F_SETFL, ::fcntl(target, F_GETFL) & ~O_NONBLOCK) != 0)
         Fail();
     const bool regular = S_ISREG(old.st_mode);
     if (regular && ::ftruncate(target, 0) != 0)
         Fail();
-    WriteList(target, document);
-    if (regular)
-        Sync(target);
+    const off_t written = WriteList(target, document);
+    if (!regular)
+        return;
     // Writing takes set-user-ID and set-group-ID off a file for all but
-    // root; its owner may put them back.
+    // root, and file capabilities for all: where we may, they go back.
     struct stat now;
-    if (regular && old.st_uid == ::geteuid() && ::fstat(target, &now) == 0 && now.st_mode != old.st_mode)
+    if (old.st_uid == ::geteuid() && ::fstat(target, &now) == 0 && now.st_mode != old.st_mode)
         ::fchmod(target, old.st_mode & 07777);
+    for (const file::Attribute &a : attributes ? *attributes : std::vector<file::Attribute>()) {
+        if (::fgetxattr(target, a.name.c_str(), nullptr, 0) < 0 && errno == ENODATA)
+            ::fsetxattr(target, a.name.c_str(), a.value.data(), a.value.size(), 0);
+    }
+    Sync(target);
+    struct stat named;
+    if (::fstat(target, &now) != 0 || now.st_size != written
+        || ::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+        || named.st_dev != now.st_dev || named.st_ino != now.st_ino)
+        throw file::ChangedMeanwhile{};
+}
+
+// A lease another program holds (a file server, an indexer) is waited for.
+int OpenTarget(const file::Place &place)
+{
+    // O_NONBLOCK: a FIFO with no reader fails at once instead of hanging.
+    constexpr int flags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    const int fd = file::CallsNow().openat(place.folder.get(), place.name.c_str(), flags | O_NONBLOCK, 0);
+    if (fd >= 0 || errno != EWOULDBLOCK)
+        return fd;
+    return file::CallsNow().openat(place.folder.get(), place.name.c_str(), flags, 0);
 }
 
 void Save(const file::Place &place, const QTextDocument &document)
 {
     if (!place.exists)
         return CreateNew(place, document);
-    // O_NONBLOCK: a FIFO with no reader fails at once instead of hanging.
-    const file::Fd target(file::CallsNow().openat(place.folder.get(), place.name.c_str(),
-                                                  O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0));
+    const file::Fd target(OpenTarget(place));
     if (target.get() < 0)
         Fail();
     struct stat old;
@@ -240,12 +286,12 @@ void Save(const file::Place &place, const QTextDocument &document)
         attributes = file::AttributesOf(target.get());
     } catch (const file::SystemError &) {
     }
-    const Route route = RouteFor(FactsOf(place, old, attributes));
+    const Route route = RouteFor(FactsOf(place, target.get(), old, attributes));
     file::CallsNow().routeChosen();
     if (route == Route::ReplaceWhole)
         ReplaceWhole(place, target.get(), old, *attributes, document);
     else
-        WriteInPlace(target.get(), old, document);
+        WriteInPlace(place, target.get(), old, attributes, document);
 }
 
 } // namespace
