@@ -350,6 +350,20 @@ QString MakeFifo(const QString &path)
     return path;
 }
 
+// A second name for a file; empty when it cannot be made.
+QString WithSecondName(const QString &path, const QString &other)
+{
+    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0 ? path : QString();
+}
+
+// Another file, "planted\r\n", put at `path` by a rename.
+void PlantOver(const QString &dir, const QString &path)
+{
+    QVERIFY(::rename(QFile::encodeName(MakeFile(dir + "/planted.txt", 0644, ::geteuid(), "planted\r\n")).constData(),
+                     QFile::encodeName(path).constData())
+            == 0);
+}
+
 bool Run(const QString &program, const QStringList &arguments)
 {
     return QProcess::execute(program, arguments) == 0;
@@ -390,7 +404,7 @@ class FaultyCalls : public file::Calls
 public:
     int creationError = 0; // making the new file fails with it
     int syncError = 0;     // flushing a file fails with it
-    std::function<void()> meanwhile;
+    std::function<void()> meanwhile, duringWrite;
     bool named = false;
     bool namedSinceFolderSync = false;
 
@@ -411,6 +425,13 @@ public:
         if (folder && result == 0)
             namedSinceFolderSync = false;
         return result;
+    }
+    ssize_t write(int fd, const void *data, std::size_t size) override
+    {
+        const ssize_t written = file::Calls::write(fd, data, size);
+        if (written > 0 && duringWrite)
+            std::exchange(duringWrite, nullptr)();
+        return written;
     }
     int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) override
     {
@@ -450,8 +471,10 @@ enum class After { List, Old, Planted, Nothing, Any };
 struct Fault {
     int creation = 0;
     int sync = 0;
-    // A change another process makes once the route is chosen.
+    // A change another process makes once the route is chosen, or once
+    // the first bytes are written.
     std::function<void(const QString &dir, const Target &target)> meanwhile = nullptr;
+    std::function<void(const QString &dir, const Target &target)> duringWrite = nullptr;
 };
 
 struct SaveCase {
@@ -510,9 +533,7 @@ const std::vector<SaveCase> &SaveCases()
             const std::uint32_t capability[5] = {0x02000001, 1u << 13, 0, 0, 0};
             if (::setxattr(QFile::encodeName(path).constData(), "security.capability", capability, sizeof capability, 0) != 0)
                 return Skipped(QStringLiteral("the file system takes no file capability"));
-            if (secondLink && ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/other.txt").constData()) != 0)
-                return Target{};
-            return Target{path};
+            return Target{secondLink ? WithSecondName(path, dir + "/other.txt") : path};
         };
     };
     static const std::vector<SaveCase> cases = {
@@ -547,6 +568,9 @@ const std::vector<SaveCase> &SaveCases()
         {.name = "no file, folder writable", .saver = Saver::Nobody, .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFolder(dir, 0777) + "/list.txt"}; },
          .owner = NobodyId, .mode = newFileMode, .inode = Inode::New},
+        {.name = "no file, folder writable but not readable", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFolder(dir, 0333) + "/list.txt"}; },
+         .owner = NobodyId, .mode = newFileMode, .inode = Inode::New},
         {.name = "link into a folder the saver may not search", .saver = Saver::Nobody, .needsRoot = true,
          .make =
              [](const QString &dir) {
@@ -566,12 +590,19 @@ const std::vector<SaveCase> &SaveCases()
         {.name = "file with a second link",
          .make =
              [](const QString &dir) {
-                 const QString path = MakeFile(dir + "/list.txt", 0640, ::geteuid());
-                 if (::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/other.txt").constData()) != 0)
-                     return Target{};
-                 return Target{path};
+                 return Target{WithSecondName(MakeFile(dir + "/list.txt", 0640, ::geteuid()), dir + "/other.txt")};
              },
          .mode = 0640, .links = 2},
+        {.name = "appended to during an in-place write",
+         .make =
+             [](const QString &dir) {
+                 return Target{WithSecondName(MakeFile(dir + "/list.txt", 0644, ::geteuid()), dir + "/other.txt")};
+             },
+         .fault = {.duringWrite = [](const QString &, const Target &target) {
+                       QFile appender(target.path);
+                       QVERIFY(appender.open(QIODevice::Append) && appender.write("planted\r\n") == 9);
+                   }},
+         .content = After::Any, .links = 2, .error = ChangedMeanwhileError},
         {.name = "file with an ACL",
          .make =
              [](const QString &dir) {
@@ -646,10 +677,7 @@ const std::vector<SaveCase> &SaveCases()
         {.name = "a linked file's name taken meanwhile",
          .make =
              [](const QString &dir) {
-                 const QString path = MakeFile(dir + "/list.txt", 0644, ::geteuid());
-                 if (::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/other.txt").constData()) != 0)
-                     return Target{};
-                 return Target{path};
+                 return Target{WithSecondName(MakeFile(dir + "/list.txt", 0644, ::geteuid()), dir + "/other.txt")};
              },
          .fault = {.meanwhile = [](const QString &dir, const Target &target) {
                        QVERIFY(QFile::remove(target.path));
@@ -666,8 +694,7 @@ const std::vector<SaveCase> &SaveCases()
          .content = After::Old, .links = 2, .error = ChangedMeanwhileError},
         {.name = "replaced meanwhile", .make = ownFile(0644),
          .fault = {.meanwhile = [](const QString &dir, const Target &target) {
-                       ::rename(QFile::encodeName(MakeFile(dir + "/planted.txt", 0644, ::geteuid(), "planted\r\n")).constData(),
-                                QFile::encodeName(target.path).constData());
+                       PlantOver(dir, target.path);
                    }},
          .content = After::Planted, .inode = Inode::Other, .error = ChangedMeanwhileError},
         {.name = "given to another user meanwhile", .needsRoot = true,
@@ -679,8 +706,7 @@ const std::vector<SaveCase> &SaveCases()
         {.name = "FIFO replaced by a file meanwhile",
          .make = [](const QString &dir) { return WithReader(MakeFifo(dir + "/list.txt")); },
          .fault = {.meanwhile = [](const QString &dir, const Target &target) {
-                       ::rename(QFile::encodeName(MakeFile(dir + "/planted.txt", 0644, ::geteuid(), "planted\r\n")).constData(),
-                                QFile::encodeName(target.path).constData());
+                       PlantOver(dir, target.path);
                    }},
          .content = After::Planted, .inode = Inode::Other},
         {.name = "FIFO without a reader", .make = [](const QString &dir) { return Target{MakeFifo(dir + "/list.txt")}; },
@@ -694,7 +720,8 @@ const std::vector<SaveCase> &SaveCases()
                  target.stopsEarly = std::make_shared<std::thread>([reader] {
                      pollfd ready{reader, POLLIN, 0};
                      char byte;
-                     while (::poll(&ready, 1, -1) == 1 && ::read(reader, &byte, 1) == 0) {
+                     // A save that never writes fails the row rather than hangs it.
+                     while (::poll(&ready, 1, 10000) == 1 && ::read(reader, &byte, 1) == 0) {
                      }
                      ::close(reader);
                  });
@@ -1050,10 +1077,12 @@ private slots:
         QTRY_VERIFY(form_->isMinimized());
         form_->showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QCoreApplication::processEvents();
         QCOMPARE(form_->pos(), moved);
         form_->hide();
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QCoreApplication::processEvents();
         QCOMPARE(form_->pos(), moved);
     }
 
@@ -1119,6 +1148,9 @@ private slots:
         QTest::newRow("long") << QStringLiteral("Cannot create file \"%1\". No such file or directory.")
                                      .arg(QStringLiteral("/home/user/lists/") + QString(40, u'x') + QStringLiteral("/")
                                           + QString(60, u'y') + QStringLiteral(".txt"));
+        // Wider than the 500 pixels where Qt's own box wraps, narrower than
+        // half the screen: made to measure below.
+        QTest::newRow("between Qt's width and half the screen") << QString();
     }
 
     void boxesOpenCentredOnTheScreen()
@@ -1126,6 +1158,15 @@ private slots:
         QFETCH(QString, text);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a window manager's frame: runs under X11");
+        const QRect desktop = form_->screen()->geometry();
+        if (text.isEmpty()) {
+            if (desktop.width() / 2 < 540)
+                QSKIP("half the screen is no wider than Qt's own box");
+            const QFontMetrics metrics(QApplication::font("QMessageBox"));
+            while (metrics.horizontalAdvance(text) < (500 + desktop.width() / 2) / 2)
+                text += QStringLiteral("word ");
+            text += QStringLiteral("end");
+        }
         QTRY_VERIFY(form_->frameGeometry().size() != form_->size());
         form_->move(0, 0); // the box must not follow its parent
         QRect frame;
@@ -1136,28 +1177,29 @@ private slots:
             // The frame and the place that goes with it come from the
             // window manager some time after the box is shown.
             const QPoint centre = box->screen()->geometry().center();
-            QTRY_VERIFY2_WITH_TIMEOUT(box->frameGeometry().size() != box->size()
+            QTRY_VERIFY2(box->frameGeometry().size() != box->size()
                              && (box->frameGeometry().center() - centre).manhattanLength() <= 2,
                          qPrintable(QStringLiteral("frame %1, inside %2, screen centre %3")
                                         .arg(QDebug::toString(box->frameGeometry()), QDebug::toString(box->geometry()),
-                                             QDebug::toString(centre))), 30000);
+                                             QDebug::toString(centre))));
             frame = box->frameGeometry();
-            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-            textWidth = label->isVisible() ? label->width() : box->findChild<QLabel *>(QStringLiteral("brokenText"))->width();
-            naturalWidth = label->fontMetrics().horizontalAdvance(label->text());
-            for (const QString &word : label->text().split(u' '))
+            const auto *label = box->findChild<QLabel *>(QStringLiteral("boxText"));
+            QVERIFY(label && label->isVisible());
+            textWidth = label->width();
+            naturalWidth = label->fontMetrics().horizontalAdvance(box->text());
+            for (const QString &word : box->text().split(u' '))
                 longestWord = std::max(longestWord, label->fontMetrics().horizontalAdvance(word + u' '));
             box->accept();
         });
         ShowErrorBox(form_.get(), text);
         QVERIFY(measure.done());
-        const QRect desktop = form_->screen()->geometry();
         QVERIFY2((frame.center() - desktop.center()).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("box centre %1,%2").arg(frame.center().x()).arg(frame.center().y())));
         QVERIFY(textWidth <= desktop.width() / 2);
         // Wrapped at half the screen, not sooner: a line ends short of it
         // by less than the word that did not fit.
-        QVERIFY(textWidth > std::min(naturalWidth, desktop.width() / 2) - longestWord);
+        QVERIFY2(textWidth > std::min(naturalWidth, desktop.width() / 2) - longestWord,
+                 qPrintable(QStringLiteral("%1 wide of %2").arg(textWidth).arg(naturalWidth)));
     }
 
     void badWordsKeepCountAndViewInStep_data()
@@ -1479,13 +1521,16 @@ private slots:
         QString error;
         FaultyCalls calls;
         if (c.saver == Saver::Nobody) {
-            QVERIFY2(!c.fault.creation && !c.fault.sync && !c.fault.meanwhile, "faults go into this process only");
+            QVERIFY2(!c.fault.creation && !c.fault.sync && !c.fault.meanwhile && !c.fault.duringWrite,
+                     "faults go into this process only");
             error = SaveAsNobody(target.path, QString::fromUtf8(c.word));
         } else {
             calls.creationError = c.fault.creation;
             calls.syncError = c.fault.sync;
             if (c.fault.meanwhile)
                 calls.meanwhile = [&] { c.fault.meanwhile(dir.path(), target); };
+            if (c.fault.duringWrite)
+                calls.duringWrite = [&] { c.fault.duringWrite(dir.path(), target); };
             const file::CallsInEffect faulty(calls);
             generate(QString::fromUtf8(c.word));
             if (const auto box = saveAs(target.path))

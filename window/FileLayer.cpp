@@ -17,6 +17,11 @@
 
 namespace file {
 
+void Fail(int code)
+{
+    throw SystemError{code};
+}
+
 Fd &Fd::operator=(Fd &&other) noexcept
 {
     if (this != &other) {
@@ -63,11 +68,6 @@ namespace {
 Calls systemCalls;
 Calls *inEffect = &systemCalls;
 
-[[noreturn]] void Fail(int code = errno)
-{
-    throw SystemError{code};
-}
-
 Fd Open(int folder, const char *name, int flags, mode_t mode = 0)
 {
     const int fd = CallsNow().openat(folder, name, flags | O_CLOEXEC, mode);
@@ -109,7 +109,7 @@ bool UntouchedSince(const struct stat &now, const struct stat &checked)
     return AsChecked(now, checked) && SameTime(now.st_ctim, checked.st_ctim);
 }
 
-bool Names(int folder, const char *name, const struct stat &file)
+bool NameHolds(int folder, const char *name, const struct stat &file)
 {
     struct stat named;
     return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, file);
@@ -367,7 +367,9 @@ bool WriteAll(int fd, std::string_view bytes)
     SignalsHeld held;
     while (!bytes.empty()) {
         const ssize_t n = CallsNow().write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno != EINTR)
+        if (n == 0)
+            errno = EIO; // no progress, and none to come
+        if (n == 0 || (n < 0 && errno != EINTR))
             return false;
         if (n > 0)
             bytes.remove_prefix(std::size_t(n));
@@ -421,10 +423,7 @@ void NewFile::linkAsNew()
         return;
     }
     const struct stat made = StatOf(fd());
-    if (!Names(folder, temporary_.c_str(), made)) {
-        temporary_.clear(); // another's file took the name: not ours to remove
-        throw ChangedMeanwhile{};
-    }
+    keepTemporaryOurs(made);
     if (calls.renameat2(folder, temporary_.c_str(), folder, name, RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL) // a file system that cannot refuse to replace
             Fail();
@@ -443,19 +442,16 @@ void NewFile::replace(int old, const struct stat &checked)
     nameTemporarily();
     const char *temporary = temporary_.c_str();
     const struct stat made = StatOf(fd());
-    if (!Names(folder, temporary, made)) {
-        temporary_.clear(); // another's file took the name: not ours to remove
-        throw ChangedMeanwhile{};
-    }
-    if (!UntouchedSince(StatOf(old), checked) || !Names(folder, name, checked))
+    keepTemporaryOurs(made);
+    if (!UntouchedSince(StatOf(old), checked) || !NameHolds(folder, name, checked))
         throw ChangedMeanwhile{};
     // Exchanged, the old file stands under the temporary name and can be
     // told apart from one that took its place in the last instant.
     if (calls.renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) == 0) {
-        if (!Names(folder, temporary, checked) || !AsChecked(StatOf(old), checked) || !Names(folder, name, made)) {
+        if (!NameHolds(folder, temporary, checked) || !AsChecked(StatOf(old), checked) || !NameHolds(folder, name, made)) {
             // Should that fail, both names stay as they are: better a
             // stray temporary name than a file lost.
-            if (calls.renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0 || !Names(folder, temporary, made))
+            if (calls.renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0 || !NameHolds(folder, temporary, made))
                 temporary_.clear();
             throw ChangedMeanwhile{};
         }
@@ -467,6 +463,14 @@ void NewFile::replace(int old, const struct stat &checked)
     if (calls.renameat2(folder, temporary, folder, name, 0) != 0)
         Fail();
     temporary_.clear();
+}
+
+void NewFile::keepTemporaryOurs(const struct stat &made)
+{
+    if (NameHolds(place_.folder.get(), temporary_.c_str(), made))
+        return;
+    temporary_.clear(); // another's file took the name: not ours to remove
+    throw ChangedMeanwhile{};
 }
 
 void NewFile::nameTemporarily()
@@ -494,9 +498,15 @@ void NewFile::dropTemporaryName()
     temporary_.clear();
 }
 
+// The place's folder open for reading, as fsync and ioctl need it.
+Fd FolderForReading(const Place &place)
+{
+    return Fd(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 bool SyncFolder(const Place &place, int file)
 {
-    const Fd folder(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd folder = FolderForReading(place);
     if (folder.get() < 0)
         return errno == EACCES && ::syncfs(file) == 0; // a folder we may not read
     return CallsNow().fsync(folder.get()) == 0;
@@ -513,7 +523,7 @@ bool HasCapability(int capability)
 
 unsigned FolderFlags(const Place &place)
 {
-    const Fd folder(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd folder = FolderForReading(place);
     int flags = 0;
     if (folder.get() < 0 || ::ioctl(folder.get(), FS_IOC_GETFLAGS, &flags) != 0)
         return 0;

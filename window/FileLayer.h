@@ -3,6 +3,7 @@
 // The few POSIX calls a save is made of, named relative to an open folder
 // so that what was checked is what gets written; plain C++, no Qt.
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,9 @@ struct SystemError {
 // The file at the name changed between the checks and the replacement.
 struct ChangedMeanwhile {
 };
+
+// Throws SystemError for `code`.
+[[noreturn]] void Fail(int code = errno);
 
 // An open descriptor, closed when it goes.
 class Fd
@@ -121,6 +125,8 @@ public:
 
 private:
     void nameTemporarily();
+    // Throws ChangedMeanwhile when another file has taken the temporary name.
+    void keepTemporaryOurs(const struct stat &made);
     void dropTemporaryName();
 
     const Place &place_;

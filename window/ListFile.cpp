@@ -122,11 +122,6 @@ void FlushFolder(const file::Place &place, int file)
         ThrowFailedToSave();
 }
 
-[[noreturn]] void Fail()
-{
-    throw file::SystemError{errno};
-}
-
 bool InOurGroups(gid_t group)
 {
     if (group == ::getegid())
@@ -218,11 +213,11 @@ void ReplaceWhole(const file::Place &place, int target, const struct stat &old,
     // set-user-ID and set-group-ID; the ACL after the mode, which holds it.
     struct stat now;
     if (::fstat(made.fd(), &now) != 0)
-        Fail();
+        file::Fail();
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(made.fd(), old.st_uid, old.st_gid) != 0)
-        Fail();
+        file::Fail();
     if (::fchmod(made.fd(), old.st_mode & 07777) != 0)
-        Fail();
+        file::Fail();
     file::SetAttributes(made.fd(), attributes, Reproducible);
     Sync(made.fd());
     made.replace(target, old);
@@ -236,10 +231,10 @@ void WriteInPlace(const file::Place &place, int target, const struct stat &old,
                   const std::optional<std::vector<file::Attribute>> &attributes, const QTextDocument &document)
 {
     if (::fcntl(target, F_SETFL, ::fcntl(target, F_GETFL) & ~O_NONBLOCK) != 0)
-        Fail();
+        file::Fail();
     const bool regular = S_ISREG(old.st_mode);
     if (regular && ::ftruncate(target, 0) != 0)
-        Fail();
+        file::Fail();
     const off_t written = WriteList(target, document);
     if (!regular)
         return;
@@ -277,10 +272,10 @@ void Save(const file::Place &place, const QTextDocument &document)
         return CreateNew(place, document);
     const file::Fd target(OpenTarget(place));
     if (target.get() < 0)
-        Fail();
+        file::Fail();
     struct stat old;
     if (::fstat(target.get(), &old) != 0)
-        Fail();
+        file::Fail();
     std::optional<std::vector<file::Attribute>> attributes;
     try {
         attributes = file::AttributesOf(target.get());

@@ -57,36 +57,34 @@ protected:
         fitTextToHalfTheScreen();
     }
 
-    // The box sizes itself again on every layout request, by its own label.
+    // The box sizes itself again on every layout request, by its own
+    // label, which wraps at 500 pixels: ours then holds the size.
     bool event(QEvent *event) override
     {
         const bool handled = QMessageBox::event(event);
-        if (event->type() == QEvent::LayoutRequest && broken_)
+        if (event->type() == QEvent::LayoutRequest && shown_)
             fitToLayout();
         return handled;
     }
 
 private:
     // The box's own label keeps the text whole, for text() and copying;
-    // a label of ours shows it broken into lines, where it must be.
+    // a label of ours shows it, broken into lines where it must be.
     void fitTextToHalfTheScreen()
     {
         auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        if (!label || broken_)
+        if (!label || shown_)
             return;
         const int limit = screen()->geometry().width() / 2;
-        label->setWordWrap(false);
-        if (label->fontMetrics().size(0, label->text()).width() > limit) {
-            broken_ = new QLabel(BrokenToWidth(label->text(), label->font(), limit), this);
-            broken_->setObjectName(QStringLiteral("brokenText"));
-            broken_->setTextFormat(Qt::PlainText);
-            broken_->setTextInteractionFlags(label->textInteractionFlags());
-            broken_->setAlignment(label->alignment());
-            broken_->setFixedSize(broken_->sizeHint());
-            delete layout()->replaceWidget(label, broken_);
-            label->hide();
-            broken_->show(); // made after the box was shown
-        }
+        shown_ = new QLabel(BrokenToWidth(label->text(), label->font(), limit), this);
+        shown_->setObjectName(QStringLiteral("boxText"));
+        shown_->setTextFormat(Qt::PlainText);
+        shown_->setTextInteractionFlags(label->textInteractionFlags());
+        shown_->setAlignment(label->alignment());
+        shown_->setFixedSize(shown_->sizeHint());
+        delete layout()->replaceWidget(label, shown_);
+        label->hide();
+        shown_->show(); // made after the box was shown
         fitToLayout();
     }
 
@@ -100,7 +98,7 @@ private:
     }
 
     ScreenCentring *centring_;
-    QLabel *broken_ = nullptr;
+    QLabel *shown_ = nullptr;
 };
 
 void ShowBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)

@@ -32,20 +32,24 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Show && !shown_) {
         shown_ = true;
         centre();
-        looks_ = 0;
-        frameWatch_.start(FrameLookInterval, this);
+        settled_ = !placedWith_.isNull();
+        if (!settled_)
+            frameWatch_.start(FrameLookInterval, this);
     } else if (shown_) {
         centreForNewFrame();
     }
     return false;
 }
 
+// A window with no frame by then will get none (no window manager).
 void ScreenCentring::timerEvent(QTimerEvent *)
 {
-    if (settled_ || ++looks_ > FrameLooks)
+    if (++looks_ > FrameLooks) {
+        settled_ = true;
         frameWatch_.stop();
-    else
+    } else {
         centreForNewFrame();
+    }
 }
 
 void ScreenCentring::centreForNewFrame()
