@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -277,10 +278,38 @@ TEST(Cli, UnreadableInputIsAnError)
     EXPECT_EQ(result.err, "typonaut-cli: cannot read standard input: Is a directory\n");
 }
 
-TEST(Cli, CountOfInputIsTheLibrarysForEachLine)
+// What --count prints for one line of standard input, as the library
+// counts the same line given as a word.
+std::string CountOf(const std::string &line, bool bytes)
 {
-    // Lines of up to 150,000 characters, in blocks that cut characters
-    // and invalid sequences at every place.
+    const std::size_t spaces = std::size_t(std::count(line.begin(), line.end(), ' '));
+    const auto n = bytes ? std::optional(line.size()) : typonaut::Utf8Length(line);
+    return n ? typonaut::MisspellListSizeText(*n, spaces) + "\n" : "";
+}
+
+TEST(Cli, CountOfStandardInputIsEachLinesCountAsAWord)
+{
+    // The program reads a file 65,536 bytes at a time: each character, each
+    // invalid sequence and a CR before the line break, cut by the end of
+    // the first block at each of its places.
+    const std::vector<std::string> pieces = {EAcute, "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x82",
+                                             "\xE0\x80\x80", "\xF0\x9F\x98", "\r", "\r\n"};
+    for (const std::string &piece : pieces) {
+        for (std::size_t cut = 1; cut <= piece.size(); ++cut) {
+            const std::string line = std::string(65536 - cut, 'a') + piece + (piece == "\r\n" ? "" : "b");
+            SCOPED_TRACE("the block ends " + std::to_string(cut) + " bytes into piece " + std::to_string(&piece - pieces.data()));
+            const std::string word = line.substr(0, line.size() - (piece == "\r\n" ? 2 : 0));
+            const Result result = RunCli({"--count"}, line + "\n");
+            EXPECT_EQ(result.out, CountOf(word, false));
+            EXPECT_EQ(result.status, CountOf(word, false).empty() ? 1 : 0);
+            EXPECT_EQ(RunCli({"--count", "--bytes"}, line + "\n").out, CountOf(word, true));
+        }
+    }
+}
+
+TEST(Cli, CountOfRandomInputIsTheLibrarysForEachLine)
+{
+    // Lines of up to 150,000 characters, some of them not UTF-8.
     const std::vector<std::string> valid = {"a", " ", "\r", EAcute, "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
     const std::vector<std::string> invalid = {"\xC3", "\x80", "\xE2\x82", "\xE0\x80\x80", "\xED\xA0\x80",
                                               "\xF4\x90\x80\x80", "\xF0\x9F\x98", "\xFF"};
@@ -501,14 +530,16 @@ TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
     // A line of 1 MiB, the longest taken, under a 12 MB address space
-    // limit, of which the program itself takes some 7 MB: it is read, but
-    // does not fit as a word (8 bytes a position to list it, 4 to match
-    // it), and what follows it is not the end of the input.
+    // limit: the program itself takes some 7 MB, and the word would need
+    // 16 MB to be listed (8 bytes a position; 4 to match it). It is read,
+    // but does not fit, and what follows it is not the end of the input.
+    // Should the word ever fit, its list of 5 * 10^11 entries meets the
+    // limit on the output file's size instead of filling the disk.
     const std::string big(std::size_t(1) << 20, 'a');
     TempFile words;
     std::ofstream(words.path) << "cat\n" << big << "\ndog\n";
     // A count needs only the line's length: 15 million characters, a
-    // third of them spaces, in 25 MB, and no limit.
+    // third of them spaces, in 25 MB, and no limit on a line's length.
     std::string longer;
     for (int i = 0; i < 5'000'000; ++i)
         longer += "a \xE2\x82\xAC";
@@ -529,7 +560,8 @@ TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -v 12000 && exec \"$0\" \"$@\"", TYPONAUT_CLI};
+        std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -v 12000 && ulimit -f 20000 && exec \"$0\" \"$@\"",
+                                         TYPONAUT_CLI};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Result result = RunProgram(args, c.input);
         EXPECT_EQ(result.status, c.status);
