@@ -1077,12 +1077,14 @@ private slots:
         QTRY_VERIFY(form_->isMinimized());
         form_->showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QCoreApplication::processEvents();
-        QCOMPARE(form_->pos(), moved);
+        QTRY_COMPARE(form_->pos(), moved);
+        // Shown again after a hide; a window manager places a window that
+        // was withdrawn anew, as it sees fit.
+        if (x11)
+            return;
         form_->hide();
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QCoreApplication::processEvents();
         QCOMPARE(form_->pos(), moved);
     }
 
