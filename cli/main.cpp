@@ -173,7 +173,7 @@ void AppendRecord(std::string &out, Format format, std::string_view word, std::s
                   const typonaut::Origin &o)
 {
     const std::string p = std::to_string(o.p), q = std::to_string(o.q);
-    const char letter[] = {o.letter};
+    const char letter[] = {char(o.letter)}; // a..z
     // A field that does not apply is left empty in TSV, null in JSON.
     const struct {
         const char *name;
