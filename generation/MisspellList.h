@@ -126,6 +126,7 @@ public:
                 l.starts_.push_back(l.units_.size());
             }
             l.index();
+            l.aToZ_ = true;
             return l;
         }();
         return letters;
@@ -135,6 +136,8 @@ public:
     char32_t character(std::size_t i) const { return characters_[i]; }
     View units(std::size_t i) const { return View(units_.data() + starts_[i], starts_[i + 1] - starts_[i]); }
     const std::u32string &characters() const { return characters_; }
+    // AToZ() or a copy of it.
+    bool isAToZ() const { return aToZ_; }
 
     // The code point whose units `text` is, when the alphabet holds it; else 0.
     char32_t find(View text) const
@@ -157,6 +160,7 @@ private:
     std::basic_string<Unit> units_;
     std::vector<std::size_t> starts_{0};
     std::vector<std::size_t> sorted_; // indices in the order of their units
+    bool aToZ_ = false;
 };
 
 template <typename Unit>
@@ -377,7 +381,7 @@ bool StreamEditSeries(const PositionedWord<Unit> &word, Round round, Consumer &&
     static constexpr Unit AToZ[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',
                                     'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z'};
     const bool putInAll =
-        &letters == &Letters<Unit>::AToZ()
+        letters.isAToZ()
             ? putIn(
                   DefaultLetters, [](std::size_t c) { return char32_t(U'a' + c); },
                   [](std::size_t c) { return std::basic_string_view<Unit>(AToZ + c, 1); })
