@@ -14,12 +14,12 @@
 // The round without spaces repeats the first only when the word has one
 // space: deleting it gave the word without spaces, and a letter in its
 // place gave that word with the letter inserted there. When the alphabet
-// holds the space, putting it in brings back spaces that the first round
-// has: with one space, a space put in at the place of the space (the word
-// itself) or moved through the run beside it (an exchange with the space),
-// or put in place of a neighbour of that place (a deletion beside the
-// space); with two, a space inserted where either stood (a deletion of
-// the other).
+// holds the space, the round without spaces can put one back: with one
+// space, inserting it where it stood gives the word itself, inserting it
+// elsewhere in the run beside that place an exchange of the space, and
+// putting it in place of a neighbour of that place a deletion of the
+// neighbour; with two spaces, inserting one where either stood gives a
+// deletion of the other.
 
 #include "MisspellList.h"
 
