@@ -1,6 +1,7 @@
 // typonaut-cli: misspell lists on standard output, for words given as
 // arguments or, without any, for each line of standard input.
 
+#include "Alphabet.h"
 #include "Encodings.h"
 #include "FirstOccurrences.h"
 #include "Matcher.h"
@@ -31,10 +32,11 @@ constexpr const char *Help =
     "  or:  typonaut-cli --match [OPTION]... [--] WORD... < NAMES\n"
     "  or:  typonaut-cli --match-file=FILE [OPTION]... < NAMES\n"
     "Writes every string that one edit of each WORD gives, one a line: each\n"
-    "deletion, each substitution and insertion of a..z, each exchange of two\n"
-    "characters; then the same for the word without its spaces. Without a\n"
-    "WORD, reads one word a line from standard input (UTF-8) and skips blank\n"
-    "lines. A WORD that begins with '-' goes after '--'.\n"
+    "deletion, each substitution and insertion of a letter of the alphabet\n"
+    "(a..z unless --alphabet says otherwise), each exchange of two characters;\n"
+    "then the same for the word without its spaces. Without a WORD, reads one\n"
+    "word a line from standard input (UTF-8) and skips blank lines. A WORD\n"
+    "that begins with '-' goes after '--'.\n"
     "\n"
     "A line read as a word or a name holds at most 1048576 bytes (1 MiB): a\n"
     "longer one is an error that ends the reading of its input. --count\n"
@@ -47,6 +49,11 @@ constexpr const char *Help =
     "record for each name and word, in the order of the words on the command\n"
     "line, labelled as the name first stands in that word's list.\n"
     "\n"
+    "  -a, --alphabet=SET  put in the characters of SET, in its order: characters\n"
+    "                  and ranges of any Unicode (a-z0-9-), \\ taking the next one\n"
+    "                  as it is, or a named set: lower (a-z, the default) or ldh\n"
+    "                  (a-z0-9-); with --bytes a character, at most U+00FF, is\n"
+    "                  put in as the byte of its value\n"
     "  -b, --bytes     take each byte as one position, not each UTF-8 character\n"
     "  -c, --count     print only the number of entries of each word; with\n"
     "                  --match, of the names (lines) or records (tsv, jsonl)\n"
@@ -63,7 +70,8 @@ constexpr const char *Help =
     "\n"
     "Exit status: 0 if all went well, 1 if a word was empty or not valid\n"
     "UTF-8, a line was too long, an input could not be read, the output could\n"
-    "not be written or memory ran out, 2 for a bad option or an unused WORD.\n"
+    "not be written or memory ran out, 2 for a bad option or alphabet or an\n"
+    "unused WORD.\n"
     "\n"
     "Full documentation: man typonaut-cli\n";
 
@@ -81,6 +89,7 @@ struct Options {
     bool unique = false;
     bool count = false;
     bool bytes = false;
+    std::optional<std::u32string> alphabet; // a..z when not given
     Format format = Format::Lines;
     bool match = false;
     bool matchFile = false;
@@ -169,12 +178,12 @@ void AppendJsonString(std::string &out, std::string_view text)
     out += '"';
 }
 
-// One labelled record: the word, the entry and where the entry comes from.
+// One labelled record: the word, the entry and where the entry comes from;
+// `letter` is the origin's letter as the entry holds it.
 void AppendRecord(std::string &out, Format format, std::string_view word, std::string_view entry,
-                  const typonaut::Origin &o)
+                  const typonaut::Origin &o, std::string_view letter)
 {
     const std::string p = std::to_string(o.p), q = std::to_string(o.q);
-    const char letter[] = {o.letter};
     // A field that does not apply is left empty in TSV, null in JSON.
     const struct {
         const char *name;
@@ -188,7 +197,7 @@ void AppendRecord(std::string &out, Format format, std::string_view word, std::s
         {"series", SeriesName(o.series), true, true},
         {"p", p, false, true},
         {"q", q, false, o.series == typonaut::Series::Exchange},
-        {"letter", std::string_view(letter, 1), true, o.letter != 0},
+        {"letter", letter, true, o.letter != 0},
     };
     if (format == Format::Tsv) {
         for (const auto &field : fields) {
@@ -309,7 +318,7 @@ public:
         if (options_.format != Format::Lines) {
             text_.clear();
             entry.appendTo(text_);
-            putRecord(word, text_, entry.origin());
+            putRecord(word, text_, entry.origin(), entry.letter());
             return;
         }
         const std::string_view end = lineEnd();
@@ -321,10 +330,11 @@ public:
         }
     }
 
-    void putRecord(std::string_view word, std::string_view entry, const typonaut::Origin &origin)
+    void putRecord(std::string_view word, std::string_view entry, const typonaut::Origin &origin,
+                   std::string_view letter)
     {
         record_.clear();
-        AppendRecord(record_, options_.format, word, entry, origin);
+        AppendRecord(record_, options_.format, word, entry, origin, letter);
         putLine(record_);
     }
 
@@ -336,10 +346,26 @@ private:
     std::string text_, record_; // reused from one record to the next
 };
 
+// The alphabet given, in the words' encoding: one byte a character with
+// --bytes.
+typonaut::Letters<char> GivenLetters(const Options &options)
+{
+    if (!options.alphabet)
+        return {};
+    return options.bytes ? typonaut::ByteLetters(*options.alphabet) : typonaut::Utf8Letters(*options.alphabet);
+}
+
+std::size_t AlphabetSize(const Options &options)
+{
+    return options.alphabet ? options.alphabet->size() : typonaut::DefaultLetters;
+}
+
 class Lister
 {
 public:
-    Lister(const Options &options, Output &out) : options_(options), out_(out), printer_(options, out)
+    Lister(const Options &options, Output &out)
+        : options_(options), out_(out), printer_(options, out), given_(GivenLetters(options)),
+          letters_(options.alphabet ? given_ : typonaut::Letters<char>::AToZ())
     {
         printer_.putHeader();
     }
@@ -365,7 +391,7 @@ private:
         if (!n)
             return false;
         const auto spaces = std::size_t(std::count(word.begin(), word.end(), ' '));
-        printer_.putLine(typonaut::MisspellListSizeText(*n, spaces));
+        printer_.putLine(typonaut::MisspellListSizeText(*n, spaces, letters_.size()));
         return true;
     }
 
@@ -373,16 +399,19 @@ private:
     {
         std::optional<typonaut::FirstOccurrences<char>> firsts;
         if (options_.unique)
-            firsts.emplace(word);
+            firsts.emplace(word, letters_);
         std::size_t size = 0;
-        typonaut::StreamMisspellEntries(word, [&](const typonaut::Entry<char> &entry) {
-            if (firsts && !firsts->isFirst(entry.origin()))
-                return true;
-            ++size;
-            if (!options_.count)
-                printer_.putEntry(given, entry);
-            return out_.ok();
-        });
+        typonaut::StreamMisspellEntries(
+            word,
+            [&](const typonaut::Entry<char> &entry) {
+                if (firsts && !firsts->isFirst(entry.origin()))
+                    return true;
+                ++size;
+                if (!options_.count)
+                    printer_.putEntry(given, entry);
+                return out_.ok();
+            },
+            letters_);
         if (options_.count)
             printer_.putLine(std::to_string(size));
     }
@@ -390,6 +419,8 @@ private:
     const Options &options_;
     Output &out_;
     Printer printer_;
+    const typonaut::Letters<char> given_;
+    const typonaut::Letters<char> &letters_;
 };
 
 // Hands the bytes read from `fd` to `take` in pieces, each a line without
@@ -632,7 +663,7 @@ int CountLines(const Options &options, Output &out, Failures &fail)
         if (!line.blank() && !line.valid())
             fail("line " + std::to_string(number), NotUtf8);
         else if (!line.blank())
-            printer.putLine(typonaut::MisspellListSizeText(line.positions(), line.spaces()));
+            printer.putLine(typonaut::MisspellListSizeText(line.positions(), line.spaces(), AlphabetSize(options)));
         line.clear();
         ++number;
         return out.ok();
@@ -646,7 +677,8 @@ int RunMatch(const Options &options, Output &out)
     Failures fail(out);
     std::vector<std::string> words;
     std::unordered_set<std::string> seen;
-    typonaut::Matcher matcher;
+    typonaut::Matcher matcher(options.alphabet ? typonaut::PackedLetters(*options.alphabet, options.bytes)
+                                               : typonaut::PackedLetters());
     typonaut::Characters characters;
     const auto addWord = [&](std::string_view word, const std::string &where) {
         if (!typonaut::ToCharacters(word, options.bytes, characters))
@@ -686,6 +718,7 @@ int RunMatch(const Options &options, Output &out)
     Printer printer(options, out);
     printer.putHeader();
     std::size_t records = 0;
+    std::string letter;
     const LinesEnd end = ForEachLine(STDIN_FILENO, [&](std::string_view name, std::size_t number) {
         if (!typonaut::ToCharacters(name, options.bytes, characters)) {
             fail("line " + std::to_string(number), NotUtf8);
@@ -695,8 +728,14 @@ int RunMatch(const Options &options, Output &out)
         matcher.match(characters, [&](std::size_t word, const typonaut::Origin &origin) {
             if (options.format != Format::Lines) {
                 ++records;
+                // The letter as the name holds it.
+                letter.clear();
+                if (origin.letter != 0 && options.bytes)
+                    letter += char(static_cast<unsigned char>(origin.letter));
+                else if (origin.letter != 0)
+                    typonaut::AppendUtf8(origin.letter, letter);
                 if (!options.count)
-                    printer.putRecord(words[word], name, origin);
+                    printer.putRecord(words[word], name, origin, letter);
             } else if (!listed) {
                 ++records;
                 if (!options.count)
@@ -716,6 +755,7 @@ int Run(int argc, char *argv[])
 {
     enum { Crlf = 256, FormatOption };
     static const option longOptions[] = {
+        {"alphabet", required_argument, nullptr, 'a'},
         {"bytes", no_argument, nullptr, 'b'},      {"count", no_argument, nullptr, 'c'},
         {"crlf", no_argument, nullptr, Crlf},      {"format", required_argument, nullptr, FormatOption},
         {"match", no_argument, nullptr, 'm'},      {"match-file", required_argument, nullptr, 'f'},
@@ -731,7 +771,7 @@ int Run(int argc, char *argv[])
     // their order. With POSIXLY_CORRECT the first ends the options, as
     // getopt would have it.
     const bool posixlyCorrect = std::getenv("POSIXLY_CORRECT") != nullptr;
-    for (int option; (option = getopt_long(argc, argv, "-bcf:muhV", longOptions, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(argc, argv, "-a:bcf:muhV", longOptions, nullptr)) != -1;) {
         if (option == 1 && posixlyCorrect) {
             --optind;
             break;
@@ -740,6 +780,16 @@ int Run(int argc, char *argv[])
         case 1:
             options.given.push_back({optarg});
             break;
+        case 'a': {
+            std::string why;
+            options.alphabet = typonaut::ParseAlphabet(optarg, why);
+            if (!options.alphabet) {
+                std::fprintf(stderr, "typonaut-cli: invalid alphabet %s: %s\n", Quoted(optarg).c_str(), why.c_str());
+                std::fputs(TryHelp, stderr);
+                return 2;
+            }
+            break;
+        }
         case 'b':
             options.bytes = true;
             break;
@@ -787,6 +837,20 @@ int Run(int argc, char *argv[])
     // What follows "--" (or, with POSIXLY_CORRECT, the first operand).
     for (int i = optind; i < argc; ++i)
         options.given.push_back({argv[i]});
+
+    if (options.bytes && options.alphabet) {
+        const auto wide = std::find_if(options.alphabet->begin(), options.alphabet->end(),
+                                       [](char32_t c) { return c > 0xFF; });
+        if (wide != options.alphabet->end()) {
+            std::string character;
+            typonaut::AppendUtf8(*wide, character);
+            std::fprintf(stderr,
+                         "typonaut-cli: --bytes puts in a byte a letter: the alphabet's '%s' is above U+00FF\n",
+                         character.c_str());
+            std::fputs(TryHelp, stderr);
+            return 2;
+        }
+    }
 
     if (options.match || options.matchFile) {
         if (options.match && options.given.empty()) {

@@ -16,7 +16,63 @@ bool IsLowSurrogate(char16_t unit)
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+template <typename Unit, typename Encode>
+Letters<Unit> Encoded(std::u32string_view characters, Encode encode)
+{
+    std::basic_string<Unit> units;
+    std::vector<std::size_t> starts = {0};
+    for (char32_t c : characters) {
+        encode(c, units);
+        starts.push_back(units.size());
+    }
+    return Letters<Unit>(std::u32string(characters), std::move(units), std::move(starts));
+}
+
 } // namespace
+
+void AppendUtf8(char32_t c, std::string &out)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+        out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    } else {
+        out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+                char(0x80 | (c & 0x3F))};
+    }
+}
+
+void AppendUtf16(char32_t c, std::u16string &out)
+{
+    if (c < 0x10000) {
+        out += char16_t(c);
+    } else {
+        out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+        out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+}
+
+Letters<char> Utf8Letters(std::u32string_view characters)
+{
+    return Encoded<char>(characters, AppendUtf8);
+}
+
+Letters<char> ByteLetters(std::u32string_view characters)
+{
+    return Encoded<char>(characters, [](char32_t c, std::string &out) { out += char(static_cast<unsigned char>(c)); });
+}
+
+Letters<char16_t> Utf16Letters(std::u32string_view characters)
+{
+    return Encoded<char16_t>(characters, AppendUtf16);
+}
+
+Letters<char32_t> Utf32Letters(std::u32string_view characters)
+{
+    return Encoded<char32_t>(characters, [](char32_t c, std::u32string &out) { out += c; });
+}
 
 std::size_t Utf8SequenceLength(std::string_view bytes)
 {

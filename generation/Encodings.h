@@ -6,6 +6,7 @@
 #include "MisspellList.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace typonaut {
@@ -24,5 +25,16 @@ std::size_t Utf8SequenceLength(std::string_view bytes);
 
 // Characters in strict UTF-8; nothing for any other bytes.
 std::optional<std::size_t> Utf8Length(std::string_view bytes);
+
+// A code point (not a surrogate) in UTF-8 and in UTF-16.
+void AppendUtf8(char32_t c, std::string &out);
+void AppendUtf16(char32_t c, std::u16string &out);
+
+// An alphabet's code points in each encoding of words. With ByteLetters
+// each stands for the byte of its value, so none may be above U+00FF.
+Letters<char> Utf8Letters(std::u32string_view characters);
+Letters<char> ByteLetters(std::u32string_view characters);
+Letters<char16_t> Utf16Letters(std::u32string_view characters);
+Letters<char32_t> Utf32Letters(std::u32string_view characters);
 
 } // namespace typonaut

@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::uint32_t Space = ' ';
 
-bool IsLetter(std::uint32_t c)
-{
-    return c >= 'a' && c <= 'z';
-}
-
 // splitmix64's finaliser: spreads every input bit over the whole value.
 std::uint64_t Mix(std::uint64_t x)
 {
@@ -99,7 +94,7 @@ std::size_t CommonSuffix(CharactersView a, CharactersView b)
 }
 
 // Where x first stands in the four series of f.
-std::optional<Origin> FirstInSeries(CharactersView f, CharactersView x, Round round)
+std::optional<Origin> FirstInSeries(CharactersView f, CharactersView x, Round round, const PackedLetters &letters)
 {
     const std::size_t n = f.size();
     if (x.size() + 1 == n) {
@@ -112,8 +107,8 @@ std::optional<Origin> FirstInSeries(CharactersView f, CharactersView x, Round ro
     if (x.size() == n + 1) {
         // So does inserting at i, where x then holds a letter.
         const std::size_t i = n - CommonSuffix(x, f);
-        if (i <= CommonPrefix(x, f) && IsLetter(x[i]))
-            return Origin{round, Series::Insertion, i + 1, 0, char(x[i])};
+        if (const char32_t letter = letters.find(x[i]); letter && i <= CommonPrefix(x, f))
+            return Origin{round, Series::Insertion, i + 1, 0, letter};
         return std::nullopt;
     }
     if (x.size() != n)
@@ -126,10 +121,12 @@ std::optional<Origin> FirstInSeries(CharactersView f, CharactersView x, Round ro
     }
     if (count == 0)
         return FirstSelfEntry(
-            n, round, [f](std::size_t i) { return IsLetter(f[i]) ? char(f[i]) : char(0); },
-            [f](std::size_t i) { return f[i]; });
-    if (count == 1 && IsLetter(x[differ[0]]))
-        return Origin{round, Series::Substitution, differ[0] + 1, 0, char(x[differ[0]])};
+            n, round, [&](std::size_t i) { return letters.find(f[i]); }, [f](std::size_t i) { return f[i]; });
+    if (count == 1) {
+        if (const char32_t letter = letters.find(x[differ[0]]))
+            return Origin{round, Series::Substitution, differ[0] + 1, 0, letter};
+        return std::nullopt;
+    }
     if (count == 2 && f[differ[0]] == x[differ[1]] && f[differ[1]] == x[differ[0]])
         return Origin{round, Series::Exchange, differ[0] + 1, differ[1] + 1};
     return std::nullopt;
@@ -149,11 +146,24 @@ Characters WithoutSpaces(CharactersView word)
 
 // The first of the word's round, then of the round without spaces.
 std::optional<Origin> FirstInList(CharactersView word, const std::optional<CharactersView> &compact,
-                                  CharactersView name)
+                                  CharactersView name, const PackedLetters &letters)
 {
-    if (const auto origin = FirstInSeries(word, name, Round::Word))
+    if (const auto origin = FirstInSeries(word, name, Round::Word, letters))
         return origin;
-    return compact ? FirstInSeries(*compact, name, Round::NoSpace) : std::nullopt;
+    return compact ? FirstInSeries(*compact, name, Round::NoSpace, letters) : std::nullopt;
+}
+
+// The packed form of a code point, as ToCharacters gives it.
+std::uint32_t Packed(char32_t c, bool bytes)
+{
+    if (bytes)
+        return std::uint32_t(c);
+    std::string utf8;
+    AppendUtf8(c, utf8);
+    std::uint32_t packed = 0;
+    for (char unit : utf8)
+        packed = packed << 8 | static_cast<unsigned char>(unit);
+    return packed;
 }
 
 } // namespace
@@ -174,12 +184,30 @@ bool ToCharacters(std::string_view text, bool bytes, Characters &out)
     return true;
 }
 
-std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name)
+PackedLetters::PackedLetters()
+{
+    for (char32_t c = U'a'; c <= U'z'; ++c)
+        low_[c] = c;
+}
+
+PackedLetters::PackedLetters(std::u32string_view letters, bool bytes)
+{
+    for (char32_t c : letters) {
+        const std::uint32_t packed = Packed(c, bytes);
+        if (packed < Low)
+            low_[packed] = c;
+        else
+            high_.emplace_back(packed, c);
+    }
+    std::sort(high_.begin(), high_.end());
+}
+
+std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name, const PackedLetters &letters)
 {
     if (!HasSpace(word))
-        return FirstInList(word, std::nullopt, name);
+        return FirstInList(word, std::nullopt, name, letters);
     const Characters compact = WithoutSpaces(word);
-    return FirstInList(word, CharactersView(compact), name);
+    return FirstInList(word, CharactersView(compact), name, letters);
 }
 
 void Matcher::add(const Characters &word)
@@ -194,7 +222,8 @@ void Matcher::add(const Characters &word)
 std::optional<Origin> Matcher::firstOrigin(std::uint32_t id, CharactersView name) const
 {
     const Forms &forms = words_[id];
-    return FirstInList(form(forms.word), forms.compact ? std::optional(form(*forms.compact)) : std::nullopt, name);
+    return FirstInList(form(forms.word), forms.compact ? std::optional(form(*forms.compact)) : std::nullopt, name,
+                       letters_);
 }
 
 // Keeps the form's characters and its keys.
@@ -252,7 +281,7 @@ const std::vector<std::uint32_t> &Matcher::candidates(CharactersView name)
     lookUp(Key(Kind::Multiset, n, hashes.multiset()));
     std::uint64_t weight = 1;
     for (std::size_t p = 0; p < n; ++p, weight *= Base) {
-        if (!IsLetter(name[p]))
+        if (!letters_.find(name[p]))
             continue;
         // The name as a letter inserted at p, or put in at p.
         lookUp(Key(Kind::Exact, n - 1, hashes.deletion(p)));

@@ -11,6 +11,7 @@
 // - x is f with one character replaced by a letter, or f itself: x and f
 //   are then equal but for one position, where x holds a letter;
 // - x is f with a letter inserted: f is then x with one letter deleted;
+// (a letter: a character of the alphabet, a..z unless another is given)
 // - x is f with two characters exchanged: x and f then hold the same
 //   characters, in the same number.
 // So f is indexed by its hash, its deletions' hashes, its hashes with one
@@ -19,6 +20,7 @@
 
 #include "MisspellList.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -37,13 +39,41 @@ using CharactersView = std::span<const std::uint32_t>;
 // for bytes that are not strict UTF-8.
 bool ToCharacters(std::string_view text, bool bytes, Characters &out);
 
+// An alphabet as characters of ToCharacters, each with its code point.
+class PackedLetters
+{
+public:
+    // a..z.
+    PackedLetters();
+    // With `bytes` each code point, at most U+00FF, stands for the byte of
+    // its value; else for its UTF-8.
+    PackedLetters(std::u32string_view letters, bool bytes);
+
+    // The code point that `c` is, when the alphabet holds it; else 0.
+    char32_t find(std::uint32_t c) const
+    {
+        if (c < Low)
+            return low_[c];
+        const auto at = std::lower_bound(high_.begin(), high_.end(), std::pair(c, char32_t(0)));
+        return at != high_.end() && at->first == c ? at->second : 0;
+    }
+
+private:
+    static constexpr std::uint32_t Low = 256;
+    char32_t low_[Low] = {};
+    std::vector<std::pair<std::uint32_t, char32_t>> high_; // sorted
+};
+
 // Where `name` first stands in the list of `word` (both rounds), if it
 // stands there at all.
-std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name);
+std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name,
+                                  const PackedLetters &letters = PackedLetters());
 
 class Matcher
 {
 public:
+    explicit Matcher(PackedLetters letters = PackedLetters()) : letters_(std::move(letters)) {}
+
     // Adds a protected word, numbered from 0 in the order added.
     void add(const Characters &word);
     // Makes the index; after the last add and before the first match.
@@ -79,6 +109,7 @@ private:
     std::optional<Origin> firstOrigin(std::uint32_t id, CharactersView name) const;
     CharactersView form(Span span) const { return CharactersView(characters_).subspan(span.begin, span.size); }
 
+    PackedLetters letters_;
     std::vector<std::uint32_t> characters_; // every form's, one after another
     std::vector<Forms> words_;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> pending_; // (key, word) until build()

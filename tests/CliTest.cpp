@@ -129,6 +129,12 @@ std::string UniqueLines(const typonaut::MisspellList<char> &list)
     return unique;
 }
 
+long UniqueCount(const typonaut::MisspellList<char> &list)
+{
+    const std::string lines = UniqueLines(list);
+    return std::count(lines.begin(), lines.end(), '\n');
+}
+
 struct Row {
     const char *name;
     std::vector<std::string> args;
@@ -173,8 +179,8 @@ TEST(Cli, Options)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: typonaut-cli", 0), 0u);
     EXPECT_NE(help.out.find("Full documentation: man typonaut-cli\n"), std::string::npos);
-    for (const char *option : {"--bytes", "--count", "--crlf", "--format", "--match", "--match-file", "--unique",
-                               "--help", "--version"})
+    for (const char *option : {"--alphabet", "--bytes", "--count", "--crlf", "--format", "--match", "--match-file",
+                               "--unique", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
@@ -196,6 +202,64 @@ TEST(Cli, BadOptionsAreNamedAndPointToHelp)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.front());
+        const Result result = RunCli(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err + "Try 'typonaut-cli --help' for more information.\n");
+    }
+}
+
+TEST(Cli, AlphabetIsPutInInItsOrder)
+{
+    const std::string aUmlaut = "\xC3\xA4", sharpS = "\xC3\x9F";
+    const auto listOf = [](const std::string &word, const std::u32string &letters) {
+        return typonaut::BuildMisspellList(*typonaut::Utf8Word(word), typonaut::Utf8Letters(letters));
+    };
+    ExpectRows({
+        {"in the order given", {"--alphabet=yx", "a"}, "", "\ny\nx\nya\nxa\nay\nax\n", 0},
+        {"a hyphen that ends the set is one", {"-a", "a-c-", "--count", "x"}, "", "13\n", 0},
+        {"a hyphen that starts it is one", {"-a", "-ab", "--count", "x"}, "", "10\n", 0},
+        {"named ldh: 37 letters", {"-a", "ldh", "-c", "ab"}, "", "188\n", 0},
+        {"named lower is the default", {"-a", "lower", "ab"}, "", Lines(typonaut::BuildMisspellList("ab")), 0},
+        {"a backslash takes a name's letters as they are", {"-a", "\\ldh", "a"}, "",
+         "\nl\nd\nh\nla\nda\nha\nal\nad\nah\n", 0},
+        {"a backslash takes a hyphen as it is", {"-a", "a\\-c", "-c", "x"}, "", "10\n", 0},
+        {"UTF-8 letters", {"-a", aUmlaut + sharpS, "a"}, "",
+         "\n" + aUmlaut + "\n" + sharpS + "\n" + aUmlaut + "a\n" + sharpS + "a\na" + aUmlaut + "\na" + sharpS + "\n", 0},
+        {"a Unicode range", {"-a", "a-z" + aUmlaut + "-\xC3\xA6", "-c", "x"}, "", "88\n", 0},
+        {"a range over the surrogates holds none", {"-a", "\xED\x9F\xBF-\xEE\x80\x80", "-c", "x"}, "", "7\n", 0},
+        {"all of Unicode but U+0000 and the surrogates", {"-a", "\x01-\xF4\x8F\xBF\xBF", "-c", "x", "a b"}, "",
+         "3336190\n" + typonaut::MisspellListSizeText(3, 1, 1112063) + "\n", 0},
+        {"a count of standard input", {"-a", "ldh", "-c"}, "ab\n\na b\n", "188\n453\n", 0},
+        {"unique, with letters of the word", {"-u", "-a", "ab", "ab"}, "", UniqueLines(listOf("ab", U"ab")), 0},
+        {"unique, with the space", {"--unique", "-a", " a", "a b"}, "", UniqueLines(listOf("a b", U" a")), 0},
+        {"a unique count", {"-uc", "-a", " a", "a b"}, "", std::to_string(UniqueCount(listOf("a b", U" a"))) + "\n", 0},
+        {"bytes: a character is the byte of its value", {"-b", "-a", EAcute, "x"}, "", "\n\xE9\n\xE9x\nx\xE9\n", 0},
+        {"UTF-8: a character is its UTF-8", {"-a", EAcute, "x"}, "", "\n" + EAcute + "\n" + EAcute + "x\nx" + EAcute + "\n", 0},
+    });
+}
+
+TEST(Cli, BadAlphabetIsNamed)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {"--alphabet=", "x"}, "typonaut-cli: invalid alphabet '': no characters\n"},
+        {"a reversed range", {"-a", "a-cz-x", "x"}, "typonaut-cli: invalid alphabet 'a-cz-x': reversed range 'z-x'\n"},
+        {"a repeated character", {"-a", "a-cb", "x"}, "typonaut-cli: invalid alphabet 'a-cb': 'b' comes twice\n"},
+        {"a repeated UTF-8 character", {"-a", "\xC3\xA0-\xC3\xAA" + EAcute, "x"},
+         "typonaut-cli: invalid alphabet '\xC3\xA0-\xC3\xAA" + EAcute + "': '" + EAcute + "' comes twice\n"},
+        {"not UTF-8", {"-a", "a\xFF", "x"}, "typonaut-cli: invalid alphabet 'a\xFF': not valid UTF-8\n"},
+        {"a backslash at the end", {"-a", "a\\", "x"}, "typonaut-cli: invalid alphabet 'a\\\\': a backslash at the end\n"},
+        {"above U+00FF with --bytes", {"-a", "a\xE6\x97\xA5", "x", "--bytes"},
+         "typonaut-cli: --bytes puts in a byte a letter: the alphabet's '\xE6\x97\xA5' is above U+00FF\n"},
+        {"no set", {"x", "-a"}, "typonaut-cli: option requires an argument -- 'a'\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         const Result result = RunCli(c.args);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
@@ -432,16 +496,24 @@ TEST(Cli, TsvLabelsSayHowEachEntryIsMade)
         std::string word(1 + random() % 8, 'a');
         for (char &c : word)
             c = alphabet[random() % alphabet.size()];
-        SCOPED_TRACE("word '" + word + "'");
-        const Result result = RunCli({"--format=tsv", "--", word});
+        // Every other word with an alphabet of a space, a letter of two
+        // bytes and letters of the word.
+        const bool given = w % 2;
+        const std::u32string letters = given ? U"b \u00E9A" : U"abcdefghijklmnopqrstuvwxyz";
+        SCOPED_TRACE("word '" + word + (given ? "' with an alphabet" : "'"));
+        std::vector<std::string> args = {"--format=tsv", "--", word};
+        if (given)
+            args.insert(args.begin(), "--alphabet=b \xC3\xA9" "A");
+        const Result result = RunCli(args);
         ASSERT_EQ(result.status, 0);
         std::vector<std::string> lines = Split(result.out, '\n');
         ASSERT_EQ(lines.back(), "");
         lines.pop_back();
         ASSERT_EQ(lines.front(), "word\tentry\tround\tseries\tp\tq\tletter");
         lines.erase(lines.begin());
-        ASSERT_EQ(lines.size(), typonaut::MisspellListSize(word));
-        const auto list = typonaut::BuildMisspellList(word);
+        ASSERT_EQ(lines.size(), typonaut::MisspellListSize(word.size(), typonaut::PositionedWord<char>(word).spaces(),
+                                                           letters.size()));
+        const auto list = typonaut::BuildMisspellList(word, typonaut::Utf8Letters(letters));
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const auto row = Split(lines[i], '\t');
             ASSERT_EQ(row.size(), 7u) << lines[i];
@@ -483,6 +555,23 @@ TEST(Cli, LabelledOutputWithTheOtherOptions)
     // each c, then "aca" and "aac" but for "aaa"; the exchange gives "aa".
     EXPECT_EQ(std::count(unique.out.begin(), unique.out.end(), '\n'), 1 + 1 + 26 + 25 + 26 + 25 + 25);
     EXPECT_EQ(RunCli({"--format=csv", "a"}).status, 2);
+    // A letter is written as the entry holds it: UTF-8, or with --bytes the
+    // byte, which JSON writes as the escape of its value.
+    const auto jsonRecord = [](const std::string &entry, const std::string &series, const char *p) {
+        return "{\"word\":\"x\",\"entry\":\"" + entry + "\",\"round\":\"word\",\"series\":\"" + series + "\",\"p\":" + p
+               + ",\"q\":null,\"letter\":\"\\u00e9\"}\n";
+    };
+    ExpectRows({
+        {"a letter of two bytes", {"--format=tsv", "-a", EAcute, "x"}, "",
+         header + "\nx\t\tword\tdeletion\t1\t\t\nx\t" + EAcute + "\tword\tsubstitution\t1\t\t" + EAcute + "\nx\t" + EAcute
+             + "x\tword\tinsertion\t1\t\t" + EAcute + "\nx\tx" + EAcute + "\tword\tinsertion\t2\t\t" + EAcute + "\n",
+         0},
+        {"a byte", {"--format=jsonl", "-b", "-a", EAcute, "x"}, "",
+         "{\"word\":\"x\",\"entry\":\"\",\"round\":\"word\",\"series\":\"deletion\",\"p\":1,\"q\":null,\"letter\":null}\n"
+             + jsonRecord("\\u00e9", "substitution", "1") + jsonRecord("\\u00e9x", "insertion", "1")
+             + jsonRecord("x\\u00e9", "insertion", "2"),
+         0},
+    });
 }
 
 TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
@@ -514,6 +603,21 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
         {"--match without a word", {"--match"}, "ca\n", "", 2},
         {"--match with only a file", {"--match", "-f", brands.path}, names,
          "exampel.com\nexample.com\nexmple.com\nbrandx\nexample.com\n", 0},
+        {"an alphabet: ldh", {"--alphabet=ldh", "--match", "paypal"}, "paypa1\npay-pal\npaypa!\npaypaI\npaypal\n",
+         "paypa1\npay-pal\npaypal\n", 0},
+        {"a..z without one", {"--match", "paypal"}, "paypa1\npay-pal\npaypal\n", "paypal\n", 0},
+        {"an alphabet, labelled", {"-a", "ldh", "--match", "--format=tsv", "paypal", "pay pal"}, "pay-pal\npaypa1\n",
+         "word\tentry\tround\tseries\tp\tq\tletter\n"
+         "paypal\tpay-pal\tword\tinsertion\t4\t\t-\n"
+         "pay pal\tpay-pal\tword\tsubstitution\t4\t\t-\n"
+         "paypal\tpaypa1\tword\tsubstitution\t6\t\t1\n"
+         "pay pal\tpaypa1\tnospace\tsubstitution\t6\t\t1\n",
+         0},
+        {"a letter of two bytes", {"-a", EAcute, "--match", "--format=jsonl", "cat"}, "c" + EAcute + "t\n",
+         "{\"word\":\"cat\",\"entry\":\"c" + EAcute
+             + "t\",\"round\":\"word\",\"series\":\"substitution\",\"p\":2,\"q\":null,\"letter\":\"" + EAcute + "\"}\n",
+         0},
+        {"with --bytes, the byte", {"-b", "-a", EAcute, "--match", "cat"}, "c\xE9t\nc" + EAcute + "t\n", "c\xE9t\n", 0},
         {"records in the command line's order", {"--format=tsv", "-f", ba.path, "--match", "ab", "--", "-x"},
          "ab\n-a\n",
          "word\tentry\tround\tseries\tp\tq\tletter\n"

@@ -1,5 +1,5 @@
-// Random words, each list compared entry by entry with the reference list.
-// Replay a failure with TYPONAUT_SEED=<seed printed>.
+// Random words and alphabets, each list compared entry by entry with the
+// reference list. Replay a failure with TYPONAUT_SEED=<seed printed>.
 
 #include "ReferenceList.h"
 #include "Encodings.h"
@@ -46,13 +46,58 @@ std::vector<Char> Alphabet(const std::vector<char32_t> &beyondAscii)
 }
 
 template <typename Char>
-std::string Describe(const std::basic_string<Char> &word)
+std::string Describe(const std::basic_string<Char> &word, const std::u32string &letters = {})
 {
     std::ostringstream out;
     out << "word of " << word.size() << " positions:";
     for (Char c : word)
         out << ' ' << std::hex << std::uint32_t(std::make_unsigned_t<Char>(c));
+    if (!letters.empty()) {
+        out << ", alphabet:";
+        for (char32_t c : letters)
+            out << ' ' << std::hex << std::uint32_t(c);
+    }
     return out.str();
+}
+
+// An alphabet of 1 to 8 characters of `pool` (none U+0000), each once, in
+// a random order; or, one time in four, none, for a..z.
+template <typename Random>
+std::u32string RandomLetters(Random &random, const std::vector<char32_t> &pool)
+{
+    std::u32string letters;
+    if (random() % 4 == 0)
+        return letters;
+    for (std::size_t k = 1 + random() % 8; k > 0; --k) {
+        const char32_t c = pool[random() % pool.size()];
+        if (c != 0 && letters.find(c) == std::u32string::npos)
+            letters.push_back(c);
+    }
+    return letters.empty() ? U"a" : letters;
+}
+
+std::u32string LettersOrAToZ(const std::u32string &letters)
+{
+    return letters.empty() ? U"abcdefghijklmnopqrstuvwxyz" : letters;
+}
+
+// The alphabet in the encoding of words of Char, one unit a character.
+typonaut::Letters<char> LettersOf(const std::u32string &letters, char)
+{
+    return letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::ByteLetters(letters);
+}
+typonaut::Letters<char32_t> LettersOf(const std::u32string &letters, char32_t)
+{
+    return letters.empty() ? typonaut::Letters<char32_t>::AToZ() : typonaut::Utf32Letters(letters);
+}
+
+template <typename Char>
+std::basic_string<Char> TextOf(const std::u32string &letters)
+{
+    std::basic_string<Char> text;
+    for (char32_t c : LettersOrAToZ(letters))
+        text.push_back(Char(c));
+    return text;
 }
 
 // The entry that the origin's edit makes of the word of its round.
@@ -77,34 +122,41 @@ Text ApplyOrigin(const Text &word, const typonaut::Origin &o)
     return {};
 }
 
-// List order: round, series, p, then the letter or q.
-std::tuple<int, int, std::size_t, std::size_t> OrderKey(const typonaut::Origin &o)
+// List order: round, series, p, then the letter's place in the alphabet or q.
+std::tuple<int, int, std::size_t, std::size_t> OrderKey(const typonaut::Origin &o, const std::u32string &letters)
 {
-    return {int(o.round), int(o.series), o.p, o.series == typonaut::Series::Exchange ? o.q : std::size_t(o.letter)};
+    return {int(o.round), int(o.series), o.p,
+            o.series == typonaut::Series::Exchange ? o.q : LettersOrAToZ(letters).find(o.letter)};
 }
 
 // Each label's edit gives its entry, and the labels come in list order,
 // with q and the letter set only where they belong.
 template <typename Char>
-void CheckOrigins(const std::basic_string<Char> &word)
+void CheckOrigins(const std::basic_string<Char> &word, const std::u32string &letters)
 {
     bool first = true;
     typonaut::Origin last;
     std::size_t i = 0;
-    typonaut::StreamMisspellEntries(typonaut::PositionedWord<Char>(word), [&](const typonaut::Entry<Char> &entry) {
-        const typonaut::Origin &o = entry.origin();
-        EXPECT_EQ(entry.str(), ApplyOrigin(word, o)) << "entry " << i << " of " << Describe(word);
-        EXPECT_EQ(o.q != 0, o.series == typonaut::Series::Exchange) << "entry " << i;
-        EXPECT_EQ(o.letter != 0, o.series == typonaut::Series::Substitution || o.series == typonaut::Series::Insertion)
-            << "entry " << i;
-        if (!first) {
-            EXPECT_LT(OrderKey(last), OrderKey(o)) << "entry " << i << " of " << Describe(word);
-        }
-        first = false;
-        last = o;
-        ++i;
-        return !::testing::Test::HasFailure();
-    });
+    const auto encoded = LettersOf(letters, Char());
+    typonaut::StreamMisspellEntries(
+        typonaut::PositionedWord<Char>(word),
+        [&](const typonaut::Entry<Char> &entry) {
+            const typonaut::Origin &o = entry.origin();
+            EXPECT_EQ(entry.str(), ApplyOrigin(word, o)) << "entry " << i << " of " << Describe(word, letters);
+            EXPECT_EQ(o.q != 0, o.series == typonaut::Series::Exchange) << "entry " << i;
+            EXPECT_EQ(o.letter != 0,
+                      o.series == typonaut::Series::Substitution || o.series == typonaut::Series::Insertion)
+                << "entry " << i;
+            if (!first) {
+                EXPECT_LT(OrderKey(last, letters), OrderKey(o, letters))
+                    << "entry " << i << " of " << Describe(word, letters);
+            }
+            first = false;
+            last = o;
+            ++i;
+            return !::testing::Test::HasFailure();
+        },
+        encoded);
 }
 
 template <typename Char>
@@ -113,29 +165,43 @@ void CompareRandomWords(const std::vector<Char> &alphabet, std::uint64_t seed)
     std::mt19937_64 random(seed);
     std::uniform_int_distribution<std::size_t> length(0, MaxLength);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::vector<char32_t> pool;
+    for (Char c : alphabet)
+        pool.push_back(char32_t(std::make_unsigned_t<Char>(c)));
     for (int w = 0; w < WordsPerKind; ++w) {
         std::basic_string<Char> word;
         for (std::size_t n = length(random); n > 0; --n)
             word.push_back(alphabet[pick(random)]);
+        // Half the time, letters from the word's own characters.
+        std::vector<char32_t> own;
+        for (Char c : word)
+            own.push_back(char32_t(std::make_unsigned_t<Char>(c)));
+        const std::u32string letters = RandomLetters(random, w % 2 && !own.empty() ? own : pool);
+        const auto encoded = LettersOf(letters, Char());
 
-        const auto expected = ReferenceMisspellList(word);
+        const auto expected = ReferenceMisspellList(word, TextOf<Char>(letters));
         std::vector<std::basic_string<Char>> streamed;
-        typonaut::StreamMisspellList(word, [&](std::basic_string_view<Char> entry) {
-            streamed.emplace_back(entry);
-            return true;
-        });
+        typonaut::StreamMisspellList(
+            word,
+            [&](std::basic_string_view<Char> entry) {
+                streamed.emplace_back(entry);
+                return true;
+            },
+            encoded);
 
+        const std::size_t k = LettersOrAToZ(letters).size();
         const std::size_t spaces = std::size_t(std::count(word.begin(), word.end(), Char(' ')));
         const std::size_t size =
-            ReferenceSeriesSize(word.size()) + (spaces > 0 ? ReferenceSeriesSize(word.size() - spaces) : 0);
-        ASSERT_EQ(expected.size(), size) << Describe(word);
-        ASSERT_EQ(streamed.size(), size) << Describe(word);
+            ReferenceSeriesSize(word.size(), k) + (spaces > 0 ? ReferenceSeriesSize(word.size() - spaces, k) : 0);
+        ASSERT_EQ(expected.size(), size) << Describe(word, letters);
+        ASSERT_EQ(streamed.size(), size) << Describe(word, letters);
+        ASSERT_EQ(typonaut::MisspellListSizeText(word.size(), spaces, k), std::to_string(size));
         for (std::size_t i = 0; i < size; ++i)
-            ASSERT_EQ(streamed[i], expected[i]) << "entry " << i << " of " << Describe(word);
+            ASSERT_EQ(streamed[i], expected[i]) << "entry " << i << " of " << Describe(word, letters);
         if (!word.empty()) {
-            ASSERT_EQ(typonaut::BuildMisspellList(word), expected) << Describe(word);
+            ASSERT_EQ(typonaut::BuildMisspellList(word, encoded), expected) << Describe(word, letters);
         }
-        CheckOrigins(word);
+        CheckOrigins(word, letters);
         ASSERT_FALSE(::testing::Test::HasFailure());
     }
 }
@@ -192,8 +258,8 @@ std::u16string Utf16Of(std::u32string_view text)
 
 } // namespace
 
-// A character of several units is one position in UTF-8 and in UTF-16: the
-// lists are those of the code points, encoded.
+// A character of several units is one position in UTF-8 and in UTF-16, and
+// so is a letter: the lists are those of the code points, encoded.
 TEST(Differential, EncodedWordsGiveTheCodePointList)
 {
     const std::uint64_t seed = Seed();
@@ -205,16 +271,21 @@ TEST(Differential, EncodedWordsGiveTheCodePointList)
         std::u32string word;
         for (std::size_t n = length(random); n > 0; --n)
             word.push_back(alphabet[pick(random)]);
+        const std::u32string letters = RandomLetters(random, alphabet);
         std::vector<std::string> utf8;
         std::vector<std::u16string> utf16;
-        for (const auto &entry : ReferenceMisspellList(word)) {
+        for (const auto &entry : ReferenceMisspellList(word, LettersOrAToZ(letters))) {
             utf8.push_back(Utf8Of(entry));
             utf16.push_back(Utf16Of(entry));
         }
         const auto positioned = typonaut::Utf8Word(Utf8Of(word));
-        ASSERT_TRUE(positioned) << Describe(word);
-        ASSERT_EQ(typonaut::BuildMisspellList(*positioned), utf8) << Describe(word);
-        ASSERT_EQ(typonaut::BuildMisspellList(typonaut::Utf16Word(Utf16Of(word))), utf16) << Describe(word);
+        ASSERT_TRUE(positioned) << Describe(word, letters);
+        const auto utf8Letters = letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::Utf8Letters(letters);
+        const auto utf16Letters =
+            letters.empty() ? typonaut::Letters<char16_t>::AToZ() : typonaut::Utf16Letters(letters);
+        ASSERT_EQ(typonaut::BuildMisspellList(*positioned, utf8Letters), utf8) << Describe(word, letters);
+        ASSERT_EQ(typonaut::BuildMisspellList(typonaut::Utf16Word(Utf16Of(word)), utf16Letters), utf16)
+            << Describe(word, letters);
     }
 }
 
@@ -235,19 +306,31 @@ TEST(Encodings, LoneSurrogateStandsAsReplacementCharacter)
 namespace {
 
 // Set-based de-duplication against the rule that needs only the word.
-template <typename Char>
-void CompareFirstOccurrences(const std::basic_string<Char> &word)
+template <typename Unit>
+void CompareFirstOccurrences(const typonaut::PositionedWord<Unit> &positioned, const typonaut::Letters<Unit> &letters,
+                             const std::string &described)
 {
-    const typonaut::PositionedWord<Char> positioned(word);
-    const typonaut::FirstOccurrences<Char> firsts(positioned);
-    std::set<std::basic_string<Char>> seen;
+    const typonaut::FirstOccurrences<Unit> firsts(positioned, letters);
+    std::set<std::basic_string<Unit>> seen;
     std::size_t i = 0;
-    typonaut::StreamMisspellEntries(positioned, [&](const typonaut::Entry<Char> &entry) {
-        const bool first = seen.insert(entry.str()).second;
-        EXPECT_EQ(firsts.isFirst(entry.origin()), first) << "entry " << i << " of " << Describe(word);
-        ++i;
-        return !::testing::Test::HasFailure();
-    });
+    typonaut::StreamMisspellEntries(
+        positioned,
+        [&](const typonaut::Entry<Unit> &entry) {
+            const bool first = seen.insert(entry.str()).second;
+            EXPECT_EQ(firsts.isFirst(entry.origin()), first) << "entry " << i << " of " << described;
+            ++i;
+            return !::testing::Test::HasFailure();
+        },
+        letters);
+}
+
+// The word as UTF-32 and as UTF-8, where a letter may be several units.
+void CompareFirstOccurrences(const std::u32string &word, const std::u32string &letters)
+{
+    const std::string described = Describe(word, letters);
+    CompareFirstOccurrences(typonaut::PositionedWord<char32_t>(word), LettersOf(letters, char32_t()), described);
+    const auto utf8Letters = letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::Utf8Letters(letters);
+    CompareFirstOccurrences(*typonaut::Utf8Word(Utf8Of(word)), utf8Letters, described);
 }
 
 } // namespace
@@ -256,18 +339,22 @@ TEST(Differential, FirstOccurrencesFromTheWordAlone)
 {
     const std::uint64_t seed = Seed();
     SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
-    // Few characters, so that runs, repeats and spaces are frequent.
+    // Few characters, so that runs, repeats and spaces are frequent; the
+    // alphabets draw on them, the space and several units too.
     const std::vector<char32_t> alphabet = {U' ', U' ', U'a', U'a', U'b', U'z', U'A', 0xE9};
+    const std::vector<char32_t> pool = {U' ', U' ', U'a', U'b', U'z', U'A', U'0', U'-', 0xE9, 0x1F600};
     std::mt19937_64 random(seed);
     std::uniform_int_distribution<std::size_t> length(0, 14), pick(0, alphabet.size() - 1);
     for (int w = 0; w < 3000 && !::testing::Test::HasFailure(); ++w) {
         std::u32string word;
         for (std::size_t n = length(random); n > 0; --n)
             word.push_back(alphabet[pick(random)]);
-        CompareFirstOccurrences(word);
+        CompareFirstOccurrences(word, RandomLetters(random, pool));
     }
-    for (const char *word : {" ", "  ", "a a", "aa aa", "a  b", " a", "a ", "ba ab"})
-        CompareFirstOccurrences(std::string(word));
+    for (const char32_t *word : {U" ", U"  ", U"a a", U"aa aa", U"a  b", U" a", U"a ", U"ba ab", U"ab  ba"}) {
+        for (const char32_t *letters : {U"", U" ", U"a ", U" b"})
+            CompareFirstOccurrences(word, letters);
+    }
 }
 
 // The matcher against making each list and looking the name up in it, on
@@ -277,6 +364,7 @@ TEST(Differential, MatcherFindsExactlyTheListsThatHoldAName)
     const std::uint64_t seed = Seed();
     SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
     const std::vector<std::string> alphabet = {" ", "a", "a", "b", "A", "\xC3\xA9"};
+    const std::vector<char32_t> pool = {U' ', U'a', U'b', U'A', U'0', 0xE9, 0x1F600};
     std::mt19937_64 random(seed);
     const auto randomText = [&](std::size_t longest) {
         std::string text;
@@ -288,7 +376,11 @@ TEST(Differential, MatcherFindsExactlyTheListsThatHoldAName)
         std::vector<std::string> words;
         for (int w = 0; w < 12; ++w)
             words.push_back(randomText(6));
-        typonaut::Matcher matcher;
+        const std::u32string letters = RandomLetters(random, pool);
+        SCOPED_TRACE("alphabet '" + Utf8Of(letters) + "'");
+        const auto utf8Letters = letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::Utf8Letters(letters);
+        typonaut::Matcher matcher(letters.empty() ? typonaut::PackedLetters()
+                                                  : typonaut::PackedLetters(letters, false));
         typonaut::Characters characters;
         for (const auto &word : words) {
             ASSERT_TRUE(typonaut::ToCharacters(word, false, characters));
@@ -301,19 +393,22 @@ TEST(Differential, MatcherFindsExactlyTheListsThatHoldAName)
         for (int i = 0; i < 150; ++i)
             names.push_back(randomText(7));
         for (const auto &word : words) {
-            const auto list = typonaut::BuildMisspellList(*typonaut::Utf8Word(word));
+            const auto list = typonaut::BuildMisspellList(*typonaut::Utf8Word(word), utf8Letters);
             for (int i = 0; i < 10; ++i)
                 names.push_back(list[random() % list.size()]);
         }
         for (const auto &name : names) {
             std::vector<std::pair<std::size_t, typonaut::Origin>> expected, found;
             for (std::size_t w = 0; w < words.size(); ++w) {
-                typonaut::StreamMisspellEntries(*typonaut::Utf8Word(words[w]), [&](const typonaut::Entry<char> &entry) {
-                    if (entry.str() != name)
-                        return true;
-                    expected.emplace_back(w, entry.origin());
-                    return false;
-                });
+                typonaut::StreamMisspellEntries(
+                    *typonaut::Utf8Word(words[w]),
+                    [&](const typonaut::Entry<char> &entry) {
+                        if (entry.str() != name)
+                            return true;
+                        expected.emplace_back(w, entry.origin());
+                        return false;
+                    },
+                    utf8Letters);
             }
             ASSERT_TRUE(typonaut::ToCharacters(name, false, characters));
             matcher.match(characters, [&](std::size_t w, const typonaut::Origin &o) { found.emplace_back(w, o); });

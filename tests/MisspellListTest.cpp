@@ -40,6 +40,8 @@ long Occurrences(const List &list, const Value &value)
 
 TEST(EditSeriesSize, MatchesTableAndRealLists)
 {
+    // A letter alphabet "x": S(n, 1) = n(n - 1)/2 + 3n + 1.
+    EXPECT_EQ(EditSeriesSize(4, 1), 19u);
     const std::vector<std::pair<std::size_t, std::size_t>> table = {
         {0, 26}, {1, 79}, {2, 133}, {3, 188}, {4, 244}, {5, 301}, {10, 601}, {20, 1276}};
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";
@@ -210,17 +212,24 @@ TEST(StreamMisspellList, ConsumerStopsTheRun)
 TEST(MisspellListSizeText, ExactPast64Bits)
 {
     struct Case {
-        std::size_t positions, spaces;
+        std::size_t positions, spaces, letters;
         const char *size;
     };
     const Case cases[] = {
-        {0, 0, "26"},
-        {3, 0, "188"},
-        {3, 1, "321"},
-        {4294967297, 0, "9223372266635526223"},   // n(n - 1) alone passes 64 bits
-        {6000000000, 1, "36000000624000000000"},  // the size itself does
-        {std::size_t(-1), 0, "170141183460469232681694623511926013926"},
+        {0, 0, 26, "26"},
+        {3, 0, 26, "188"},
+        {3, 1, 26, "321"},
+        {4294967297, 0, 26, "9223372266635526223"},  // n(n - 1) alone passes 64 bits
+        {6000000000, 1, 26, "36000000624000000000"}, // the size itself does
+        {std::size_t(-1), 0, 26, "170141183460469232681694623511926013926"},
+        {3, 0, 37, "265"},                           // ldh
+        {3, 1, 1, "21"},                             // one letter
+        // Two series of 2^127 each pass 128 bits, the largest alphabet or not.
+        {std::size_t(-1), 1, 26, "340282366920938465344942502950142476185"},
+        {std::size_t(-1), 1, 1112063, "340282366921020519192700485944739635205"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(typonaut::MisspellListSizeText(c.positions, c.spaces), c.size) << c.positions;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.positions) + " positions, " + std::to_string(c.letters) + " letters");
+        EXPECT_EQ(typonaut::MisspellListSizeText(c.positions, c.spaces, c.letters), c.size);
+    }
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+// The alphabet that substitutions and insertions put in, as the command
+// line gives it: characters and ranges ("a-z0-9-", "a-zäöüß"), in order,
+// a backslash taking the next character as it stands ("\ldh", "a\-z"), or
+// the name of a set. A '-' that cannot make a range stands for itself.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace typonaut {
+
+struct NamedAlphabet {
+    const char *name;
+    const char *set;
+};
+
+// lower (a..z, the default) and ldh (a host name label's letters, digits
+// and hyphen).
+std::span<const NamedAlphabet> NamedAlphabets();
+
+// The code points of `set`, in order; nothing, with `error` saying why,
+// for an empty set, a reversed range, a character that comes twice, a
+// backslash at the end, or text that is not strict UTF-8.
+std::optional<std::u32string> ParseAlphabet(std::string_view set, std::string &error);
+
+} // namespace typonaut
