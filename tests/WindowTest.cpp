@@ -142,47 +142,46 @@ private:
     bool mounted_ = false;
 };
 
-// Sets a file's or folder's flag (chattr: i immutable, a append only),
-// which binds even root, for as long as it lives.
-class FileFlag
+// A change to the system made by a command (a file's flag, a mount), and
+// undone by another when it goes; such changes bind even root.
+class Undone
 {
 public:
-    FileFlag(const QString &path, char flag) : path_(path), flag_(QLatin1Char(flag))
+    Undone(const QString &program, const QStringList &arguments, const QString &undoProgram,
+           const QStringList &undoArguments)
+        : undoProgram_(undoProgram), undoArguments_(undoArguments)
     {
-        set_ = QProcess::execute(QStringLiteral("chattr"), {u'+' + flag_, path}) == 0;
+        done_ = QProcess::execute(program, arguments) == 0;
     }
-    ~FileFlag()
+    ~Undone()
     {
-        if (set_)
-            QProcess::execute(QStringLiteral("chattr"), {u'-' + flag_, path_});
+        if (done_)
+            QProcess::execute(undoProgram_, undoArguments_);
     }
-    bool set() const { return set_; }
+    Undone(const Undone &) = delete;
+    Undone &operator=(const Undone &) = delete;
+    bool done() const { return done_; }
 
 private:
-    QString path_;
-    QString flag_;
-    bool set_ = false;
+    QString undoProgram_;
+    QStringList undoArguments_;
+    bool done_ = false;
 };
 
-// A bind mount of one file over another, undone when it goes.
-class BindMount
+// A file's or folder's flag (chattr: i immutable, a append only).
+std::shared_ptr<Undone> FileFlag(const QString &path, char flag)
 {
-public:
-    BindMount(const QString &from, const QString &onto) : onto_(onto)
-    {
-        mounted_ = QProcess::execute(QStringLiteral("mount"), {"--bind", from, onto}) == 0;
-    }
-    ~BindMount()
-    {
-        if (mounted_)
-            QProcess::execute(QStringLiteral("umount"), {onto_});
-    }
-    bool mounted() const { return mounted_; }
+    const QString letter{QLatin1Char(flag)};
+    return std::make_shared<Undone>(QStringLiteral("chattr"), QStringList{u'+' + letter, path},
+                                    QStringLiteral("chattr"), QStringList{u'-' + letter, path});
+}
 
-private:
-    QString onto_;
-    bool mounted_ = false;
-};
+// A bind mount of one file over another.
+std::shared_ptr<Undone> BindMount(const QString &from, const QString &onto)
+{
+    return std::make_shared<Undone>(QStringLiteral("mount"), QStringList{"--bind", from, onto},
+                                    QStringLiteral("umount"), QStringList{onto});
+}
 
 // A limit on the size of the files this process writes, while it lives.
 class FileSizeLimit
@@ -625,8 +624,8 @@ const std::vector<SaveCase> &SaveCases()
              [](const QString &dir) {
                  const QString folder = MakeFolder(dir, 0755, ::geteuid());
                  Target target{MakeFile(folder + "/list.txt", 0644, ::geteuid())};
-                 auto flag = std::make_shared<FileFlag>(folder, 'a');
-                 if (!flag->set())
+                 auto flag = FileFlag(folder, 'a');
+                 if (!flag->done())
                      return Skipped(QStringLiteral("chattr +a failed on this file system"));
                  target.keep = flag;
                  return target;
@@ -635,8 +634,8 @@ const std::vector<SaveCase> &SaveCases()
          .make =
              [](const QString &dir) {
                  Target target{MakeFile(dir + "/list.txt", 0644, ::geteuid())};
-                 auto mount = std::make_shared<BindMount>(MakeFile(dir + "/source.txt", 0644, ::geteuid()), target.path);
-                 if (!mount->mounted())
+                 auto mount = BindMount(MakeFile(dir + "/source.txt", 0644, ::geteuid()), target.path);
+                 if (!mount->done())
                      return Skipped(QStringLiteral("mount --bind failed"));
                  target.keep = mount;
                  return target;
@@ -1426,8 +1425,8 @@ private slots:
         QTemporaryDir dir;
         const QString old = dir.filePath(QStringLiteral("old.txt")); // on the disk: tmpfs keeps no such flag
         QVERIFY(WriteAll(old, "old\r\n"));
-        const FileFlag immutable(old, 'i');
-        if (!immutable.set())
+        const auto immutable = FileFlag(old, 'i');
+        if (!immutable->done())
             QSKIP("chattr +i needs root on a file system that supports it");
         generate(QStringLiteral("cat"));
         expectFailedSave(old, old, QStringLiteral("Cannot create file \"%1\". Operation not permitted.").arg(old));

@@ -122,15 +122,6 @@ void FlushFolder(const file::Place &place, int file)
         ThrowFailedToSave();
 }
 
-bool InOurGroups(gid_t group)
-{
-    if (group == ::getegid())
-        return true;
-    std::vector<gid_t> groups(std::size_t(std::max(::getgroups(0, nullptr), 0)));
-    groups.resize(std::size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
-    return std::find(groups.begin(), groups.end(), group) != groups.end();
-}
-
 // What passes the owner's checks on another's file: root has it, but not
 // always all of it (in a container, say).
 bool Privileged()
@@ -171,7 +162,8 @@ Facts FactsOf(const file::Place &place, int fd, const struct stat &target,
         .regular = S_ISREG(target.st_mode),
         .otherNames = target.st_nlink > 1,
         .mounted = file::IsMountPoint(fd),
-        .ownerKept = privileged || (target.st_uid == me && InOurGroups(target.st_gid)),
+        .ownerKept = privileged
+                     || (target.st_uid == me && (target.st_gid == ::getegid() || ::group_member(target.st_gid))),
         .attributesKept = attributes && std::all_of(attributes->begin(), attributes->end(), [](const file::Attribute &a) {
                               return Reproducible(a.name);
                           }),
@@ -195,7 +187,6 @@ Route RouteFor(const Facts &f)
 // Written whole before it gets its name: a failure leaves no file.
 void CreateNew(const file::Place &place, const QTextDocument &document)
 {
-    file::CallsNow().routeChosen();
     file::NewFile made(place, 0666);
     WriteList(made.fd(), document);
     Sync(made.fd());
@@ -268,8 +259,10 @@ int OpenTarget(const file::Place &place)
 
 void Save(const file::Place &place, const QTextDocument &document)
 {
-    if (!place.exists)
+    if (!place.exists) {
+        file::CallsNow().routeChosen();
         return CreateNew(place, document);
+    }
     const file::Fd target(OpenTarget(place));
     if (target.get() < 0)
         file::Fail();
