@@ -463,8 +463,8 @@ private:
             printer_.putLine(std::to_string(size));
     }
 
-    // An entry of a domain's base, with the domain's suffix, when it could
-    // be a host name.
+    // An entry of a domain's base, with the domain's suffix, when that
+    // could be a host name, and one that a match would read as it is.
     bool putDomainEntry(std::string_view given, const typonaut::Entry<char> &entry, std::string_view suffix,
                         std::size_t &size)
     {
@@ -472,11 +472,13 @@ private:
         entry.appendTo(text_);
         if (!typonaut::IsHostPart(text_))
             return true;
+        text_ += '.';
+        text_ += suffix;
+        if (!names_->readsAsDomain(text_, suffix))
+            return true;
         ++size;
         if (options_.count)
             return true;
-        text_ += '.';
-        text_ += suffix;
         if (options_.format == Format::Lines)
             printer_.putLine(text_);
         else

@@ -202,6 +202,15 @@ bool Names::isDomainName(std::string_view form) const
     return done && info.errors == 0 && !form.empty() && form.back() != '.';
 }
 
+bool Names::readsAsDomain(std::string_view domain, std::string_view suffix) const
+{
+    if (!IsHostPart(domain) || !isDomainName(domain))
+        return false;
+    std::string out;
+    std::string_view form;
+    return compared(domain, out, form) && form == domain && split(domain).suffix == suffix;
+}
+
 Names::WordForm Names::wordForm(std::string_view word, std::string &out, DomainParts &parts) const
 {
     std::string_view form;

@@ -53,6 +53,11 @@ public:
     // most 253 characters there.
     bool isDomainName(std::string_view form) const;
 
+    // Whether `domain`, an entry put under a word's suffix, is a domain
+    // name that is read back as it stands: valid IDNA, its own compared
+    // form and under that suffix ("co" under "com" is the suffix co.com).
+    bool readsAsDomain(std::string_view domain, std::string_view suffix) const;
+
     // A word as its list is made and as it is matched: its compared form
     // and, for a domain, that form split, its base being what is edited;
     // else the whole form is the base.
