@@ -1,67 +1,190 @@
-// typonaut-cli writing a 300-character word's list to /dev/null, beside cat
-// copying the same bytes there, for an ASCII word and for one that mixes
-// ASCII with "é" and "日". Both sides are whole processes, started alike
-// and timed in real time.
+// typonaut-cli writing lists into a pipe that this process drains, beside
+// cat copying the same bytes from a file in the page cache into the same
+// kind of pipe: a 300-character word's list (ASCII, ASCII mixed with "é"
+// and "日", and as TSV), the lists of 100,000 short words read from
+// standard input, and their --unique --count. A pipe, not /dev/null: there
+// the program's writes cost nothing and cat's copy does. Both sides are
+// whole processes, started alike and timed in real time. Then --unique
+// --count of a long word beside walking its list as the program once did.
 
 #include "BenchWord.h"
+#include "FirstOccurrences.h"
+#include "MisspellList.h"
 #include "RatioReporter.h"
 #include "Spawn.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-enum Word { Ascii, Mixed };
+enum Case { Ascii, Mixed, Tsv, ShortWords, ShortUniqueCount, Cases };
 
-std::string WordFor(const benchmark::State &state)
+constexpr int Length = 300;
+constexpr int Words = 100000;
+constexpr int LongLength = 16000;
+
+// A folder of this run's own: two runs at once do not share files.
+struct Files {
+    std::filesystem::path folder, words;
+    std::filesystem::path output[Cases]; // what typonaut-cli wrote, for cat
+    ~Files()
+    {
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+};
+
+std::vector<std::string> Command(int c)
 {
-    const int length = int(state.range(0));
-    return state.range(1) == Ascii ? WordOf(length) : MixedWordOf(length);
+    switch (c) {
+    case Ascii:
+        return {TYPONAUT_CLI, WordOf(Length)};
+    case Mixed:
+        return {TYPONAUT_CLI, MixedWordOf(Length)};
+    case Tsv:
+        return {TYPONAUT_CLI, "--format=tsv", WordOf(Length)};
+    case ShortWords:
+        return {TYPONAUT_CLI};
+    }
+    return {TYPONAUT_CLI, "--unique", "--count"};
 }
 
-std::string ListFileFor(const benchmark::State &state)
+const Files &TheFiles();
+
+const char *InputFor(int c)
 {
-    return "/tmp/typonaut-cli-bench-" + std::to_string(state.range(1)) + ".txt";
+    return c == ShortWords || c == ShortUniqueCount ? TheFiles().words.c_str() : nullptr;
+}
+
+// Runs `command` with its output into a pipe, read here to the end as a
+// reader in a pipeline would; its exit status.
+int RunIntoPipe(const std::vector<std::string> &command, const char *in)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = Start(command, {.in = in, .outFd = ends[1]});
+    ::close(ends[1]);
+    static const auto buffer = std::make_unique<char[]>(1 << 20);
+    while (::read(ends[0], buffer.get(), 1 << 20) > 0) {
+    }
+    ::close(ends[0]);
+    return Wait(pid);
+}
+
+const Files &TheFiles()
+{
+    static const Files files = [] {
+        Files f;
+        char folder[] = "/tmp/typonaut-cli-bench-XXXXXX";
+        if (!mkdtemp(folder))
+            std::abort();
+        f.folder = folder;
+        f.words = f.folder / "words.txt";
+        {
+            std::mt19937_64 random(20261223);
+            std::ofstream words(f.words);
+            for (int i = 0; i < Words; ++i) {
+                std::string word(5 + random() % 8, ' ');
+                for (char &c : word)
+                    c = char('a' + random() % 26);
+                words << word << '\n';
+            }
+        }
+        for (int c = 0; c < Cases; ++c) {
+            f.output[c] = f.folder / ("output-" + std::to_string(c) + ".txt");
+            const std::string in = c == ShortWords || c == ShortUniqueCount ? f.words.string() : "";
+            if (Run(Command(c), {.in = in.empty() ? nullptr : in.c_str(), .out = f.output[c].c_str()}) != 0)
+                std::abort();
+        }
+        return f;
+    }();
+    return files;
 }
 
 void BM_Cli(benchmark::State &state)
 {
-    const std::string word = WordFor(state);
+    const int c = int(state.range(0));
+    const auto command = Command(c);
     for (auto _ : state) {
-        if (Run({TYPONAUT_CLI, word}, {nullptr, "/dev/null"}) != 0)
+        if (RunIntoPipe(command, InputFor(c)) != 0)
             state.SkipWithError("typonaut-cli failed");
     }
 }
 
 void BM_Cat(benchmark::State &state)
 {
-    const std::string list = ListFileFor(state);
-    if (Run({TYPONAUT_CLI, WordFor(state)}, {nullptr, list.c_str()}) != 0)
-        state.SkipWithError("typonaut-cli failed");
+    const std::vector<std::string> command = {"cat", TheFiles().output[state.range(0)].string()};
     for (auto _ : state) {
-        if (Run({"cat", list}, {nullptr, "/dev/null"}) != 0)
+        if (RunIntoPipe(command, nullptr) != 0)
             state.SkipWithError("cat failed");
     }
-    std::remove(list.c_str());
 }
 
-// The file stays in the page cache from one repetition to the next.
-BENCHMARK(BM_Cli)->Args({300, Ascii})->Args({300, Mixed})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(BM_Cat)->Args({300, Ascii})->Args({300, Mixed})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+// What --unique --count cost before it counted from the word: each entry
+// of the list made and asked whether it is the first with its text.
+void BM_WalkCount(benchmark::State &state)
+{
+    const typonaut::PositionedWord<char> word(WordOf(int(state.range(0))));
+    for (auto _ : state) {
+        const typonaut::FirstOccurrences<char> firsts(word);
+        std::size_t count = 0;
+        typonaut::StreamMisspellEntries(word, [&](const typonaut::Entry<char> &entry) {
+            count += firsts.isFirst(entry.origin()) ? 1 : 0;
+            return true;
+        });
+        benchmark::DoNotOptimize(count);
+    }
+}
+
+void BM_CliUniqueCount(benchmark::State &state)
+{
+    const std::vector<std::string> command = {TYPONAUT_CLI, "--unique", "--count", WordOf(int(state.range(0)))};
+    for (auto _ : state) {
+        if (RunIntoPipe(command, nullptr) != 0)
+            state.SkipWithError("typonaut-cli failed");
+    }
+}
+
+// The files stay in the page cache from one repetition to the next.
+BENCHMARK(BM_Cli)->DenseRange(0, Cases - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Cat)->DenseRange(0, Cases - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CliUniqueCount)->Arg(LongLength)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WalkCount)->Arg(LongLength)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void PrintRatio(const RatioReporter &reporter, const char *what, int c)
+{
+    std::string args = "/";
+    args += std::to_string(c);
+    const double a = reporter.seconds("BM_Cli" + args), b = reporter.seconds("BM_Cat" + args);
+    if (a > 0 && b > 0)
+        std::printf("cli/cat time ratio %s: %.2f\n", what, a / b);
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    TheFiles();
     RatioReporter reporter;
     if (!reporter.RunBenchmarks(argc, argv, 9))
         return 1;
-    reporter.PrintRatio("cli/cat", "BM_Cli", "BM_Cat", 300, "", "/0");
-    reporter.PrintRatio("cli/cat", "BM_Cli", "BM_Cat", 300, ", non-ASCII word", "/1");
+    PrintRatio(reporter, "at 300 characters", Ascii);
+    PrintRatio(reporter, "at 300 characters, non-ASCII word", Mixed);
+    PrintRatio(reporter, "at 300 characters, tsv", Tsv);
+    PrintRatio(reporter, "for 100,000 words of 5-12 letters", ShortWords);
+    PrintRatio(reporter, "for 100,000 words of 5-12 letters, --unique --count", ShortUniqueCount);
+    reporter.PrintRatio("cli/walk", "BM_CliUniqueCount", "BM_WalkCount", LongLength, ", --unique --count");
     return 0;
 }
