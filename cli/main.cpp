@@ -296,7 +296,7 @@ public:
     // committed; nothing when the buffer cannot hold that many.
     char *reserve(std::size_t size)
     {
-        if (size > Size - used_)
+        if (size > Size - used_ || used_ >= FlushAt)
             flush();
         return size <= Size ? buffer_.get() + used_ : nullptr;
     }
@@ -324,6 +324,11 @@ private:
     }
 
     static constexpr std::size_t Size = 1 << 20;
+    // Written in pieces of a pipe's default capacity, 64 KiB: a write that
+    // fits returns at once, and the buffer's used part stays in the cache.
+    // A list of short words into a pipe took 1.4 times as long in writes of
+    // 1 MiB.
+    static constexpr std::size_t FlushAt = 1 << 16;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool closed_ = false;
@@ -349,7 +354,7 @@ public:
         out_.put(lineEnd());
     }
 
-    void putEntry(std::string_view word, const typonaut::Entry<char> &entry)
+    [[gnu::always_inline]] void putEntry(std::string_view word, const typonaut::Entry<char> &entry)
     {
         if (options_.format != Format::Lines) {
             text_.clear();
@@ -358,6 +363,15 @@ public:
             return;
         }
         const std::string_view end = lineEnd();
+        if (entry.isShort()) {
+            // The slack of the fixed-size copies holds the line end too.
+            if (char *at = out_.reserve(entry.maxSize() + typonaut::ShortUnits<char>)) {
+                at = entry.copyShortTo(at);
+                std::memcpy(at, end.data(), 2);
+                out_.commit(at + end.size());
+                return;
+            }
+        }
         if (char *at = out_.reserve(entry.maxSize() + end.size())) {
             at = entry.copyTo(at);
             out_.commit(std::copy(end.begin(), end.end(), at));
@@ -373,8 +387,10 @@ public:
         putLine(record_);
     }
 
+    // Two bytes readable either way.
+    std::string_view lineEnd() const { return options_.crlf ? "\r\n" : std::string_view("\n", 1); }
+
 private:
-    std::string_view lineEnd() const { return options_.crlf ? "\r\n" : "\n"; }
 
     const Options &options_;
     Output &out_;
@@ -420,6 +436,11 @@ public:
         // A domain's entries are filtered, so they must be counted.
         if (options_.count && !options_.unique && !options_.compare.domain)
             return count(parts.base);
+        if (plainLines() && parts.base.size() <= typonaut::ShortUnits<char> && (options_.bytes || IsAscii(parts.base))) {
+            // No positions to find, and nothing to allocate.
+            typonaut::SpellShortList(parts.base, printer_.lineEnd(), OutputRoom{out_}, letters_);
+            return WordForm::Ok;
+        }
         const auto positioned =
             options_.bytes ? typonaut::PositionedWord<char>(parts.base) : typonaut::Utf8Word(parts.base);
         if (!positioned)
@@ -429,6 +450,27 @@ public:
     }
 
 private:
+    // Each entry on a line of its own, as it is.
+    bool plainLines() const
+    {
+        return !options_.unique && !options_.count && !options_.compare.domain && options_.format == Format::Lines;
+    }
+
+    static bool IsAscii(std::string_view text)
+    {
+        unsigned char any = 0;
+        for (char c : text)
+            any |= static_cast<unsigned char>(c);
+        return any < 0x80;
+    }
+
+    // Room in the output for SpellShortList, until a reader went away.
+    struct OutputRoom {
+        Output &out;
+        char *reserve(std::size_t size) { return out.ok() ? out.reserve(size) : nullptr; }
+        void commit(char *end) { out.commit(end); }
+    };
+
     // From the word's length alone: no list is made.
     WordForm count(std::string_view word)
     {
@@ -442,6 +484,8 @@ private:
 
     void emit(std::string_view given, const typonaut::PositionedWord<char> &word, std::string_view suffix)
     {
+        if (plainLines())
+            return emitAll(given, word);
         std::optional<typonaut::FirstOccurrences<char>> firsts;
         if (options_.unique)
             firsts.emplace(word, letters_);
@@ -461,6 +505,19 @@ private:
             letters_);
         if (options_.count)
             printer_.putLine(std::to_string(size));
+    }
+
+    // The common case, in loops of its own with all inlined: an entry of a
+    // short word costs less than a call.
+    [[gnu::flatten]] void emitAll(std::string_view given, const typonaut::PositionedWord<char> &word)
+    {
+        typonaut::StreamMisspellEntries(
+            word,
+            [&](const typonaut::Entry<char> &entry) {
+                printer_.putEntry(given, entry);
+                return out_.ok();
+            },
+            letters_);
     }
 
     // An entry of a domain's base, with the domain's suffix, when that

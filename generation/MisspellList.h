@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -163,17 +164,26 @@ private:
     bool aToZ_ = false;
 };
 
+// A short word's entries are spelled in copies of this many units, fixed
+// at compile time: a call to memmove per piece of a few units cost more
+// than the piece. A word's text can be read this far past its end.
+template <typename Unit>
+inline constexpr std::size_t ShortUnits = 32 / sizeof(Unit);
+
 template <typename Unit>
 class PositionedWord
 {
 public:
     using View = std::basic_string_view<Unit>;
 
-    PositionedWord() : starts_{0} {}
+    PositionedWord() : text_(Padding, Unit(0)), starts_{0} {}
 
     // One position a unit: 8-bit text, or UTF-32.
-    explicit PositionedWord(View units) : text_(units)
+    explicit PositionedWord(View units)
     {
+        text_.reserve(units.size() + Padding);
+        text_.assign(units);
+        text_.append(Padding, Unit(0));
         starts_.reserve(units.size() + 1);
         for (std::size_t i = 0; i <= units.size(); ++i)
             starts_.push_back(i);
@@ -183,12 +193,13 @@ public:
     PositionedWord(std::basic_string<Unit> text, std::vector<std::size_t> starts)
         : text_(std::move(text)), starts_(std::move(starts))
     {
+        text_.append(Padding, Unit(0));
     }
 
     std::size_t size() const { return starts_.size() - 1; }
-    View text() const { return text_; }
+    View text() const { return View(text_.data(), text_.size() - Padding); }
     // Every position one unit, as in ASCII text.
-    bool oneUnitEach() const { return size() == text_.size(); }
+    bool oneUnitEach() const { return size() == text().size(); }
 
     // Positions [from, to), counted from 0.
     View range(std::size_t from, std::size_t to) const
@@ -211,19 +222,21 @@ public:
 
     PositionedWord withoutSpaces() const
     {
-        PositionedWord result;
+        std::basic_string<Unit> text;
+        std::vector<std::size_t> starts{0};
         for (std::size_t p = 0; p < size(); ++p) {
             if (!isSpace(p)) {
-                result.text_.append(at(p));
-                result.starts_.push_back(result.text_.size());
+                text.append(at(p));
+                starts.push_back(text.size());
             }
         }
-        return result;
+        return PositionedWord(std::move(text), std::move(starts));
     }
 
 private:
+    static constexpr std::size_t Padding = ShortUnits<Unit>;
     static constexpr Unit space_[1] = {Unit(' ')};
-    std::basic_string<Unit> text_;
+    std::basic_string<Unit> text_; // then Padding zeros
     std::vector<std::size_t> starts_;
 };
 
@@ -265,47 +278,15 @@ public:
     }
 
     // Writes the text at `out`, which has room for size() units, and
-    // returns its end. Always inlined: in the loop of one series the
-    // switch then folds away, which the builder benchmark shows.
-    [[gnu::always_inline]] Unit *copyTo(Unit *out) const
-    {
-        const PositionedWord<Unit> &w = word_;
-        const std::size_t p = this->p();
-        switch (origin_.series) {
-        case Series::Deletion:
-            return Copy(w.after(p), Copy(w.before(p), out));
-        case Series::Substitution:
-            if (w.at(p).size() == 1 && letter_.size() == 1) {
-                // Characters of one unit: the letter takes its place.
-                Unit *end = Copy(w.text(), out);
-                out[w.before(p).size()] = letter_[0];
-                return end;
-            }
-            return Copy(w.after(p), PutLetter(Copy(w.before(p), out)));
-        case Series::Insertion:
-            return Copy(w.from(p), PutLetter(Copy(w.before(p), out)));
-        case Series::Exchange:
-            break;
-        }
-        const std::size_t q = origin_.q - 1;
-        if (w.oneUnitEach()) {
-            // Two units change places.
-            Unit *end = Copy(w.text(), out);
-            out[p] = w.text()[q];
-            out[q] = w.text()[p];
-            return end;
-        }
-        if (w.at(p).size() == w.at(q).size()) {
-            // Two characters of one width: all else stays where it was.
-            Unit *end = Copy(w.text(), out);
-            Copy(w.at(q), out + w.before(p).size());
-            Copy(w.at(p), out + w.before(q).size());
-            return end;
-        }
-        out = Copy(w.at(q), Copy(w.before(p), out));
-        out = Copy(w.at(p), Copy(w.range(p + 1, q), out));
-        return Copy(w.after(q), out);
-    }
+    // returns its end.
+    [[gnu::always_inline]] Unit *copyTo(Unit *out) const { return spell<false>(out); }
+
+    // A word of at most ShortUnits units.
+    bool isShort() const { return word_.text().size() <= ShortUnits<Unit>; }
+    // For a short word: the same in copies of ShortUnits units, so `out`
+    // needs room for size() + ShortUnits units, and what lies past the
+    // returned end is garbage.
+    [[gnu::always_inline]] Unit *copyShortTo(Unit *out) const { return spell<true>(out); }
 
     template <typename String>
     void appendTo(String &out) const
@@ -322,18 +303,69 @@ public:
     }
 
 private:
-    static Unit *Copy(std::basic_string_view<Unit> piece, Unit *out)
+    // Always inlined: in the loop of one series the switch then folds away,
+    // which the builder benchmark shows.
+    template <bool Short>
+    [[gnu::always_inline]] Unit *spell(Unit *out) const
     {
+        const PositionedWord<Unit> &w = word_;
+        const std::size_t p = this->p();
+        switch (origin_.series) {
+        case Series::Deletion:
+            return Copy<Short>(w.after(p), Copy<Short>(w.before(p), out));
+        case Series::Substitution:
+            if (w.at(p).size() == 1 && letter_.size() == 1) {
+                // Characters of one unit: the letter takes its place.
+                Unit *end = Copy<Short>(w.text(), out);
+                out[w.before(p).size()] = letter_[0];
+                return end;
+            }
+            return Copy<Short>(w.after(p), PutLetter(Copy<Short>(w.before(p), out)));
+        case Series::Insertion:
+            return Copy<Short>(w.from(p), PutLetter(Copy<Short>(w.before(p), out)));
+        case Series::Exchange:
+            break;
+        }
+        const std::size_t q = origin_.q - 1;
+        if (w.oneUnitEach()) {
+            // Two units change places.
+            Unit *end = Copy<Short>(w.text(), out);
+            out[p] = w.text()[q];
+            out[q] = w.text()[p];
+            return end;
+        }
+        if (w.at(p).size() == w.at(q).size()) {
+            // Two characters of one width: all else stays where it was, so
+            // they are copied in their own size.
+            Unit *end = Copy<Short>(w.text(), out);
+            Copy<false>(w.at(q), out + w.before(p).size());
+            Copy<false>(w.at(p), out + w.before(q).size());
+            return end;
+        }
+        out = Copy<Short>(w.at(q), Copy<Short>(w.before(p), out));
+        out = Copy<Short>(w.at(p), Copy<Short>(w.range(p + 1, q), out));
+        return Copy<Short>(w.after(q), out);
+    }
+
+    // A piece of the word: with Short, in one copy of ShortUnits units.
+    template <bool Short>
+    [[gnu::always_inline]] static Unit *Copy(std::basic_string_view<Unit> piece, Unit *out)
+    {
+        if constexpr (Short) {
+            std::memcpy(out, piece.data(), ShortUnits<Unit> * sizeof(Unit));
+            return out + piece.size();
+        }
         return std::copy(piece.begin(), piece.end(), out);
     }
-    // One unit stored, not copied: a..z is all of one unit.
+    // One unit stored, not copied: a..z is all of one unit. The letter's
+    // units are not padded, so never copied in a fixed size.
     Unit *PutLetter(Unit *out) const
     {
         if (letter_.size() == 1) {
             *out = letter_[0];
             return out + 1;
         }
-        return Copy(letter_, out);
+        return std::copy(letter_.begin(), letter_.end(), out);
     }
     std::size_t p() const { return origin_.p - 1; }
 
@@ -431,6 +463,119 @@ MisspellList<Unit> BuildMisspellList(const PositionedWord<Unit> &word,
         },
         letters);
     return list;
+}
+
+namespace detail {
+
+// One round of SpellShortList: `w` holds the word's n units, then at least
+// ShortUnits more.
+template <typename Unit, typename Sink, typename UnitsOf>
+bool SpellShortSeries(const Unit *w, std::size_t n, const Unit (&end)[2], std::size_t endSize, Sink &sink,
+                      std::size_t k, UnitsOf unitsOf, std::size_t widest)
+{
+    constexpr std::size_t S = ShortUnits<Unit>;
+    constexpr std::size_t Batch = 32; // letters a reservation, so that a wide alphabet needs no more room
+    const auto putEnd = [&](Unit *at) {
+        std::memcpy(at, end, sizeof end);
+        return at + endSize;
+    };
+    // Room for `entries` entries of at most `units` units each.
+    const auto room = [&](std::size_t entries, std::size_t units) { return sink.reserve(entries * (units + endSize) + S); };
+
+    Unit *at = room(n, n);
+    if (!at)
+        return false;
+    for (std::size_t p = 0; p < n; ++p) {
+        std::memcpy(at, w, S * sizeof(Unit));
+        std::memcpy(at + p, w + p + 1, S * sizeof(Unit));
+        at = putEnd(at + n - 1);
+    }
+    sink.commit(at);
+
+    // The letter put in at p in place of its character (`replace`), or
+    // before it.
+    const auto putIn = [&](std::size_t p, std::size_t c0, std::size_t c1, bool replace, Unit *at) {
+        for (std::size_t c = c0; c < c1; ++c) {
+            const std::basic_string_view<Unit> letter = unitsOf(c);
+            std::memcpy(at, w, S * sizeof(Unit));
+            if (letter.size() == 1 && replace) {
+                at[p] = letter[0];
+                at = putEnd(at + n);
+                continue;
+            }
+            Unit *rest = std::copy(letter.begin(), letter.end(), at + p);
+            std::memcpy(rest, w + p + (replace ? 1 : 0), S * sizeof(Unit));
+            at = putEnd(rest + n - p - (replace ? 1 : 0));
+        }
+        return at;
+    };
+    const auto series = [&](std::size_t positions, bool replace) {
+        for (std::size_t p = 0; p < positions; ++p) {
+            for (std::size_t c0 = 0; c0 < k; c0 += Batch) {
+                const std::size_t c1 = std::min(k, c0 + Batch);
+                Unit *at = room(c1 - c0, n + widest);
+                if (!at)
+                    return false;
+                sink.commit(putIn(p, c0, c1, replace, at));
+            }
+        }
+        return true;
+    };
+    if (!series(n, true) || !series(n + 1, false))
+        return false;
+
+    for (std::size_t p = 0; p + 1 < n; ++p) {
+        Unit *at = room(n - 1 - p, n);
+        if (!at)
+            return false;
+        for (std::size_t q = p + 1; q < n; ++q) {
+            std::memcpy(at, w, S * sizeof(Unit));
+            at[p] = w[q];
+            at[q] = w[p];
+            at = putEnd(at + n);
+        }
+        sink.commit(at);
+    }
+    return true;
+}
+
+} // namespace detail
+
+// The texts of the list of a word of one unit a position (8-bit text,
+// ASCII in UTF-8, UTF-32) and at most ShortUnits units, in list order,
+// each followed by `end` (one or two units), written where
+// `sink.reserve(units)` says, at most 2,048 units at a time (nullptr
+// stops it), and handed back with `sink.commit(end)`. What
+// StreamMisspellEntries gives, without an Entry each: a short word's
+// entry is a few stores, fewer than an Entry's own bookkeeping. False
+// when the sink stopped it.
+template <typename Unit, typename Sink>
+bool SpellShortList(std::basic_string_view<Unit> word, std::basic_string_view<Unit> end, Sink &&sink,
+                    const Letters<Unit> &letters = Letters<Unit>::AToZ())
+{
+    constexpr std::size_t S = ShortUnits<Unit>;
+    Unit w[2 * S] = {};
+    std::copy(word.begin(), word.end(), w);
+    const Unit lineEnd[2] = {end[0], end.size() > 1 ? end[1] : Unit(0)};
+    std::size_t widest = 1;
+    for (std::size_t c = 0; c < letters.size(); ++c)
+        widest = std::max(widest, letters.units(c).size());
+    const auto round = [&](std::size_t n) {
+        static constexpr Unit AToZ[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',
+                                        'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z'};
+        if (letters.isAToZ())
+            return detail::SpellShortSeries(
+                w, n, lineEnd, end.size(), sink, DefaultLetters,
+                [](std::size_t c) { return std::basic_string_view<Unit>(AToZ + c, 1); }, 1);
+        return detail::SpellShortSeries(
+            w, n, lineEnd, end.size(), sink, letters.size(), [&letters](std::size_t c) { return letters.units(c); },
+            widest);
+    };
+    if (!round(word.size()))
+        return false;
+    // Then the same for the word without its spaces.
+    const Unit *compact = std::remove(w, w + word.size(), Unit(' '));
+    return compact == w + word.size() || round(std::size_t(compact - w));
 }
 
 namespace detail {

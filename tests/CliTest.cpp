@@ -184,6 +184,31 @@ TEST(Cli, Options)
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
+// A word of at most 32 bytes, one a character, is spelled apart from the
+// others: each side of that length, with line ends and letters of one and
+// two bytes, the space among them.
+TEST(Cli, ShortAndLongWordsAreListedAlike)
+{
+    const std::string w31(31, 'a'), w32 = "ab cd" + std::string(27, 'e'), w33 = std::string(32, 'x') + "y";
+    const auto listOf = [](const std::string &word, const std::u32string &letters) {
+        return typonaut::BuildMisspellList(*typonaut::Utf8Word(word), typonaut::Utf8Letters(letters));
+    };
+    const std::u32string spaced = U"b \u00E9";
+    ExpectRows({
+        {"at 31, 32 and 33 bytes", {"--", w31, w32, w33}, "",
+         Lines(typonaut::BuildMisspellList(w31)) + Lines(typonaut::BuildMisspellList(w32))
+             + Lines(typonaut::BuildMisspellList(w33)),
+         0},
+        {"on standard input with CR LF and an alphabet", {"--crlf", "-a", "b \xC3\xA9"}, w32 + "\n" + w33 + "\nq r\n",
+         Lines(listOf(w32, spaced), "\r\n") + Lines(listOf(w33, spaced), "\r\n") + Lines(listOf("q r", spaced), "\r\n"),
+         0},
+        {"not ASCII", {"a" + EAcute + "b"}, "",
+         Lines(listOf("a" + EAcute + "b", U"abcdefghijklmnopqrstuvwxyz")), 0},
+        {"bytes above ASCII", {"--bytes", "-a", "b" + EAcute, "\xFFt" + EAcute}, "",
+         Lines(typonaut::BuildMisspellList("\xFFt" + EAcute, typonaut::ByteLetters(U"b\u00E9"))), 0},
+    });
+}
+
 TEST(Cli, BadOptionsAreNamedAndPointToHelp)
 {
     struct Case {

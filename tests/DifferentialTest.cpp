@@ -159,6 +159,75 @@ void CheckOrigins(const std::basic_string<Char> &word, const std::u32string &let
         encoded);
 }
 
+// A short word's entries spelled in fixed-size copies are the list's, and
+// no copy writes past the room it was given: for each entry on its own,
+// and for the whole list written in rooms that a sink hands out, with one
+// and two units of line end, and a sink that stops it.
+template <typename Unit>
+void CompareShortSpelling(const typonaut::PositionedWord<Unit> &word, const typonaut::Letters<Unit> &letters,
+                          const std::vector<std::basic_string<Unit>> &expected, const std::string &described)
+{
+    using View = std::basic_string_view<Unit>;
+    static constexpr std::size_t Slack = typonaut::ShortUnits<Unit>, Guard = 16;
+    static constexpr Unit Untouched = Unit(1); // in none of the words or alphabets here
+    const auto untouched = [&](const Unit *from, const Unit *to) {
+        return std::all_of(from, to, [&](Unit u) { return u == Untouched; });
+    };
+    if (word.text().size() > Slack)
+        return;
+    std::size_t i = 0;
+    typonaut::StreamMisspellEntries(
+        word,
+        [&](const typonaut::Entry<Unit> &entry) {
+            std::vector<Unit> room(entry.size() + Slack + Guard, Untouched);
+            const Unit *end = entry.copyShortTo(room.data());
+            EXPECT_EQ(View(room.data(), std::size_t(end - room.data())), View(expected.at(i)))
+                << "entry " << i << " of " << described;
+            EXPECT_TRUE(untouched(room.data() + entry.size() + Slack, room.data() + room.size()))
+                << "entry " << i << " of " << described << " wrote past its room";
+            ++i;
+            return !::testing::Test::HasFailure();
+        },
+        letters);
+    if (!word.oneUnitEach())
+        return;
+    const Unit lf[] = {Unit('\n')}, crlf[] = {Unit('\r'), Unit('\n')};
+    for (const View end : {View(lf, 1), View(crlf, 2)}) {
+        std::basic_string<Unit> lines;
+        for (const auto &entry : expected)
+            (lines += entry) += end;
+        struct Sink {
+            std::size_t stopAt; // rooms handed out before it stops
+            std::basic_string<Unit> spelled = {};
+            std::vector<Unit> room = {};
+            std::size_t asked = 0, rooms = 0;
+            Unit *reserve(std::size_t units)
+            {
+                EXPECT_LE(units, 2048u);
+                if (rooms++ == stopAt)
+                    return nullptr;
+                room.assign(units + Guard, Untouched);
+                asked = units;
+                return room.data();
+            }
+            void commit(Unit *end)
+            {
+                EXPECT_LE(std::size_t(end - room.data()), asked);
+                EXPECT_TRUE(std::all_of(room.begin() + std::ptrdiff_t(asked), room.end(),
+                                        [](Unit u) { return u == Untouched; }))
+                    << "wrote past its room";
+                spelled.append(room.data(), end);
+            }
+        };
+        Sink all{std::size_t(-1)};
+        EXPECT_TRUE(typonaut::SpellShortList(word.text(), end, all, letters)) << described;
+        EXPECT_EQ(all.spelled, lines) << described;
+        Sink stopping{2};
+        EXPECT_EQ(typonaut::SpellShortList(word.text(), end, stopping, letters), all.rooms <= 2) << described;
+        EXPECT_EQ(lines.compare(0, stopping.spelled.size(), stopping.spelled), 0) << described;
+    }
+}
+
 template <typename Char>
 void CompareRandomWords(const std::vector<Char> &alphabet, std::uint64_t seed)
 {
@@ -202,6 +271,7 @@ void CompareRandomWords(const std::vector<Char> &alphabet, std::uint64_t seed)
             ASSERT_EQ(typonaut::BuildMisspellList(word, encoded), expected) << Describe(word, letters);
         }
         CheckOrigins(word, letters);
+        CompareShortSpelling(typonaut::PositionedWord<Char>(word), encoded, expected, Describe(word, letters));
         ASSERT_FALSE(::testing::Test::HasFailure());
     }
 }
@@ -286,6 +356,39 @@ TEST(Differential, EncodedWordsGiveTheCodePointList)
         ASSERT_EQ(typonaut::BuildMisspellList(*positioned, utf8Letters), utf8) << Describe(word, letters);
         ASSERT_EQ(typonaut::BuildMisspellList(typonaut::Utf16Word(Utf16Of(word)), utf16Letters), utf16)
             << Describe(word, letters);
+        CompareShortSpelling(*positioned, utf8Letters, utf8, Describe(word, letters));
+        CompareShortSpelling(typonaut::Utf16Word(Utf16Of(word)), utf16Letters, utf16, Describe(word, letters));
+        ASSERT_FALSE(::testing::Test::HasFailure());
+    }
+}
+
+// Short words of one unit a character (ASCII in UTF-8 and UTF-16), up to
+// the longest that is spelled in fixed-size copies and one past it, with
+// letters of one to four units.
+TEST(Differential, ShortWordsSpelledInFixedSizeCopies)
+{
+    const std::uint64_t seed = Seed();
+    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
+    const std::vector<char32_t> alphabet = {U' ', U' ', U'a', U'a', U'b', U'Q'};
+    const std::vector<char32_t> pool = {U' ', U'a', U'b', 0xE9, 0x4E2D, 0x1F600};
+    std::mt19937_64 random(seed);
+    for (int w = 0; w < 400; ++w) {
+        std::u32string word;
+        for (std::size_t n = random() % (typonaut::ShortUnits<char> + 2); n > 0; --n)
+            word.push_back(alphabet[random() % alphabet.size()]);
+        const std::u32string letters = RandomLetters(random, pool);
+        std::vector<std::string> utf8;
+        std::vector<std::u16string> utf16;
+        for (const auto &entry : ReferenceMisspellList(word, LettersOrAToZ(letters))) {
+            utf8.push_back(Utf8Of(entry));
+            utf16.push_back(Utf16Of(entry));
+        }
+        const auto utf8Letters = letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::Utf8Letters(letters);
+        const auto utf16Letters =
+            letters.empty() ? typonaut::Letters<char16_t>::AToZ() : typonaut::Utf16Letters(letters);
+        CompareShortSpelling(*typonaut::Utf8Word(Utf8Of(word)), utf8Letters, utf8, Describe(word, letters));
+        CompareShortSpelling(typonaut::Utf16Word(Utf16Of(word)), utf16Letters, utf16, Describe(word, letters));
+        ASSERT_FALSE(::testing::Test::HasFailure());
     }
 }
 
