@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -115,12 +116,12 @@ struct Options {
     std::vector<Given> given;
 };
 
-const char *RoundName(typonaut::Round round)
+std::string_view RoundName(typonaut::Round round)
 {
     return round == typonaut::Round::Word ? "word" : "nospace";
 }
 
-const char *SeriesName(typonaut::Series series)
+std::string_view SeriesName(typonaut::Series series)
 {
     switch (series) {
     case typonaut::Series::Deletion:
@@ -135,66 +136,134 @@ const char *SeriesName(typonaut::Series series)
     return "exchange";
 }
 
-// A field of a TSV row: tabs, line breaks and backslashes escaped.
-void AppendTsvField(std::string &out, std::string_view text)
+// Whether `text` holds none of the bytes that `special` picks: a loop
+// without an early exit, which the compiler turns into vector compares.
+template <typename Special>
+bool NoneOf(std::string_view text, Special special)
 {
-    for (char c : text) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
+    unsigned char any = 0;
+    for (char c : text)
+        any |= special(static_cast<unsigned char>(c));
+    return any == 0;
 }
 
-// A JSON string (RFC 8259), always valid UTF-8: a byte that is not part
-// of a UTF-8 character, which only --bytes lets in, is written as the
-// escape of its value.
-void AppendJsonString(std::string &out, std::string_view text)
+// The functions below write at `out`, which has room enough (see
+// RecordBound), and return the end: a pointer held in a register, where
+// one in memory would be read again after each byte stored.
+[[gnu::always_inline]] inline char *Put(char *out, std::string_view text)
+{
+    // Most fields are a few bytes: two overlapping moves of a fixed size
+    // cost less than a call to memcpy.
+    const std::size_t n = text.size();
+    const char *from = text.data();
+    if (n >= 8 && n <= 16) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = from[i];
+    } else {
+        std::memcpy(out, from, n);
+    }
+    return out + n;
+}
+
+bool TsvSpecial(unsigned char byte)
+{
+    return (byte == '\t') | (byte == '\n') | (byte == '\r') | (byte == '\\');
+}
+
+// A field of a TSV row: tabs, line breaks and backslashes escaped, at most
+// 2 bytes a byte. What needs no escape is copied whole: a byte at a time,
+// a 300-character word's list spent most of its time here.
+char *AppendTsvField(char *out, std::string_view text)
+{
+    if (NoneOf(text, TsvSpecial))
+        return Put(out, text);
+    for (std::size_t at; (at = std::size_t(std::find_if(text.begin(), text.end(), TsvSpecial) - text.begin())) <
+                         text.size();
+         text.remove_prefix(at + 1)) {
+        out = Put(out, text.substr(0, at));
+        *out++ = '\\';
+        switch (text[at]) {
+        case '\t':
+            *out++ = 't';
+            break;
+        case '\n':
+            *out++ = 'n';
+            break;
+        case '\r':
+            *out++ = 'r';
+            break;
+        default:
+            *out++ = '\\';
+        }
+    }
+    return Put(out, text);
+}
+
+// Not written as it is in JSON: all but printable ASCII and UTF-8.
+bool JsonSpecial(unsigned char byte)
+{
+    return (byte < 0x20) | (byte == '"') | (byte == '\\') | (byte >= 0x80);
+}
+
+// A JSON string (RFC 8259), always valid UTF-8, at most 6 bytes a byte and
+// the quotes: a byte that is not part of a UTF-8 character, which only
+// --bytes lets in, is written as the escape of its value. Printable ASCII
+// is copied whole.
+char *AppendJsonString(char *out, std::string_view text)
 {
     static const char hex[] = "0123456789abcdef";
-    out += '"';
+    *out++ = '"';
     for (std::size_t i = 0; i < text.size();) {
+        const auto special = std::find_if(text.begin() + std::ptrdiff_t(i), text.end(), JsonSpecial);
+        const std::size_t plain = std::size_t(special - text.begin()) - i;
+        out = Put(out, text.substr(i, plain));
+        i += plain;
+        if (i == text.size())
+            break;
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += char(byte);
+            *out++ = '\\';
+            *out++ = char(byte);
         } else if (byte == '\n') {
-            out += "\\n";
+            out = Put(out, "\\n");
         } else if (byte == '\t') {
-            out += "\\t";
+            out = Put(out, "\\t");
         } else if (byte == '\r') {
-            out += "\\r";
-        } else if (byte >= 0x20 && byte < 0x80) {
-            out += char(byte);
+            out = Put(out, "\\r");
         } else if (const std::size_t length = byte >= 0x80 ? typonaut::Utf8SequenceLength(text.substr(i)) : 0) {
-            out.append(text.substr(i, length));
+            out = Put(out, text.substr(i, length));
             i += length;
             continue;
         } else {
-            out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
+            out = Put(out, "\\u00");
+            *out++ = hex[byte >> 4];
+            *out++ = hex[byte & 15];
         }
         ++i;
     }
-    out += '"';
+    *out++ = '"';
+    return out;
+}
+
+// Room for one of the above in a string, then its size cut to what it
+// wrote.
+template <typename Write>
+void AppendWritten(std::string &text, std::size_t bound, Write write)
+{
+    const std::size_t at = text.size();
+    text.resize(at + bound);
+    text.resize(std::size_t(write(text.data() + at) - text.data()));
 }
 
 // One labelled record: the word, the entry and where the entry comes from.
 struct Record {
-    std::string_view word, entry;
+    std::string_view word = {}, entry = {};
     // Not an edit: a name equal to the word under another suffix, or one
     // that reads as the word.
     std::optional<typonaut::Reason> other = {};
@@ -203,7 +272,7 @@ struct Record {
     std::optional<std::string_view> name = {}, suffix = {};
 };
 
-const char *SeriesName(const Record &record)
+std::string_view SeriesName(const Record &record)
 {
     if (record.other == typonaut::Reason::Suffix)
         return "suffix";
@@ -212,52 +281,114 @@ const char *SeriesName(const Record &record)
     return SeriesName(record.origin.series);
 }
 
-void AppendRecord(std::string &out, Format format, const Record &record)
+std::string_view Decimal(std::size_t value, char (&digits)[24])
+{
+    return std::string_view(digits, std::size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+}
+
+// What a caller with all the records of one word's list knows already.
+struct Written {
+    std::string_view word; // as the format writes it, escaped once
+    // The entry when none of its bytes needs an escape, to be spelled in
+    // place of the record's.
+    const typonaut::Entry<char> *entryAsIs = nullptr;
+};
+
+// The most bytes that AppendRecord can write for `record`: an escape
+// takes at most 2 bytes a byte in TSV and 6 in JSON ("\u00XX"), and the
+// rest (names, punctuation, numbers, round and series) less than 256.
+std::size_t RecordBound(Format format, const Record &record, const Written *written)
+{
+    const std::size_t escaped = record.entry.size() + record.letter.size() + record.name.value_or("").size() +
+                                record.suffix.value_or("").size() + (written ? 0 : record.word.size());
+    const std::size_t asIs =
+        written ? written->word.size() + (written->entryAsIs ? written->entryAsIs->maxSize() : 0) : 0;
+    return 256 + (format == Format::Tsv ? 2 : 6) * escaped + asIs;
+}
+
+// One format at a time, so that its choices fold away.
+template <Format RecordFormat>
+char *AppendRecordAs(char *out, const Record &record, const Written *written)
 {
     const typonaut::Origin &o = record.origin;
+    constexpr bool tsv = RecordFormat == Format::Tsv;
     const bool edit = !record.other;
-    const std::string p = std::to_string(o.p), q = std::to_string(o.q);
-    // A field that does not apply is left empty in TSV, null in JSON.
-    const struct {
-        const char *name;
-        std::string_view value;
-        bool quoted;
-        bool applies;
-    } fields[] = {
-        {"word", record.word, true, true},
-        {"entry", record.entry, true, true},
-        {"round", RoundName(o.round), true, true},
-        {"series", SeriesName(record), true, true},
-        {"p", p, false, edit},
-        {"q", q, false, edit && o.series == typonaut::Series::Exchange},
-        {"letter", record.letter, true, edit && o.letter != 0},
-        {"name", record.name.value_or(""), true, record.name.has_value()},
-        {"suffix", record.suffix.value_or(""), true, record.suffix.has_value()},
-    };
-    if (format == Format::Tsv) {
-        for (const auto &field : fields) {
-            if (&field != fields)
-                out += '\t';
-            if (field.applies)
-                AppendTsvField(out, field.value);
+    const bool exchange = edit && o.series == typonaut::Series::Exchange;
+    // Before each field its separator and, in JSON, its name.
+    bool first = true;
+    const auto begin = [&](std::string_view name) {
+        if (tsv) {
+            if (!first)
+                *out++ = '\t';
+        } else {
+            *out++ = first ? '{' : ',';
+            *out++ = '"';
+            out = Put(out, name);
+            out = Put(out, "\":");
         }
-        return;
-    }
-    out += '{';
-    for (const auto &field : fields) {
-        if (&field != fields)
-            out += ',';
-        out += '"';
-        out += field.name;
-        out += "\":";
-        if (!field.applies)
-            out += "null";
-        else if (field.quoted)
-            AppendJsonString(out, field.value);
+        first = false;
+    };
+    // A field that does not apply is left empty in TSV, null in JSON.
+    const auto none = [&] {
+        if (!tsv)
+            out = Put(out, "null");
+    };
+    // Text from the input, escaped.
+    const auto text = [&](std::string_view name, std::optional<std::string_view> value) {
+        begin(name);
+        if (!value)
+            none();
         else
-            out += field.value;
+            out = tsv ? AppendTsvField(out, *value) : AppendJsonString(out, *value);
+    };
+    // A name of our own, which never needs an escape.
+    const auto ours = [&](std::string_view name, std::string_view value) {
+        begin(name);
+        if (!tsv)
+            *out++ = '"';
+        out = Put(out, value);
+        if (!tsv)
+            *out++ = '"';
+    };
+    const auto number = [&](std::string_view name, std::size_t value, bool applies) {
+        begin(name);
+        if (!applies)
+            return none();
+        char digits[24];
+        out = Put(out, Decimal(value, digits));
+    };
+
+    begin("word");
+    if (written)
+        out = Put(out, written->word);
+    else
+        out = tsv ? AppendTsvField(out, record.word) : AppendJsonString(out, record.word);
+    if (written && written->entryAsIs) {
+        begin("entry");
+        if (!tsv)
+            *out++ = '"';
+        out = written->entryAsIs->copyTo(out);
+        if (!tsv)
+            *out++ = '"';
+    } else {
+        text("entry", record.entry);
     }
-    out += '}';
+    ours("round", RoundName(o.round));
+    ours("series", SeriesName(record));
+    number("p", o.p, edit);
+    number("q", o.q, exchange);
+    text("letter", edit && o.letter != 0 ? std::optional(record.letter) : std::nullopt);
+    text("name", record.name);
+    text("suffix", record.suffix);
+    if (!tsv)
+        *out++ = '}';
+    return out;
+}
+
+char *AppendRecord(char *out, Format format, const Record &record, const Written *written = nullptr)
+{
+    return format == Format::Tsv ? AppendRecordAs<Format::Tsv>(out, record, written)
+                                 : AppendRecordAs<Format::Jsonl>(out, record, written);
 }
 
 constexpr const char *NotUtf8 = "not valid UTF-8 (use --bytes to take bytes as they are)";
@@ -354,12 +485,34 @@ public:
         out_.put(lineEnd());
     }
 
-    [[gnu::always_inline]] void putEntry(std::string_view word, const typonaut::Entry<char> &entry)
+    // The word whose entries follow, escaped once for all their records.
+    void beginWord(std::string_view word)
+    {
+        word_ = word;
+        writtenWord_.clear();
+        if (options_.format == Format::Tsv)
+            AppendWritten(writtenWord_, 2 * word.size(), [&](char *out) { return AppendTsvField(out, word); });
+        else if (options_.format == Format::Jsonl)
+            AppendWritten(writtenWord_, 6 * word.size() + 2, [&](char *out) { return AppendJsonString(out, word); });
+        wordAsIs_ = AsIs(word);
+    }
+
+    // An entry of the word begun.
+    [[gnu::always_inline]] void putEntry(const typonaut::Entry<char> &entry)
     {
         if (options_.format != Format::Lines) {
-            text_.clear();
-            entry.appendTo(text_);
-            putRecord({.word = word, .entry = text_, .origin = entry.origin(), .letter = entry.letter()});
+            // An edit of a word with nothing to escape, with a letter with
+            // nothing to escape, has nothing to escape either.
+            if (wordAsIs_ && AsIs(entry.letter())) {
+                const Record record{.word = word_, .origin = entry.origin(), .letter = entry.letter()};
+                const Written written{writtenWord_, &entry};
+                return putRecord(record, &written);
+            }
+            if (entryText_.size() < entry.maxSize())
+                entryText_.resize(entry.maxSize());
+            const std::string_view text(entryText_.data(),
+                                        std::size_t(entry.copyTo(entryText_.data()) - entryText_.data()));
+            putWordRecord({.entry = text, .origin = entry.origin(), .letter = entry.letter()});
             return;
         }
         const std::string_view end = lineEnd();
@@ -380,21 +533,46 @@ public:
         }
     }
 
-    void putRecord(const Record &record)
+    void putRecord(const Record &record, const Written *written = nullptr)
     {
+        const std::string_view end = lineEnd();
+        if (char *at = out_.reserve(RecordBound(options_.format, record, written) + end.size())) {
+            out_.commit(Put(AppendRecord(at, options_.format, record, written), end));
+            return;
+        }
         record_.clear();
-        AppendRecord(record_, options_.format, record);
+        AppendWritten(record_, RecordBound(options_.format, record, written),
+                      [&](char *out) { return AppendRecord(out, options_.format, record, written); });
         putLine(record_);
+    }
+    // A record of the word begun, which `record` leaves out.
+    void putWordRecord(Record record)
+    {
+        record.word = word_;
+        const Written written{writtenWord_};
+        putRecord(record, &written);
     }
 
     // Two bytes readable either way.
     std::string_view lineEnd() const { return options_.crlf ? "\r\n" : std::string_view("\n", 1); }
 
 private:
+    // Written as it is in the format, byte by byte: in JSON only printable
+    // ASCII, as an edit of other bytes (--bytes) can make what is no UTF-8.
+    bool AsIs(std::string_view text) const
+    {
+        const auto special = options_.format == Format::Tsv ? TsvSpecial : JsonSpecial;
+        // A letter is mostly one byte.
+        return text.size() == 1 ? !special(static_cast<unsigned char>(text[0])) : NoneOf(text, special);
+    }
 
     const Options &options_;
     Output &out_;
-    std::string text_, record_; // reused from one record to the next
+    std::string_view word_;
+    std::string writtenWord_;
+    bool wordAsIs_ = false;
+    std::vector<char> entryText_;
+    std::string record_; // reused from one record to the next
 };
 
 // The alphabet given, in the words' encoding: one byte a character with
@@ -485,7 +663,9 @@ private:
     void emit(std::string_view given, const typonaut::PositionedWord<char> &word, std::string_view suffix)
     {
         if (plainLines())
-            return emitAll(given, word);
+            return emitAll(word);
+        if (!options_.count)
+            printer_.beginWord(given);
         std::optional<typonaut::FirstOccurrences<char>> firsts;
         if (options_.unique)
             firsts.emplace(word, letters_);
@@ -496,10 +676,10 @@ private:
                 if (firsts && !firsts->isFirst(entry.origin()))
                     return true;
                 if (options_.compare.domain)
-                    return putDomainEntry(given, entry, suffix, size);
+                    return putDomainEntry(entry, suffix, size);
                 ++size;
                 if (!options_.count)
-                    printer_.putEntry(given, entry);
+                    printer_.putEntry(entry);
                 return out_.ok();
             },
             letters_);
@@ -509,12 +689,12 @@ private:
 
     // The common case, in loops of its own with all inlined: an entry of a
     // short word costs less than a call.
-    [[gnu::flatten]] void emitAll(std::string_view given, const typonaut::PositionedWord<char> &word)
+    [[gnu::flatten]] void emitAll(const typonaut::PositionedWord<char> &word)
     {
         typonaut::StreamMisspellEntries(
             word,
             [&](const typonaut::Entry<char> &entry) {
-                printer_.putEntry(given, entry);
+                printer_.putEntry(entry);
                 return out_.ok();
             },
             letters_);
@@ -522,8 +702,7 @@ private:
 
     // An entry of a domain's base, with the domain's suffix, when that
     // could be a host name, and one that a match would read as it is.
-    bool putDomainEntry(std::string_view given, const typonaut::Entry<char> &entry, std::string_view suffix,
-                        std::size_t &size)
+    bool putDomainEntry(const typonaut::Entry<char> &entry, std::string_view suffix, std::size_t &size)
     {
         text_.clear();
         entry.appendTo(text_);
@@ -539,8 +718,7 @@ private:
         if (options_.format == Format::Lines)
             printer_.putLine(text_);
         else
-            printer_.putRecord(
-                {.word = given, .entry = text_, .origin = entry.origin(), .letter = entry.letter(), .suffix = suffix});
+            printer_.putWordRecord({.entry = text_, .origin = entry.origin(), .letter = entry.letter(), .suffix = suffix});
         return out_.ok();
     }
 

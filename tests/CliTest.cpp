@@ -588,7 +588,25 @@ TEST(Cli, LabelledOutputWithTheOtherOptions)
         return "{\"word\":\"x\",\"entry\":\"" + entry + "\",\"round\":\"word\",\"series\":\"" + series + "\",\"p\":" + p
                + ",\"q\":null,\"letter\":\"\\u00e9\",\"name\":null,\"suffix\":null}\n";
     };
+    // A word that needs no escape, with a letter that does.
+    const auto tsvRow = [](const std::string &entry, const char *series, const char *p, const char *letter) {
+        return "x\t" + entry + "\tword\t" + series + "\t" + p + "\t\t" + letter + "\t\t\n";
+    };
+    const auto quoteRecord = [](const std::string &entry, const std::string &series, const char *p) {
+        return "{\"word\":\"x\",\"entry\":\"" + entry + "\",\"round\":\"word\",\"series\":\"" + series
+               + "\",\"p\":" + p + ",\"q\":null,\"letter\":\"\\\"\",\"name\":null,\"suffix\":null}\n";
+    };
     ExpectRows({
+        {"a backslash as a letter", {"--format=tsv", "-a", "\\\\", "x"}, "",
+         header + "\n" + tsvRow("", "deletion", "1", "") + tsvRow("\\\\", "substitution", "1", "\\\\")
+             + tsvRow("\\\\x", "insertion", "1", "\\\\") + tsvRow("x\\\\", "insertion", "2", "\\\\"),
+         0},
+        {"a quote as a letter", {"--format=jsonl", "-a", "\"", "x"}, "",
+         "{\"word\":\"x\",\"entry\":\"\",\"round\":\"word\",\"series\":\"deletion\",\"p\":1,\"q\":null,\"letter\":null,"
+         "\"name\":null,\"suffix\":null}\n"
+             + quoteRecord("\\\"", "substitution", "1") + quoteRecord("\\\"x", "insertion", "1")
+             + quoteRecord("x\\\"", "insertion", "2"),
+         0},
         {"a letter of two bytes", {"--format=tsv", "-a", EAcute, "x"}, "",
          header + "\nx\t\tword\tdeletion\t1\t\t\t\t\nx\t" + EAcute + "\tword\tsubstitution\t1\t\t" + EAcute
              + "\t\t\nx\t" + EAcute + "x\tword\tinsertion\t1\t\t" + EAcute + "\t\t\nx\tx" + EAcute
