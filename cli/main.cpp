@@ -664,6 +664,11 @@ private:
     {
         if (plainLines())
             return emitAll(word);
+        if (options_.count && options_.unique && !options_.compare.domain) {
+            // From the word: the list has of the order of n^2 entries.
+            printer_.putLine(std::to_string(typonaut::CountFirstOccurrences(word, letters_).total()));
+            return;
+        }
         if (!options_.count)
             printer_.beginWord(given);
         std::optional<typonaut::FirstOccurrences<char>> firsts;

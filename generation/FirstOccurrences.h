@@ -23,6 +23,8 @@
 
 #include "MisspellList.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -33,15 +35,17 @@ class FirstOccurrences
 {
 public:
     explicit FirstOccurrences(const PositionedWord<Unit> &word, const Letters<Unit> &letters = Letters<Unit>::AToZ())
-        : word_(word, Round::Word, letters), compact_(word.withoutSpaces(), Round::NoSpace, letters),
-          spaces_(Spaces(word))
+        : word_(word, Round::Word, letters), spaces_(Spaces(word))
     {
+        // Only a word with spaces has a round without them.
+        if (spaces_.count > 0)
+            compact_.emplace(word.withoutSpaces(), Round::NoSpace, letters);
     }
 
     bool isFirst(const Origin &o) const
     {
         const bool second = o.round == Round::NoSpace;
-        const RoundFacts &f = second ? compact_ : word_;
+        const RoundFacts &f = second ? *compact_ : word_;
         switch (o.series) {
         case Series::Deletion:
             return o.p == 1 || f.word.at(o.p - 2) != f.word.at(o.p - 1);
@@ -129,7 +133,7 @@ private:
         const std::size_t s = spaces_.at[0];
         const bool space = SpacePutIn(o);
         const auto all = [&](std::size_t from, std::size_t to) {
-            return compact_.allSame(from, to) && (space || from > to || compact_.isLetter(from, o.letter));
+            return compact_->allSame(from, to) && (space || from > to || compact_->isLetter(from, o.letter));
         };
         if (o.p <= s)
             return all(o.p, s - 1);
@@ -137,8 +141,133 @@ private:
     }
 
     RoundFacts word_;
-    RoundFacts compact_;
+    std::optional<RoundFacts> compact_;
     SpaceFacts spaces_;
 };
+
+// How many entries of each round and series are the first with their
+// text: what isFirst says of the whole list, counted from the word by the
+// same rules, so in time linear in the word (n log n with characters of
+// several units), where the list has n^2 entries.
+struct FirstCounts {
+    std::uint64_t of[2][4] = {}; // by round, then series
+    std::uint64_t total() const
+    {
+        std::uint64_t sum = 0;
+        for (const auto &round : of) {
+            for (std::uint64_t count : round)
+                sum += count;
+        }
+        return sum;
+    }
+};
+
+namespace detail {
+
+// What one round's counts need of its word.
+struct RoundShape {
+    std::uint64_t n = 0;
+    std::uint64_t runs = 0;       // of equal characters
+    std::uint64_t letters = 0;    // positions whose character the alphabet holds
+    std::uint64_t equalPairs = 0; // pairs of positions with one character
+};
+
+template <typename Unit>
+RoundShape ShapeOf(const PositionedWord<Unit> &w, const Letters<Unit> &letters)
+{
+    using View = std::basic_string_view<Unit>;
+    RoundShape shape;
+    shape.n = w.size();
+    for (std::size_t p = 0; p < w.size(); ++p) {
+        const View c = w.at(p);
+        shape.runs += p == 0 || w.at(p - 1) != c ? 1 : 0;
+        const bool letter =
+            letters.isAToZ() ? c.size() == 1 && c[0] >= Unit('a') && c[0] <= Unit('z') : letters.find(c) != 0;
+        shape.letters += letter ? 1 : 0;
+    }
+    if constexpr (sizeof(Unit) == 1) {
+        if (w.oneUnitEach()) {
+            std::uint64_t seen[256] = {};
+            for (Unit u : w.text())
+                shape.equalPairs += seen[static_cast<unsigned char>(u)]++;
+            return shape;
+        }
+    }
+    std::vector<View> characters;
+    characters.reserve(w.size());
+    for (std::size_t p = 0; p < w.size(); ++p)
+        characters.push_back(w.at(p));
+    std::sort(characters.begin(), characters.end());
+    for (std::size_t i = 0, j; i < characters.size(); i = j) {
+        for (j = i + 1; j < characters.size() && characters[j] == characters[i];)
+            ++j;
+        shape.equalPairs += std::uint64_t(j - i) * (j - i - 1) / 2;
+    }
+    return shape;
+}
+
+} // namespace detail
+
+template <typename Unit>
+FirstCounts CountFirstOccurrences(const PositionedWord<Unit> &word,
+                                  const Letters<Unit> &letters = Letters<Unit>::AToZ())
+{
+    using View = std::basic_string_view<Unit>;
+    static constexpr Unit space[1] = {Unit(' ')};
+    const std::uint64_t k = letters.size();
+    const std::uint64_t spaceIn = letters.isAToZ() || letters.find(View(space, 1)) == 0 ? 0 : 1;
+    FirstCounts counts;
+    // A round by the rules that hold within it: one deletion a run, every
+    // letter put in but the character already there (and beside a run of
+    // it), and of the entries that give the word itself only the first,
+    // which is a substitution when any character is a letter.
+    const auto round = [&](const detail::RoundShape &r, std::uint64_t(&of)[4], bool selfFirst) {
+        const bool substitution = r.letters > 0, exchange = !substitution && r.equalPairs > 0;
+        of[int(Series::Deletion)] = r.runs;
+        of[int(Series::Substitution)] = r.n * k - r.letters + (selfFirst && substitution ? 1 : 0);
+        of[int(Series::Insertion)] = (r.n + 1) * k - r.letters;
+        of[int(Series::Exchange)] = r.n * (r.n - 1) / 2 - r.equalPairs + (selfFirst && exchange ? 1 : 0);
+    };
+    auto &first = counts.of[int(Round::Word)];
+    auto &second = counts.of[int(Round::NoSpace)];
+    round(detail::ShapeOf(word, letters), first, true);
+    std::size_t spaces[2] = {}; // where the first two stand, from 0
+    std::uint64_t count = 0;
+    for (std::size_t p = 0; p < word.size(); ++p) {
+        if (word.isSpace(p) && count++ < 2)
+            spaces[count - 1] = p;
+    }
+    if (count == 0)
+        return counts;
+    const PositionedWord<Unit> compact = word.withoutSpaces();
+    // With one space, deleting it gave the word without spaces, so none
+    // of the entries that give that word is first.
+    round(detail::ShapeOf(compact, letters), second, count != 1);
+    if (count == 1) {
+        const std::size_t s = spaces[0];
+        const std::uint64_t n = compact.size();
+        // A letter in the place of the space: one insertion of each that
+        // the run rule leaves gives it.
+        second[int(Series::Insertion)] -= k - spaceIn;
+        if (spaceIn) {
+            // The space put in beside the place where it stood gives a
+            // deletion of that neighbour.
+            second[int(Series::Substitution)] -= (s >= 1 ? 1 : 0) + (s < n ? 1 : 0);
+            // The space put back where it stood, or anywhere in the runs
+            // on either side, gives the word itself or an exchange of it.
+            std::uint64_t before = 0, after = 0;
+            while (before < s && compact.at(s - 1 - before) == compact.at(s - 1))
+                ++before;
+            while (s + after < n && compact.at(s + after) == compact.at(s))
+                ++after;
+            second[int(Series::Insertion)] -= before + 1 + after;
+        }
+    } else if (count == 2 && spaceIn) {
+        // The space put in where either stood gives a deletion of the
+        // other: one place when they stand side by side.
+        second[int(Series::Insertion)] -= spaces[1] == spaces[0] + 1 ? 1 : 2;
+    }
+    return counts;
+}
 
 } // namespace typonaut

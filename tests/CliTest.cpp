@@ -209,6 +209,27 @@ TEST(Cli, ShortAndLongWordsAreListedAlike)
     });
 }
 
+// --unique --count counts the first occurrences from the word: the lines
+// that --unique writes, for words with none, one, two and three spaces.
+TEST(Cli, UniqueCountIsTheNumberOfUniqueLines)
+{
+    std::mt19937 random(18);
+    const std::string characters = "aab  ";
+    for (int w = 0; w < 40; ++w) {
+        std::string word(1 + random() % 9, 'a');
+        for (char &c : word)
+            c = characters[random() % characters.size()];
+        for (const std::vector<std::string> &alphabet : {std::vector<std::string>{}, {"-a", " ab"}, {"-a", "b" + EAcute}}) {
+            SCOPED_TRACE("word '" + word + "'" + (alphabet.empty() ? "" : " with alphabet " + alphabet[1]));
+            std::vector<std::string> args = alphabet;
+            args.insert(args.end(), {"--unique", "--", word});
+            const std::string unique = RunCli(args).out;
+            args.insert(args.begin(), "--count");
+            EXPECT_EQ(RunCli(args).out, std::to_string(std::count(unique.begin(), unique.end(), '\n')) + "\n");
+        }
+    }
+}
+
 TEST(Cli, BadOptionsAreNamedAndPointToHelp)
 {
     struct Case {

@@ -408,23 +408,33 @@ TEST(Encodings, LoneSurrogateStandsAsReplacementCharacter)
 
 namespace {
 
-// Set-based de-duplication against the rule that needs only the word.
+// Set-based de-duplication against the rule that needs only the word, and
+// against the count of first entries of each round and series made from
+// the word alone.
 template <typename Unit>
 void CompareFirstOccurrences(const typonaut::PositionedWord<Unit> &positioned, const typonaut::Letters<Unit> &letters,
                              const std::string &described)
 {
     const typonaut::FirstOccurrences<Unit> firsts(positioned, letters);
     std::set<std::basic_string<Unit>> seen;
+    typonaut::FirstCounts listed;
     std::size_t i = 0;
     typonaut::StreamMisspellEntries(
         positioned,
         [&](const typonaut::Entry<Unit> &entry) {
             const bool first = seen.insert(entry.str()).second;
             EXPECT_EQ(firsts.isFirst(entry.origin()), first) << "entry " << i << " of " << described;
+            listed.of[int(entry.origin().round)][int(entry.origin().series)] += first ? 1 : 0;
             ++i;
             return !::testing::Test::HasFailure();
         },
         letters);
+    const typonaut::FirstCounts counted = typonaut::CountFirstOccurrences(positioned, letters);
+    for (int round = 0; round < 2; ++round) {
+        for (int series = 0; series < 4; ++series)
+            EXPECT_EQ(counted.of[round][series], listed.of[round][series])
+                << "round " << round << ", series " << series << " of " << described;
+    }
 }
 
 // The word as UTF-32 and as UTF-8, where a letter may be several units.
