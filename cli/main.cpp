@@ -498,7 +498,7 @@ public:
     }
 
     // An entry of the word begun.
-    [[gnu::always_inline]] void putEntry(const typonaut::Entry<char> &entry)
+    void putEntry(const typonaut::Entry<char> &entry)
     {
         if (options_.format != Format::Lines) {
             // An edit of a word with nothing to escape, with a letter with
@@ -515,6 +515,12 @@ public:
             putWordRecord({.entry = text, .origin = entry.origin(), .letter = entry.letter()});
             return;
         }
+        putLineEntry(entry);
+    }
+
+    // An entry on a line of its own.
+    [[gnu::always_inline]] void putLineEntry(const typonaut::Entry<char> &entry)
+    {
         const std::string_view end = lineEnd();
         if (entry.isShort()) {
             // The slack of the fixed-size copies holds the line end too.
@@ -619,8 +625,12 @@ public:
             typonaut::SpellShortList(parts.base, printer_.lineEnd(), OutputRoom{out_}, letters_);
             return WordForm::Ok;
         }
-        const auto positioned =
-            options_.bytes ? typonaut::PositionedWord<char>(parts.base) : typonaut::Utf8Word(parts.base);
+        if (options_.bytes || IsAscii(parts.base)) {
+            oneUnitEach_.assign(parts.base);
+            emit(word, oneUnitEach_, parts.suffix);
+            return WordForm::Ok;
+        }
+        const auto positioned = typonaut::Utf8Word(parts.base);
         if (!positioned)
             return WordForm::NotUtf8;
         emit(word, *positioned, parts.suffix);
@@ -664,6 +674,8 @@ private:
     {
         if (plainLines())
             return emitAll(word);
+        if (options_.unique && !options_.count && !options_.compare.domain && options_.format == Format::Lines)
+            return emitFirsts(word);
         if (options_.count && options_.unique && !options_.compare.domain) {
             // From the word: the list has of the order of n^2 entries.
             printer_.putLine(std::to_string(typonaut::CountFirstOccurrences(word, letters_).total()));
@@ -699,7 +711,22 @@ private:
         typonaut::StreamMisspellEntries(
             word,
             [&](const typonaut::Entry<char> &entry) {
-                printer_.putEntry(entry);
+                printer_.putLineEntry(entry);
+                return out_.ok();
+            },
+            letters_);
+    }
+
+    // So is --unique: in each series' loop the rule for it folds away.
+    [[gnu::flatten]] void emitFirsts(const typonaut::PositionedWord<char> &word)
+    {
+        const typonaut::FirstOccurrences<char> firsts(word, letters_);
+        typonaut::StreamMisspellEntries(
+            word,
+            [&](const typonaut::Entry<char> &entry) {
+                if (!firsts.isFirst(entry.origin()))
+                    return true;
+                printer_.putLineEntry(entry);
                 return out_.ok();
             },
             letters_);
@@ -734,6 +761,7 @@ private:
     const typonaut::Letters<char> given_;
     const typonaut::Letters<char> &letters_;
     std::string compared_, text_;
+    typonaut::PositionedWord<char> oneUnitEach_; // the word of bytes or ASCII, reused
 };
 
 // Hands the bytes read from `fd` to `take` in pieces, each a line without

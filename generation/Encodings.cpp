@@ -126,6 +126,12 @@ PositionedWord<char16_t> Utf16Word(std::u16string_view text)
 
 std::optional<PositionedWord<char>> Utf8Word(std::string_view bytes)
 {
+    // ASCII, most words: a position a byte, and nothing to decode.
+    unsigned char any = 0;
+    for (char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    if (any < 0x80)
+        return PositionedWord<char>(bytes);
     std::vector<std::size_t> starts;
     starts.reserve(bytes.size() + 1);
     for (std::size_t i = 0; i < bytes.size();) {
@@ -136,7 +142,7 @@ std::optional<PositionedWord<char>> Utf8Word(std::string_view bytes)
         i += length;
     }
     starts.push_back(bytes.size());
-    return PositionedWord<char>(std::string(bytes), std::move(starts));
+    return PositionedWord<char>(bytes, std::move(starts));
 }
 
 std::optional<std::size_t> Utf8Length(std::string_view bytes)

@@ -178,6 +178,25 @@ RoundShape ShapeOf(const PositionedWord<Unit> &w, const Letters<Unit> &letters)
     using View = std::basic_string_view<Unit>;
     RoundShape shape;
     shape.n = w.size();
+    if (w.oneUnitEach() && w.size() <= 64) {
+        // A short word's units as they are: most words are short, and a
+        // view and a look-up a position cost more than the rest.
+        const View t = w.text();
+        std::uint8_t seen[256] = {}; // bytes: at most 64 of each
+        for (std::size_t p = 0; p < t.size(); ++p) {
+            const Unit u = t[p];
+            shape.runs += p == 0 || t[p - 1] != u ? 1 : 0;
+            const bool letter = letters.isAToZ() ? u >= Unit('a') && u <= Unit('z') : letters.find(t.substr(p, 1)) != 0;
+            shape.letters += letter ? 1 : 0;
+            if constexpr (sizeof(Unit) == 1) {
+                shape.equalPairs += seen[static_cast<unsigned char>(u)]++;
+            } else {
+                for (std::size_t q = 0; q < p; ++q)
+                    shape.equalPairs += t[q] == u ? 1 : 0;
+            }
+        }
+        return shape;
+    }
     for (std::size_t p = 0; p < w.size(); ++p) {
         const View c = w.at(p);
         shape.runs += p == 0 || w.at(p - 1) != c ? 1 : 0;
@@ -233,8 +252,10 @@ FirstCounts CountFirstOccurrences(const PositionedWord<Unit> &word,
     round(detail::ShapeOf(word, letters), first, true);
     std::size_t spaces[2] = {}; // where the first two stand, from 0
     std::uint64_t count = 0;
+    const bool oneUnitEach = word.oneUnitEach();
     for (std::size_t p = 0; p < word.size(); ++p) {
-        if (word.isSpace(p) && count++ < 2)
+        const bool isSpace = oneUnitEach ? word.text()[p] == Unit(' ') : word.isSpace(p);
+        if (isSpace && count++ < 2)
             spaces[count - 1] = p;
     }
     if (count == 0)

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -179,20 +180,30 @@ public:
     PositionedWord() : text_(Padding, Unit(0)), starts_{0} {}
 
     // One position a unit: 8-bit text, or UTF-32.
-    explicit PositionedWord(View units)
+    explicit PositionedWord(View units) { assign(units); }
+
+    // The same in the memory this word holds already: a word a line then
+    // allocates nothing.
+    void assign(View units)
     {
         text_.reserve(units.size() + Padding);
         text_.assign(units);
         text_.append(Padding, Unit(0));
-        starts_.reserve(units.size() + 1);
-        for (std::size_t i = 0; i <= units.size(); ++i)
-            starts_.push_back(i);
+        starts_.resize(units.size() + 1);
+        std::iota(starts_.begin(), starts_.end(), std::size_t(0));
     }
 
     // `starts` holds where each position begins in `text`, then text's size.
     PositionedWord(std::basic_string<Unit> text, std::vector<std::size_t> starts)
         : text_(std::move(text)), starts_(std::move(starts))
     {
+        text_.append(Padding, Unit(0));
+    }
+    // The same from a copy of `text`, made with room for the padding.
+    PositionedWord(View text, std::vector<std::size_t> starts) : starts_(std::move(starts))
+    {
+        text_.reserve(text.size() + Padding);
+        text_.assign(text);
         text_.append(Padding, Unit(0));
     }
 
