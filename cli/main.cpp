@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <getopt.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -501,12 +502,16 @@ private:
 // at the end of the input. `take` returns false to stop. Returns 0, or
 // the error that stopped the reading (after the line that it cut short).
 // Not getline: it grows a line without bound, and takes a line that does
-// not fit in memory for the end of the input.
-template <typename Take>
-int ReadPieces(int fd, Take &&take)
+// not fit in memory for the end of the input. `idle` is called before a
+// read that would wait (a pipe or terminal with nothing in it yet).
+template <typename Take, typename Idle>
+int ReadPieces(int fd, Take &&take, Idle &&idle)
 {
     char block[1 << 16];
     for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 0) == 0)
+            idle();
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR)
             continue;
@@ -532,9 +537,10 @@ struct LinesEnd {
 };
 
 // Hands each line of `fd` to `take`, without its line break and a CR
-// before it, skipping blank lines. `take` returns false to stop.
-template <typename Take>
-LinesEnd ForEachLine(int fd, Take &&take)
+// before it, skipping blank lines. `take` returns false to stop; `idle`
+// as for ReadPieces.
+template <typename Take, typename Idle>
+LinesEnd ForEachLine(int fd, Take &&take, Idle &&idle)
 {
     std::string held; // a line that spans blocks
     std::size_t number = 1;
@@ -562,8 +568,14 @@ LinesEnd ForEachLine(int fd, Take &&take)
         held.clear();
         ++number;
         return going;
-    });
+    }, idle);
     return end;
+}
+
+template <typename Take>
+LinesEnd ForEachLine(int fd, Take &&take)
+{
+    return ForEachLine(fd, take, [] {});
 }
 
 // The positions and spaces of a line that comes in pieces, in constant
@@ -755,7 +767,7 @@ int CountLines(const Options &options, Output &out, Failures &fail)
         line.clear();
         ++number;
         return out.ok();
-    });
+    }, [&] { out.flush(); });
 }
 
 // --match: the names on standard input that are entries of the list of a
@@ -850,7 +862,7 @@ int RunMatch(const Options &options, Output &out, const typonaut::Names &names)
                                .suffix = suffix});
         }
         return out.ok();
-    });
+    }, [&] { out.flush(); });
     fail(end, "line", "standard input");
     if (options.count)
         printer.putLine(std::to_string(records));
@@ -1042,7 +1054,7 @@ int Run(int argc, char *argv[])
     if (options.count && !options.unique && !options.compare.any())
         end.error = CountLines(options, out, fail);
     else
-        end = ForEachLine(STDIN_FILENO, listLine);
+        end = ForEachLine(STDIN_FILENO, listLine, [&] { out.flush(); });
     fail(end, "line", "standard input");
     return Finish(out, fail.status());
 }

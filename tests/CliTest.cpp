@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -321,6 +323,50 @@ TEST(Cli, ReaderThatStopsEarlyEndsTheRunQuietly)
     close(pipeFds[0]);
     EXPECT_EQ(Wait(pid), 0);
     EXPECT_EQ(Slurp(err.path), "");
+}
+
+// A feed that stays open (tail -f): what a line gives is out before the
+// next line comes, not when a buffer fills or the input ends.
+TEST(Cli, OutputIsHandedOnWhenTheInputWaits)
+{
+    const struct {
+        const char *name;
+        std::vector<std::string> args;
+        std::string line, out;
+    } cases[] = {
+        {"names", {"--match", "paypal"}, "paypa\n", "paypa\n"},
+        {"words", {}, "a\n", Lines(typonaut::BuildMisspellList("a"))},
+        {"counts", {"--count"}, "cat\n", "188\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int in[2], out[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        Streams streams;
+        streams.inFd = in[0];
+        streams.outFd = out[1];
+        std::vector<std::string> command = {TYPONAUT_CLI};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        const pid_t pid = Start(command, streams);
+        ASSERT_GT(pid, 0);
+        close(in[0]);
+        close(out[1]);
+        ASSERT_EQ(write(in[1], c.line.data(), c.line.size()), ssize_t(c.line.size()));
+        std::string got;
+        // Generous: only a program that holds its output waits this long.
+        for (pollfd ready{out[0], POLLIN, 0}; got.size() < c.out.size() && poll(&ready, 1, 20000) == 1;) {
+            char block[4096];
+            const ssize_t n = read(out[0], block, sizeof block);
+            if (n <= 0)
+                break;
+            got.append(block, std::size_t(n));
+        }
+        EXPECT_EQ(got, c.out);
+        close(in[1]);
+        close(out[0]);
+        EXPECT_EQ(Wait(pid), 0);
+    }
 }
 
 TEST(Cli, FailedWriteIsAnError)
