@@ -18,20 +18,66 @@ Names::WordForm NameMatcher::add(std::string_view word)
         return form;
     if (!ToCharacters(parts.base, bytes_, characters_))
         return Names::WordForm::NotUtf8;
-    const auto id = std::uint32_t(words_.size());
     matcher_.add(characters_);
-    if (names_.options().confusables) {
+    key_.clear();
+    if (names_.options().confusables)
         names_.confusableKey(parts.base, key_);
-        byKey_[key_].push_back(id);
-    }
-    words_.push_back({std::string(parts.base), std::string(parts.suffix)});
+    words_.push_back({std::string(parts.base), std::string(parts.suffix), key_});
     return form;
 }
 
 void NameMatcher::build()
 {
     matcher_.build();
+    if (names_.options().confusables)
+        byKey_.build(words_);
     seenAt_.assign(words_.size(), 0);
+}
+
+namespace {
+
+std::uint64_t HashOf(std::string_view key)
+{
+    // Never 0, which marks an empty slot.
+    return std::hash<std::string_view>()(key) | 1;
+}
+
+} // namespace
+
+void NameMatcher::KeyIndex::build(const std::vector<Word> &words)
+{
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    for (std::size_t id = 0; id < words.size(); ++id)
+        keyed.emplace_back(HashOf(words[id].key), std::uint32_t(id));
+    std::sort(keyed.begin(), keyed.end());
+    std::size_t capacity = 16;
+    while (capacity < 2 * keyed.size())
+        capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    ids_.clear();
+    for (std::size_t i = 0; i < keyed.size();) {
+        const std::uint64_t hash = keyed[i].first;
+        const auto begin = std::uint32_t(ids_.size());
+        for (; i < keyed.size() && keyed[i].first == hash; ++i)
+            ids_.push_back(keyed[i].second);
+        std::size_t at = hash & (capacity - 1);
+        while (slots_[at].hash != 0)
+            at = (at + 1) & (capacity - 1);
+        slots_[at] = {hash, begin, std::uint32_t(ids_.size())};
+    }
+}
+
+std::span<const std::uint32_t> NameMatcher::KeyIndex::find(std::uint64_t hash) const
+{
+    if (slots_.empty())
+        return {};
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+        const Slot &slot = slots_[at];
+        if (slot.hash == hash)
+            return std::span(ids_).subspan(slot.begin, slot.end - slot.begin);
+        if (slot.hash == 0)
+            return {};
+    }
 }
 
 bool NameMatcher::seen(std::size_t word)
@@ -57,11 +103,8 @@ void NameMatcher::byEdit(std::string_view part, std::string_view suffix, std::ve
 void NameMatcher::byKey(std::string_view part, std::string_view suffix, std::vector<NameMatch> &matches)
 {
     names_.confusableKey(part, key_);
-    const auto found = byKey_.find(key_);
-    if (found == byKey_.end())
-        return;
-    for (std::uint32_t word : found->second) {
-        if (!seen(word))
+    for (std::uint32_t word : byKey_.find(HashOf(key_))) {
+        if (words_[word].key == key_ && !seen(word))
             matches.push_back({word, Reason::Confusable, Origin{}, part, suffix});
     }
 }

@@ -12,9 +12,9 @@
 #include "Matcher.h"
 #include "Names.h"
 
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace typonaut {
@@ -47,7 +47,24 @@ public:
 
 private:
     struct Word {
-        std::string base, suffix;
+        std::string base, suffix, key;
+    };
+    // The words by their confusable keys' hashes, laid out flat: most
+    // names look up a key that no word has, and pay one cache miss.
+    class KeyIndex
+    {
+    public:
+        void build(const std::vector<Word> &words);
+        // The words whose key hashes to `hash`, for the caller to check.
+        std::span<const std::uint32_t> find(std::uint64_t hash) const;
+
+    private:
+        struct Slot {
+            std::uint64_t hash = 0;
+            std::uint32_t begin = 0, end = 0; // in ids_; empty: none
+        };
+        std::vector<Slot> slots_;
+        std::vector<std::uint32_t> ids_;
     };
 
     void byEdit(std::string_view part, std::string_view suffix, std::vector<NameMatch> &matches);
@@ -58,7 +75,7 @@ private:
     bool bytes_;
     Matcher matcher_;
     std::vector<Word> words_;
-    std::unordered_map<std::string, std::vector<std::uint32_t>> byKey_;
+    KeyIndex byKey_;
     // Scratch for one name.
     std::string compared_, key_;
     Characters characters_;

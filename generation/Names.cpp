@@ -183,12 +183,21 @@ bool Names::compared(std::string_view line, std::string &out, std::string_view &
 
 DomainParts Names::split(std::string_view form) const
 {
-    // libpsl reads a C string.
-    const std::string text(form);
-    const char *suffix = icu_->suffixes ? psl_unregistrable_domain(icu_->suffixes, text.c_str()) : nullptr;
+    // libpsl reads a C string; a host name fits on the stack.
+    char shortText[256];
+    std::string longText;
+    const char *text = shortText;
+    if (form.size() < sizeof shortText) {
+        std::copy(form.begin(), form.end(), shortText);
+        shortText[form.size()] = 0;
+    } else {
+        longText.assign(form);
+        text = longText.c_str();
+    }
+    const char *suffix = icu_->suffixes ? psl_unregistrable_domain(icu_->suffixes, text) : nullptr;
     if (!suffix)
         return {form, {}};
-    const auto at = std::size_t(suffix - text.c_str());
+    const auto at = std::size_t(suffix - text);
     return {form.substr(0, at == 0 ? 0 : at - 1), form.substr(at)};
 }
 
