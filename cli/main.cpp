@@ -6,6 +6,8 @@
 #include "FirstOccurrences.h"
 #include "Matcher.h"
 #include "MisspellList.h"
+#include "NameMatcher.h"
+#include "Names.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -49,6 +52,15 @@ constexpr const char *Help =
     "record for each name and word, in the order of the words on the command\n"
     "line, labelled as the name first stands in that word's list.\n"
     "\n"
+    "  -i, --ignore-case  compare names and protected words case folded\n"
+    "      --idn       compare valid IDNA domain names in their Unicode form\n"
+    "                  (xn--pypal-4ve.com as pаypal.com); other text as it is\n"
+    "      --domain    take names and words as domain names: the part before\n"
+    "                  the public suffix is edited and compared, under any\n"
+    "                  suffix, subdomains too; implies -i, --idn and, without\n"
+    "                  --alphabet, the letters of ldh and the dot\n"
+    "      --confusables  with --match, also match names that read the same as\n"
+    "                  a protected word (rnicrosoft.com, g00gle.com)\n"
     "  -a, --alphabet=SET  put in the characters of SET, in its order: characters\n"
     "                  and ranges of any Unicode (a-z0-9-), \\ taking the next one\n"
     "                  as it is, or a named set: lower (a-z, the default) or ldh\n"
@@ -59,8 +71,9 @@ constexpr const char *Help =
     "                  --match, of the names (lines) or records (tsv, jsonl)\n"
     "      --crlf      end lines with CR LF, as the window's saved file does\n"
     "      --format=FORMAT  lines (the default: one entry a line), tsv (a header,\n"
-    "                  then word, entry, round, series, p, q and letter a row)\n"
-    "                  or jsonl (one JSON object a line with the same fields)\n"
+    "                  then word, entry, round, series, p, q, letter, name and\n"
+    "                  suffix a row) or jsonl (one JSON object a line with the\n"
+    "                  same fields)\n"
     "  -m, --match     take the WORDs as protected words and match names\n"
     "  -f, --match-file=FILE  also take each line of FILE as a protected word\n"
     "  -u, --unique    drop repeated entries, keeping each first one (not with\n"
@@ -68,10 +81,10 @@ constexpr const char *Help =
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
-    "Exit status: 0 if all went well, 1 if a word was empty or not valid\n"
-    "UTF-8, a line was too long, an input could not be read, the output could\n"
-    "not be written or memory ran out, 2 for a bad option or alphabet or an\n"
-    "unused WORD.\n"
+    "Exit status: 0 if all went well, 1 if a word was empty, not valid UTF-8\n"
+    "or, with --domain, no domain name, a line was too long, an input could not\n"
+    "be read, the output could not be written or memory ran out, 2 for a bad\n"
+    "option or alphabet or an unused WORD.\n"
     "\n"
     "Full documentation: man typonaut-cli\n";
 
@@ -90,6 +103,7 @@ struct Options {
     bool count = false;
     bool bytes = false;
     std::optional<std::u32string> alphabet; // a..z when not given
+    typonaut::CompareOptions compare;
     Format format = Format::Lines;
     bool match = false;
     bool matchFile = false;
@@ -178,11 +192,30 @@ void AppendJsonString(std::string &out, std::string_view text)
     out += '"';
 }
 
-// One labelled record: the word, the entry and where the entry comes from;
-// `letter` is the origin's letter as the entry holds it.
-void AppendRecord(std::string &out, Format format, std::string_view word, std::string_view entry,
-                  const typonaut::Origin &o, std::string_view letter)
+// One labelled record: the word, the entry and where the entry comes from.
+struct Record {
+    std::string_view word, entry;
+    // Not an edit: a name equal to the word under another suffix, or one
+    // that reads as the word.
+    std::optional<typonaut::Reason> other = {};
+    typonaut::Origin origin = {};
+    std::string_view letter = {}; // the origin's letter as the entry holds it
+    std::optional<std::string_view> name = {}, suffix = {};
+};
+
+const char *SeriesName(const Record &record)
 {
+    if (record.other == typonaut::Reason::Suffix)
+        return "suffix";
+    if (record.other == typonaut::Reason::Confusable)
+        return "confusable";
+    return SeriesName(record.origin.series);
+}
+
+void AppendRecord(std::string &out, Format format, const Record &record)
+{
+    const typonaut::Origin &o = record.origin;
+    const bool edit = !record.other;
     const std::string p = std::to_string(o.p), q = std::to_string(o.q);
     // A field that does not apply is left empty in TSV, null in JSON.
     const struct {
@@ -191,13 +224,15 @@ void AppendRecord(std::string &out, Format format, std::string_view word, std::s
         bool quoted;
         bool applies;
     } fields[] = {
-        {"word", word, true, true},
-        {"entry", entry, true, true},
+        {"word", record.word, true, true},
+        {"entry", record.entry, true, true},
         {"round", RoundName(o.round), true, true},
-        {"series", SeriesName(o.series), true, true},
-        {"p", p, false, true},
-        {"q", q, false, o.series == typonaut::Series::Exchange},
-        {"letter", letter, true, o.letter != 0},
+        {"series", SeriesName(record), true, true},
+        {"p", p, false, edit},
+        {"q", q, false, edit && o.series == typonaut::Series::Exchange},
+        {"letter", record.letter, true, edit && o.letter != 0},
+        {"name", record.name.value_or(""), true, record.name.has_value()},
+        {"suffix", record.suffix.value_or(""), true, record.suffix.has_value()},
     };
     if (format == Format::Tsv) {
         for (const auto &field : fields) {
@@ -235,7 +270,8 @@ constexpr const char *NotUtf8 = "not valid UTF-8 (use --bytes to take bytes as t
 // machine's memory.
 constexpr std::size_t MaxLine = std::size_t(1) << 20;
 
-constexpr const char *TsvHeader = "word\tentry\tround\tseries\tp\tq\tletter";
+// Fields are only ever appended: scripts read them by position.
+constexpr const char *TsvHeader = "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix";
 
 // Buffered standard output that notices a reader that went away. Not
 // stdio: entries are spelled straight into the buffer (reserve, commit),
@@ -318,7 +354,7 @@ public:
         if (options_.format != Format::Lines) {
             text_.clear();
             entry.appendTo(text_);
-            putRecord(word, text_, entry.origin(), entry.letter());
+            putRecord({.word = word, .entry = text_, .origin = entry.origin(), .letter = entry.letter()});
             return;
         }
         const std::string_view end = lineEnd();
@@ -330,11 +366,10 @@ public:
         }
     }
 
-    void putRecord(std::string_view word, std::string_view entry, const typonaut::Origin &origin,
-                   std::string_view letter)
+    void putRecord(const Record &record)
     {
         record_.clear();
-        AppendRecord(record_, options_.format, word, entry, origin, letter);
+        AppendRecord(record_, options_.format, record);
         putLine(record_);
     }
 
@@ -360,42 +395,52 @@ std::size_t AlphabetSize(const Options &options)
     return options.alphabet ? options.alphabet->size() : typonaut::DefaultLetters;
 }
 
+using WordForm = typonaut::Names::WordForm;
+
 class Lister
 {
 public:
-    Lister(const Options &options, Output &out)
-        : options_(options), out_(out), printer_(options, out), given_(GivenLetters(options)),
+    // `names` when words are listed in their compared form.
+    Lister(const Options &options, Output &out, const typonaut::Names *names)
+        : options_(options), out_(out), printer_(options, out), names_(names), given_(GivenLetters(options)),
           letters_(options.alphabet ? given_ : typonaut::Letters<char>::AToZ())
     {
         printer_.putHeader();
     }
 
-    // Writes the list (or its size) of one word given as bytes; false when
-    // it is not valid UTF-8 and no output was made.
-    bool list(std::string_view word)
+    // Writes the list (or its size) of one word given as bytes; no output
+    // when it cannot be listed.
+    WordForm list(std::string_view word)
     {
-        if (options_.count && !options_.unique)
-            return count(word);
-        const auto positioned = options_.bytes ? typonaut::PositionedWord<char>(word) : typonaut::Utf8Word(word);
+        typonaut::DomainParts parts{word, {}};
+        if (names_) {
+            if (const WordForm form = names_->wordForm(word, compared_, parts); form != WordForm::Ok)
+                return form;
+        }
+        // A domain's entries are filtered, so they must be counted.
+        if (options_.count && !options_.unique && !options_.compare.domain)
+            return count(parts.base);
+        const auto positioned =
+            options_.bytes ? typonaut::PositionedWord<char>(parts.base) : typonaut::Utf8Word(parts.base);
         if (!positioned)
-            return false;
-        emit(word, *positioned);
-        return true;
+            return WordForm::NotUtf8;
+        emit(word, *positioned, parts.suffix);
+        return WordForm::Ok;
     }
 
 private:
     // From the word's length alone: no list is made.
-    bool count(std::string_view word)
+    WordForm count(std::string_view word)
     {
         const auto n = options_.bytes ? word.size() : typonaut::Utf8Length(word);
         if (!n)
-            return false;
+            return WordForm::NotUtf8;
         const auto spaces = std::size_t(std::count(word.begin(), word.end(), ' '));
         printer_.putLine(typonaut::MisspellListSizeText(*n, spaces, letters_.size()));
-        return true;
+        return WordForm::Ok;
     }
 
-    void emit(std::string_view given, const typonaut::PositionedWord<char> &word)
+    void emit(std::string_view given, const typonaut::PositionedWord<char> &word, std::string_view suffix)
     {
         std::optional<typonaut::FirstOccurrences<char>> firsts;
         if (options_.unique)
@@ -406,6 +451,8 @@ private:
             [&](const typonaut::Entry<char> &entry) {
                 if (firsts && !firsts->isFirst(entry.origin()))
                     return true;
+                if (options_.compare.domain)
+                    return putDomainEntry(given, entry, suffix, size);
                 ++size;
                 if (!options_.count)
                     printer_.putEntry(given, entry);
@@ -416,11 +463,37 @@ private:
             printer_.putLine(std::to_string(size));
     }
 
+    // An entry of a domain's base, with the domain's suffix, when that
+    // could be a host name, and one that a match would read as it is.
+    bool putDomainEntry(std::string_view given, const typonaut::Entry<char> &entry, std::string_view suffix,
+                        std::size_t &size)
+    {
+        text_.clear();
+        entry.appendTo(text_);
+        if (!typonaut::IsHostPart(text_))
+            return true;
+        text_ += '.';
+        text_ += suffix;
+        if (!names_->readsAsDomain(text_, suffix))
+            return true;
+        ++size;
+        if (options_.count)
+            return true;
+        if (options_.format == Format::Lines)
+            printer_.putLine(text_);
+        else
+            printer_.putRecord(
+                {.word = given, .entry = text_, .origin = entry.origin(), .letter = entry.letter(), .suffix = suffix});
+        return out_.ok();
+    }
+
     const Options &options_;
     Output &out_;
     Printer printer_;
+    const typonaut::Names *names_;
     const typonaut::Letters<char> given_;
     const typonaut::Letters<char> &letters_;
+    std::string compared_, text_;
 };
 
 // Hands the bytes read from `fd` to `take` in pieces, each a line without
@@ -605,6 +678,21 @@ std::string Quoted(std::string_view text)
     return quoted + "'";
 }
 
+// Why a word could not be listed or protected.
+std::string Problem(WordForm form, std::string_view word)
+{
+    switch (form) {
+    case WordForm::NotDomain:
+        return Quoted(word) + " is not a domain name";
+    case WordForm::OnlySuffix:
+        return Quoted(word) + " is a public suffix, not a domain under one";
+    case WordForm::NotUtf8:
+    case WordForm::Ok:
+        break;
+    }
+    return NotUtf8;
+}
+
 constexpr const char *TryHelp = "Try 'typonaut-cli --help' for more information.\n";
 
 // Failures that do not stop the run: each is reported after the output
@@ -672,21 +760,22 @@ int CountLines(const Options &options, Output &out, Failures &fail)
 
 // --match: the names on standard input that are entries of the list of a
 // protected word, given as arguments or a line each in files.
-int RunMatch(const Options &options, Output &out)
+int RunMatch(const Options &options, Output &out, const typonaut::Names &names)
 {
     Failures fail(out);
     std::vector<std::string> words;
     std::unordered_set<std::string> seen;
-    typonaut::Matcher matcher(options.alphabet ? typonaut::PackedLetters(*options.alphabet, options.bytes)
-                                               : typonaut::PackedLetters());
-    typonaut::Characters characters;
+    typonaut::NameMatcher matcher(names,
+                                  options.alphabet ? typonaut::PackedLetters(*options.alphabet, options.bytes)
+                                                   : typonaut::PackedLetters(),
+                                  options.bytes);
     const auto addWord = [&](std::string_view word, const std::string &where) {
-        if (!typonaut::ToCharacters(word, options.bytes, characters))
-            return fail(where, NotUtf8);
-        if (seen.insert(std::string(word)).second) {
-            words.emplace_back(word);
-            matcher.add(characters);
-        }
+        if (seen.contains(std::string(word)))
+            return;
+        if (const WordForm form = matcher.add(word); form != WordForm::Ok)
+            return fail(where, Problem(form, word));
+        seen.emplace(word);
+        words.emplace_back(word);
     };
     std::size_t arguments = 0;
     for (const Options::Given &given : options.given) {
@@ -718,31 +807,48 @@ int RunMatch(const Options &options, Output &out)
     Printer printer(options, out);
     printer.putHeader();
     std::size_t records = 0;
-    std::string letter;
+    std::vector<typonaut::NameMatch> matches;
+    std::string entry, letter;
     const LinesEnd end = ForEachLine(STDIN_FILENO, [&](std::string_view name, std::size_t number) {
-        if (!typonaut::ToCharacters(name, options.bytes, characters)) {
+        if (!matcher.match(name, matches)) {
             fail("line " + std::to_string(number), NotUtf8);
             return out.ok();
         }
-        bool listed = false;
-        matcher.match(characters, [&](std::size_t word, const typonaut::Origin &origin) {
-            if (options.format != Format::Lines) {
-                ++records;
-                // The letter as the name holds it.
-                letter.clear();
-                if (origin.letter != 0 && options.bytes)
-                    letter += char(static_cast<unsigned char>(origin.letter));
-                else if (origin.letter != 0)
-                    typonaut::AppendUtf8(origin.letter, letter);
-                if (!options.count)
-                    printer.putRecord(words[word], name, origin, letter);
-            } else if (!listed) {
+        if (options.format == Format::Lines) {
+            if (!matches.empty()) {
                 ++records;
                 if (!options.count)
                     printer.putLine(name);
             }
-            listed = true;
-        });
+            return out.ok();
+        }
+        records += matches.size();
+        if (options.count)
+            return true;
+        for (const typonaut::NameMatch &match : matches) {
+            entry = match.part;
+            if (options.compare.domain)
+                (entry += '.') += match.suffix;
+            // The letter as the name holds it.
+            letter.clear();
+            if (match.origin.letter != 0 && options.bytes)
+                letter += char(static_cast<unsigned char>(match.origin.letter));
+            else if (match.origin.letter != 0)
+                typonaut::AppendUtf8(match.origin.letter, letter);
+            std::optional<typonaut::Reason> other;
+            if (match.reason != typonaut::Reason::Edit)
+                other = match.reason;
+            std::optional<std::string_view> suffix;
+            if (options.compare.domain)
+                suffix = match.suffix;
+            printer.putRecord({.word = words[match.word],
+                               .entry = entry,
+                               .other = other,
+                               .origin = match.origin,
+                               .letter = letter,
+                               .name = name,
+                               .suffix = suffix});
+        }
         return out.ok();
     });
     fail(end, "line", "standard input");
@@ -753,11 +859,13 @@ int RunMatch(const Options &options, Output &out)
 
 int Run(int argc, char *argv[])
 {
-    enum { Crlf = 256, FormatOption };
+    enum { Crlf = 256, FormatOption, Idn, Domain, Confusables };
     static const option longOptions[] = {
         {"alphabet", required_argument, nullptr, 'a'},
         {"bytes", no_argument, nullptr, 'b'},      {"count", no_argument, nullptr, 'c'},
         {"crlf", no_argument, nullptr, Crlf},      {"format", required_argument, nullptr, FormatOption},
+        {"ignore-case", no_argument, nullptr, 'i'}, {"idn", no_argument, nullptr, Idn},
+        {"domain", no_argument, nullptr, Domain},  {"confusables", no_argument, nullptr, Confusables},
         {"match", no_argument, nullptr, 'm'},      {"match-file", required_argument, nullptr, 'f'},
         {"unique", no_argument, nullptr, 'u'},     {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0},
@@ -771,7 +879,7 @@ int Run(int argc, char *argv[])
     // their order. With POSIXLY_CORRECT the first ends the options, as
     // getopt would have it.
     const bool posixlyCorrect = std::getenv("POSIXLY_CORRECT") != nullptr;
-    for (int option; (option = getopt_long(argc, argv, "-a:bcf:muhV", longOptions, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(argc, argv, "-a:bcf:imuhV", longOptions, nullptr)) != -1;) {
         if (option == 1 && posixlyCorrect) {
             --optind;
             break;
@@ -811,6 +919,18 @@ int Run(int argc, char *argv[])
                 std::fputs(TryHelp, stderr);
                 return 2;
             }
+            break;
+        case 'i':
+            options.compare.ignoreCase = true;
+            break;
+        case Idn:
+            options.compare.idn = true;
+            break;
+        case Domain:
+            options.compare.domain = true;
+            break;
+        case Confusables:
+            options.compare.confusables = true;
             break;
         case 'm':
             options.match = true;
@@ -852,6 +972,28 @@ int Run(int argc, char *argv[])
         }
     }
 
+    if (options.bytes && options.compare.any()) {
+        std::fputs("typonaut-cli: --ignore-case, --idn, --domain and --confusables compare text, not --bytes\n",
+                   stderr);
+        std::fputs(TryHelp, stderr);
+        return 2;
+    }
+    if (options.compare.confusables && !options.match && !options.matchFile) {
+        std::fputs("typonaut-cli: --confusables applies to --match and --match-file\n", stderr);
+        std::fputs(TryHelp, stderr);
+        return 2;
+    }
+    // A host name's characters, and the dot that makes a subdomain.
+    if (options.compare.domain && !options.alphabet)
+        options.alphabet = U"abcdefghijklmnopqrstuvwxyz0123456789-.";
+    std::optional<typonaut::Names> names;
+    try {
+        names.emplace(options.compare);
+    } catch (const std::runtime_error &error) {
+        std::fprintf(stderr, "typonaut-cli: %s\n", error.what());
+        return 1;
+    }
+
     if (options.match || options.matchFile) {
         if (options.match && options.given.empty()) {
             std::fputs("typonaut-cli: --match needs a WORD\n", stderr);
@@ -872,10 +1014,10 @@ int Run(int argc, char *argv[])
             std::fputs(TryHelp, stderr);
             return 2;
         }
-        return RunMatch(options, out);
+        return RunMatch(options, out, *names);
     }
 
-    Lister lister(options, out);
+    Lister lister(options, out, options.compare.any() ? &*names : nullptr);
     Failures fail(out);
 
     if (!options.given.empty()) {
@@ -884,19 +1026,20 @@ int Run(int argc, char *argv[])
             const std::string_view word = options.given[i].text;
             if (word.empty())
                 fail(where, "empty word: you must enter word");
-            else if (!lister.list(word))
-                fail(where, NotUtf8);
+            else if (const WordForm form = lister.list(word); form != WordForm::Ok)
+                fail(where, Problem(form, word));
         }
         return Finish(out, fail.status());
     }
 
     const auto listLine = [&](std::string_view line, std::size_t number) {
-        if (!lister.list(line))
-            fail("line " + std::to_string(number), NotUtf8);
+        if (const WordForm form = lister.list(line); form != WordForm::Ok)
+            fail("line " + std::to_string(number), Problem(form, line));
         return out.ok();
     };
     LinesEnd end;
-    if (options.count && !options.unique)
+    // Compared forms are made of whole lines.
+    if (options.count && !options.unique && !options.compare.any())
         end.error = CountLines(options, out, fail);
     else
         end = ForEachLine(STDIN_FILENO, listLine);

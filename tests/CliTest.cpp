@@ -193,7 +193,7 @@ TEST(Cli, BadOptionsAreNamedAndPointToHelp)
     const std::vector<Case> cases = {
         {{"--bogus", "cat"}, "typonaut-cli: unrecognized option '--bogus'\n"},
         {{"-x"}, "typonaut-cli: invalid option -- 'x'\n"},
-        {{"--c", "cat"}, "typonaut-cli: option '--c' is ambiguous; possibilities: '--count' '--crlf'\n"},
+        {{"--c", "cat"}, "typonaut-cli: option '--c' is ambiguous; possibilities: '--count' '--crlf' '--confusables'\n"},
         {{"--count=3", "cat"}, "typonaut-cli: option '--count' doesn't allow an argument\n"},
         {{"-f", "/dev/null", "cat"}, "typonaut-cli: extra operand 'cat'\n"},
         {{"--match-file=/dev/null", "--", "it's", "x"}, "typonaut-cli: extra operand 'it\\'s'\n"},
@@ -509,26 +509,28 @@ TEST(Cli, TsvLabelsSayHowEachEntryIsMade)
         std::vector<std::string> lines = Split(result.out, '\n');
         ASSERT_EQ(lines.back(), "");
         lines.pop_back();
-        ASSERT_EQ(lines.front(), "word\tentry\tround\tseries\tp\tq\tletter");
+        ASSERT_EQ(lines.front(), "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix");
         lines.erase(lines.begin());
         ASSERT_EQ(lines.size(), typonaut::MisspellListSize(word.size(), typonaut::PositionedWord<char>(word).spaces(),
                                                            letters.size()));
         const auto list = typonaut::BuildMisspellList(word, typonaut::Utf8Letters(letters));
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const auto row = Split(lines[i], '\t');
-            ASSERT_EQ(row.size(), 7u) << lines[i];
+            ASSERT_EQ(row.size(), 9u) << lines[i];
             EXPECT_EQ(row[0], word);
             EXPECT_EQ(row[1], list[i]) << "row " << i;
             EXPECT_EQ(Apply(word, row), row[1]) << lines[i];
             EXPECT_EQ(row[5].empty(), row[3] != "exchange") << lines[i];
             EXPECT_EQ(row[6].empty(), row[3] == "deletion" || row[3] == "exchange") << lines[i];
+            // No name is read and no suffix split off in a list.
+            EXPECT_EQ(row[7] + row[8], "") << lines[i];
         }
     }
 }
 
 TEST(Cli, LabelledOutputWithTheOtherOptions)
 {
-    const std::string header = "word\tentry\tround\tseries\tp\tq\tletter";
+    const std::string header = "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix";
     ExpectRows({
         {"count is unchanged", {"--format=tsv", "--count", "ab"}, "", "133\n", 0},
         {"unique count is unchanged", {"--format=jsonl", "-uc", "ab"}, "", "130\n", 0},
@@ -536,11 +538,11 @@ TEST(Cli, LabelledOutputWithTheOtherOptions)
     // Tab, backslash and line break escaped in TSV; JSON as RFC 8259 says.
     const std::string word = "t\tb\\n\nx";
     const Result tsv = RunCli({"--format=tsv", word});
-    EXPECT_EQ(Split(tsv.out, '\n')[1], "t\\tb\\\\n\\nx\t\\tb\\\\n\\nx\tword\tdeletion\t1\t\t");
+    EXPECT_EQ(Split(tsv.out, '\n')[1], "t\\tb\\\\n\\nx\t\\tb\\\\n\\nx\tword\tdeletion\t1\t\t\t\t");
     const Result json = RunCli({"--format=jsonl", "--crlf", "a\"b"});
     EXPECT_EQ(Split(json.out, '\n')[0],
               "{\"word\":\"a\\\"b\",\"entry\":\"\\\"b\",\"round\":\"word\",\"series\":\"deletion\",\"p\":1,\"q\":null,"
-              "\"letter\":null}\r");
+              "\"letter\":null,\"name\":null,\"suffix\":null}\r");
     // A byte that is not UTF-8, let in by --bytes, is escaped by its value.
     const Result bytes = RunCli({"--format=jsonl", "--bytes", "\xFFx"});
     EXPECT_EQ(Split(bytes.out, '\n')[1].substr(0, 30), "{\"word\":\"\\u00ffx\",\"entry\":\"\\u0");
@@ -549,8 +551,8 @@ TEST(Cli, LabelledOutputWithTheOtherOptions)
     const Result unique = RunCli({"--format=tsv", "--unique", "aa"});
     const auto rows = Split(unique.out, '\n');
     EXPECT_EQ(rows[0], header);
-    EXPECT_EQ(rows[1], "aa\ta\tword\tdeletion\t1\t\t");
-    EXPECT_EQ(rows[2], "aa\taa\tword\tsubstitution\t1\t\ta");
+    EXPECT_EQ(rows[1], "aa\ta\tword\tdeletion\t1\t\t\t\t");
+    EXPECT_EQ(rows[2], "aa\taa\tword\tsubstitution\t1\t\ta\t\t");
     // The header; "a"; "ca" for each c, then "ac" but for "aa"; "caa" for
     // each c, then "aca" and "aac" but for "aaa"; the exchange gives "aa".
     EXPECT_EQ(std::count(unique.out.begin(), unique.out.end(), '\n'), 1 + 1 + 26 + 25 + 26 + 25 + 25);
@@ -559,15 +561,17 @@ TEST(Cli, LabelledOutputWithTheOtherOptions)
     // byte, which JSON writes as the escape of its value.
     const auto jsonRecord = [](const std::string &entry, const std::string &series, const char *p) {
         return "{\"word\":\"x\",\"entry\":\"" + entry + "\",\"round\":\"word\",\"series\":\"" + series + "\",\"p\":" + p
-               + ",\"q\":null,\"letter\":\"\\u00e9\"}\n";
+               + ",\"q\":null,\"letter\":\"\\u00e9\",\"name\":null,\"suffix\":null}\n";
     };
     ExpectRows({
         {"a letter of two bytes", {"--format=tsv", "-a", EAcute, "x"}, "",
-         header + "\nx\t\tword\tdeletion\t1\t\t\nx\t" + EAcute + "\tword\tsubstitution\t1\t\t" + EAcute + "\nx\t" + EAcute
-             + "x\tword\tinsertion\t1\t\t" + EAcute + "\nx\tx" + EAcute + "\tword\tinsertion\t2\t\t" + EAcute + "\n",
+         header + "\nx\t\tword\tdeletion\t1\t\t\t\t\nx\t" + EAcute + "\tword\tsubstitution\t1\t\t" + EAcute
+             + "\t\t\nx\t" + EAcute + "x\tword\tinsertion\t1\t\t" + EAcute + "\t\t\nx\tx" + EAcute
+             + "\tword\tinsertion\t2\t\t" + EAcute + "\t\t\n",
          0},
         {"a byte", {"--format=jsonl", "-b", "-a", EAcute, "x"}, "",
-         "{\"word\":\"x\",\"entry\":\"\",\"round\":\"word\",\"series\":\"deletion\",\"p\":1,\"q\":null,\"letter\":null}\n"
+         "{\"word\":\"x\",\"entry\":\"\",\"round\":\"word\",\"series\":\"deletion\",\"p\":1,\"q\":null,\"letter\":null,"
+         "\"name\":null,\"suffix\":null}\n"
              + jsonRecord("\\u00e9", "substitution", "1") + jsonRecord("\\u00e9x", "insertion", "1")
              + jsonRecord("x\\u00e9", "insertion", "2"),
          0},
@@ -590,12 +594,13 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
         {"count of matches", {"--match", "--count", "example.com"}, names, "4\n", 0},
         {"count of records", {"--match", "--count", "--format=jsonl", "ab", "ba"}, "ab\nab\nx\n", "4\n", 0},
         {"a record for each name and word", {"--match", "--format=tsv", "ab", "ba", "ab"}, "ab\n",
-         "word\tentry\tround\tseries\tp\tq\tletter\n"
-         "ab\tab\tword\tsubstitution\t1\t\ta\n"
-         "ba\tab\tword\texchange\t1\t2\t\n",
+         "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix\n"
+         "ab\tab\tword\tsubstitution\t1\t\ta\tab\t\n"
+         "ba\tab\tword\texchange\t1\t2\t\tab\t\n",
          0},
         {"jsonl", {"--match", "--format=jsonl", "--crlf", "cat"}, "cta\n",
-         "{\"word\":\"cat\",\"entry\":\"cta\",\"round\":\"word\",\"series\":\"exchange\",\"p\":2,\"q\":3,\"letter\":null}\r\n",
+         "{\"word\":\"cat\",\"entry\":\"cta\",\"round\":\"word\",\"series\":\"exchange\",\"p\":2,\"q\":3,\"letter\":null,"
+         "\"name\":\"cta\",\"suffix\":null}\r\n",
          0},
         {"a name that is not UTF-8", {"--match", "cat"}, "ca\n\xFF\ncat\n", "ca\ncat\n", 1},
         {"a word that is not UTF-8", {"--match", "\xFF", "cat"}, "ca\n", "ca\n", 1},
@@ -607,23 +612,24 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
          "paypa1\npay-pal\npaypal\n", 0},
         {"a..z without one", {"--match", "paypal"}, "paypa1\npay-pal\npaypal\n", "paypal\n", 0},
         {"an alphabet, labelled", {"-a", "ldh", "--match", "--format=tsv", "paypal", "pay pal"}, "pay-pal\npaypa1\n",
-         "word\tentry\tround\tseries\tp\tq\tletter\n"
-         "paypal\tpay-pal\tword\tinsertion\t4\t\t-\n"
-         "pay pal\tpay-pal\tword\tsubstitution\t4\t\t-\n"
-         "paypal\tpaypa1\tword\tsubstitution\t6\t\t1\n"
-         "pay pal\tpaypa1\tnospace\tsubstitution\t6\t\t1\n",
+         "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix\n"
+         "paypal\tpay-pal\tword\tinsertion\t4\t\t-\tpay-pal\t\n"
+         "pay pal\tpay-pal\tword\tsubstitution\t4\t\t-\tpay-pal\t\n"
+         "paypal\tpaypa1\tword\tsubstitution\t6\t\t1\tpaypa1\t\n"
+         "pay pal\tpaypa1\tnospace\tsubstitution\t6\t\t1\tpaypa1\t\n",
          0},
         {"a letter of two bytes", {"-a", EAcute, "--match", "--format=jsonl", "cat"}, "c" + EAcute + "t\n",
          "{\"word\":\"cat\",\"entry\":\"c" + EAcute
-             + "t\",\"round\":\"word\",\"series\":\"substitution\",\"p\":2,\"q\":null,\"letter\":\"" + EAcute + "\"}\n",
+             + "t\",\"round\":\"word\",\"series\":\"substitution\",\"p\":2,\"q\":null,\"letter\":\"" + EAcute
+             + "\",\"name\":\"c" + EAcute + "t\",\"suffix\":null}\n",
          0},
         {"with --bytes, the byte", {"-b", "-a", EAcute, "--match", "cat"}, "c\xE9t\nc" + EAcute + "t\n", "c\xE9t\n", 0},
         {"records in the command line's order", {"--format=tsv", "-f", ba.path, "--match", "ab", "--", "-x"},
          "ab\n-a\n",
-         "word\tentry\tround\tseries\tp\tq\tletter\n"
-         "ba\tab\tword\texchange\t1\t2\t\n"
-         "ab\tab\tword\tsubstitution\t1\t\ta\n"
-         "-x\t-a\tword\tsubstitution\t2\t\ta\n",
+         "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix\n"
+         "ba\tab\tword\texchange\t1\t2\t\tab\t\n"
+         "ab\tab\tword\tsubstitution\t1\t\ta\tab\t\n"
+         "-x\t-a\tword\tsubstitution\t2\t\ta\t-a\t\n",
          0},
     });
 }
@@ -633,8 +639,9 @@ TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-    // A line of 1 MiB, the longest taken, under a 12 MB address space
-    // limit: the program itself takes some 7 MB, and the word would need
+    // A line of 1 MiB, the longest taken, under a 50 MB address space
+    // limit: the program itself takes some 45 MB (ICU's data, mapped, is
+    // 31 MB of it), and the word would need
     // 16 MB to be listed (8 bytes a position; 4 to match it). It is read,
     // but does not fit, and what follows it is not the end of the input.
     // Should the word ever fit, its list of 5 * 10^11 entries meets the
@@ -664,7 +671,7 @@ TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -v 12000 && ulimit -f 20000 && exec \"$0\" \"$@\"",
+        std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -v 50000 && ulimit -f 20000 && exec \"$0\" \"$@\"",
                                          TYPONAUT_CLI};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Result result = RunProgram(args, c.input);

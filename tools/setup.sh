@@ -7,12 +7,13 @@ set -euo pipefail
 
 if [[ ${1:-} == --package ]]; then
     shift
-    packages=(cmake make g++ qt6-base-dev dpkg-dev file binutils lintian "$@")
+    packages=(cmake make g++ qt6-base-dev libicu-dev libpsl-dev publicsuffix pkgconf dpkg-dev file binutils lintian "$@")
 else
     packages=(
         cmake make g++ binutils
         libgtest-dev libbenchmark-dev
         qt6-base-dev qt6-qpa-plugins libqt6svg6
+        libicu-dev libpsl-dev publicsuffix pkgconf
         fonts-liberation2 desktop-file-utils appstream man-db
         xvfb xauth openbox x11-utils
         acl tmux bash-completion

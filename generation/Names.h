@@ -1,0 +1,81 @@
+#pragma once
+
+// The forms in which names and protected words are compared: case
+// folded, IDNA's Unicode form, split at the public suffix, and the
+// confusable key that lookalikes share. ICU and libpsl do the Unicode
+// and the suffixes; text is UTF-8 throughout.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace typonaut {
+
+struct CompareOptions {
+    bool ignoreCase = false;
+    bool idn = false;
+    bool domain = false; // also means ignoreCase and idn
+    bool confusables = false;
+
+    bool any() const { return ignoreCase || idn || domain || confusables; }
+};
+
+// A domain name split at its public suffix: "login.paypal.co.uk" is base
+// "login.paypal" and suffix "co.uk". Both view the text split.
+struct DomainParts {
+    std::string_view base, suffix;
+};
+
+class Names
+{
+public:
+    // Throws std::runtime_error when the public suffix list cannot be
+    // loaded (only --domain needs it).
+    explicit Names(CompareOptions options);
+    ~Names();
+    Names(const Names &) = delete;
+    Names &operator=(const Names &) = delete;
+
+    const CompareOptions &options() const { return options_; }
+
+    // `line` as it is compared: IDNA's Unicode form when it is valid IDNA
+    // (else as it is), then case folded, then, for a domain, without a
+    // trailing dot. The view is of `line` or of `out`; false when `line`
+    // is not strict UTF-8.
+    bool compared(std::string_view line, std::string &out, std::string_view &form) const;
+
+    // A compared form split at its public suffix: the longest that the
+    // Public Suffix List gives, an unknown last label being one.
+    DomainParts split(std::string_view form) const;
+
+    // Whether a compared form is a domain name that DNS could hold:
+    // valid for IDNA's ASCII form, labels of 1 to 63 and the whole of at
+    // most 253 characters there.
+    bool isDomainName(std::string_view form) const;
+
+    // Whether `domain`, an entry put under a word's suffix, is a domain
+    // name that is read back as it stands: valid IDNA, its own compared
+    // form and under that suffix ("co" under "com" is the suffix co.com).
+    bool readsAsDomain(std::string_view domain, std::string_view suffix) const;
+
+    // A word as its list is made and as it is matched: its compared form
+    // and, for a domain, that form split, its base being what is edited;
+    // else the whole form is the base.
+    enum class WordForm { Ok, NotUtf8, NotDomain, OnlySuffix };
+    WordForm wordForm(std::string_view word, std::string &out, DomainParts &parts) const;
+
+    // What lookalikes share: the case folding of the confusable skeleton
+    // of the case folded text.
+    void confusableKey(std::string_view form, std::string &out) const;
+
+private:
+    struct Icu;
+    CompareOptions options_;
+    std::unique_ptr<Icu> icu_;
+};
+
+// A part of a host name: no empty label, none that starts or ends with a
+// hyphen.
+bool IsHostPart(std::string_view text);
+
+} // namespace typonaut

@@ -1,0 +1,195 @@
+// Names matched in their compared forms: the matcher against making the
+// list of each protected word's form and looking the name's form (each
+// tail of a domain's base) up in it, on random words and names over a few
+// characters, capitals, digits, dots, hyphens and lookalikes among them.
+// Replay a failure with TYPONAUT_SEED=<seed printed>.
+
+#include "Encodings.h"
+#include "MisspellList.h"
+#include "NameMatcher.h"
+#include "Names.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::uint64_t Seed()
+{
+    if (const char *given = std::getenv("TYPONAUT_SEED"))
+        return std::strtoull(given, nullptr, 10);
+    return std::random_device{}() ^ (std::uint64_t(std::random_device{}()) << 32);
+}
+
+const std::u32string Ldh = U"abcdefghijklmnopqrstuvwxyz0123456789-.";
+
+struct Expected {
+    std::size_t word;
+    typonaut::Reason reason;
+    typonaut::Origin origin;
+    std::string part, suffix;
+};
+
+// The first entry of the list of `base` that is `part`.
+std::optional<typonaut::Origin> FirstInList(const std::string &base, const std::string &part,
+                                            const typonaut::Letters<char> &letters)
+{
+    std::optional<typonaut::Origin> first;
+    typonaut::StreamMisspellEntries(
+        *typonaut::Utf8Word(base),
+        [&](const typonaut::Entry<char> &entry) {
+            if (entry.str() != part)
+                return true;
+            first = entry.origin();
+            return false;
+        },
+        letters);
+    return first;
+}
+
+// What the rules say `name` matches of the words, from their lists.
+std::vector<Expected> Model(const typonaut::Names &names, const std::vector<typonaut::DomainParts> &words,
+                            const std::string &name, const typonaut::Letters<char> &letters)
+{
+    std::string compared;
+    std::string_view form;
+    EXPECT_TRUE(names.compared(name, compared, form));
+    const bool domain = names.options().domain;
+    std::vector<std::string> tails;
+    std::string suffix;
+    if (!domain) {
+        tails.emplace_back(form);
+    } else {
+        const typonaut::DomainParts parts = names.split(form);
+        suffix = parts.suffix;
+        for (std::string base(parts.base);;) {
+            if (!base.empty() && typonaut::IsHostPart(base))
+                tails.push_back(base);
+            const auto dot = base.find('.');
+            if (dot == std::string::npos)
+                break;
+            base.erase(0, dot + 1);
+        }
+    }
+    std::vector<Expected> expected;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        const std::string base(words[w].base);
+        std::optional<Expected> found;
+        for (const std::string &tail : tails) {
+            if (const auto origin = FirstInList(base, tail, letters)) {
+                const bool otherSuffix = domain && tail == base && suffix != words[w].suffix;
+                found = Expected{w, otherSuffix ? typonaut::Reason::Suffix : typonaut::Reason::Edit, *origin, tail,
+                                 suffix};
+                break;
+            }
+        }
+        for (std::size_t t = 0; !found && names.options().confusables && t < tails.size(); ++t) {
+            std::string key, wordKey;
+            names.confusableKey(tails[t], key);
+            names.confusableKey(base, wordKey);
+            if (key == wordKey)
+                found = Expected{w, typonaut::Reason::Confusable, {}, tails[t], suffix};
+        }
+        if (found)
+            expected.push_back(*found);
+    }
+    return expected;
+}
+
+TEST(Names, MatcherFindsWhatTheListsOfTheComparedFormsHold)
+{
+    const std::uint64_t seed = Seed();
+    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
+    std::mt19937_64 random(seed);
+    // Few characters, so that hits are frequent: capitals, a digit that
+    // looks like a letter, a Cyrillic a, a sharp s that folds to "ss".
+    const std::vector<std::string> pool = {"a", "b", "m", "A", "B", "0", "o", "-", ".", "\xD0\xB0", "\xC3\x9F"};
+    const std::vector<std::string> suffixes = {"com", "co.uk", "net", "github.io", "zz"};
+    const auto text = [&](std::size_t longest) {
+        std::string t;
+        for (std::size_t n = 1 + random() % longest; n > 0; --n)
+            t += pool[random() % pool.size()];
+        return t;
+    };
+    const struct {
+        const char *name;
+        typonaut::CompareOptions options;
+    } cases[] = {
+        {"--ignore-case", {.ignoreCase = true}},
+        {"--idn", {.idn = true}},
+        {"--confusables --ignore-case", {.ignoreCase = true, .confusables = true}},
+        {"--domain", {.domain = true}},
+        {"--domain --confusables", {.domain = true, .confusables = true}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const typonaut::Names names(c.options);
+        const bool domain = c.options.domain;
+        const auto letters = domain ? typonaut::Utf8Letters(Ldh) : typonaut::Letters<char>::AToZ();
+        for (int round = 0; round < 10; ++round) {
+            typonaut::NameMatcher matcher(names, domain ? typonaut::PackedLetters(Ldh, false) : typonaut::PackedLetters(),
+                                          false);
+            std::vector<std::string> given, compared;
+            std::vector<typonaut::DomainParts> words;
+            given.reserve(12);
+            compared.reserve(12);
+            for (int w = 0; w < 12; ++w) {
+                const std::string word = domain ? text(5) + "." + suffixes[random() % suffixes.size()] : text(5);
+                std::string out;
+                typonaut::DomainParts parts;
+                if (names.wordForm(word, out, parts) != typonaut::Names::WordForm::Ok) {
+                    EXPECT_NE(matcher.add(word), typonaut::Names::WordForm::Ok) << word;
+                    continue;
+                }
+                ASSERT_EQ(matcher.add(word), typonaut::Names::WordForm::Ok) << word;
+                // The parts view `out` or the word: keep both.
+                given.push_back(word);
+                compared.push_back(out);
+                names.wordForm(given.back(), compared.back(), parts);
+                words.push_back(parts);
+            }
+            matcher.build();
+            std::vector<std::string> feed;
+            for (int i = 0; i < 60; ++i) {
+                std::string name = text(6);
+                if (domain)
+                    name = (random() % 4 == 0 ? text(3) + "." : "") + name + "."
+                           + suffixes[random() % suffixes.size()];
+                feed.push_back(name);
+            }
+            for (const auto &parts : words) {
+                const auto list = typonaut::BuildMisspellList(*typonaut::Utf8Word(parts.base), letters);
+                for (int i = 0; i < 6; ++i) {
+                    std::string name = list[random() % list.size()];
+                    if (domain)
+                        name = (random() % 4 == 0 ? "www." : "") + name + "." + suffixes[random() % suffixes.size()];
+                    feed.push_back(name);
+                }
+            }
+            std::vector<typonaut::NameMatch> found;
+            for (const std::string &name : feed) {
+                SCOPED_TRACE("name '" + name + "'");
+                ASSERT_TRUE(matcher.match(name, found));
+                const auto expected = Model(names, words, name, letters);
+                ASSERT_EQ(found.size(), expected.size());
+                for (std::size_t i = 0; i < found.size(); ++i) {
+                    SCOPED_TRACE("word '" + given[expected[i].word] + "'");
+                    EXPECT_EQ(found[i].word, expected[i].word);
+                    EXPECT_EQ(int(found[i].reason), int(expected[i].reason));
+                    if (expected[i].reason != typonaut::Reason::Confusable) {
+                        EXPECT_TRUE(found[i].origin == expected[i].origin);
+                    }
+                    EXPECT_EQ(found[i].part, expected[i].part);
+                    EXPECT_EQ(found[i].suffix, expected[i].suffix);
+                }
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// libFuzzer target: a protected word and a name, compared case folded, as
+// IDNA, as domains and by confusable keys as the first byte's bits say.
+// Each match must hold what it claims (an edit's origin is the name's
+// first in the word's list, a suffix match has the word's own base, a
+// confusable the same key), a name that is in the list of the word as
+// compared must be found, and under --domain each kept entry of the
+// word's list, put under the word's suffix, matches.
+
+#include "Encodings.h"
+#include "MisspellList.h"
+#include "NameMatcher.h"
+#include "Names.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t MaxBytes = 64;
+constexpr std::size_t MaxListedBytes = 16;
+const std::u32string Ldh = U"abcdefghijklmnopqrstuvwxyz0123456789-.";
+
+typonaut::PackedLetters LettersFor(const typonaut::CompareOptions &options)
+{
+    return options.domain ? typonaut::PackedLetters(Ldh, false) : typonaut::PackedLetters();
+}
+
+void Check(const typonaut::Names &names, std::string_view word, std::string_view name)
+{
+    typonaut::NameMatcher matcher(names, LettersFor(names.options()), false);
+    std::string compared;
+    typonaut::DomainParts parts;
+    if (matcher.add(word) != typonaut::Names::WordForm::Ok)
+        return;
+    names.wordForm(word, compared, parts);
+    const std::string base(parts.base), suffix(parts.suffix);
+    matcher.build();
+
+    std::vector<typonaut::NameMatch> matches;
+    if (!matcher.match(name, matches))
+        return;
+    typonaut::Characters wordCharacters, partCharacters;
+    typonaut::ToCharacters(base, false, wordCharacters);
+    for (const typonaut::NameMatch &match : matches) {
+        typonaut::ToCharacters(match.part, false, partCharacters);
+        const auto origin = typonaut::FirstOrigin(wordCharacters, partCharacters, LettersFor(names.options()));
+        std::string key, wordKey;
+        switch (match.reason) {
+        case typonaut::Reason::Edit:
+            if (!origin || !(*origin == match.origin))
+                __builtin_trap();
+            break;
+        case typonaut::Reason::Suffix:
+            if (match.part != base || match.suffix == suffix)
+                __builtin_trap();
+            break;
+        case typonaut::Reason::Confusable:
+            names.confusableKey(match.part, key);
+            names.confusableKey(base, wordKey);
+            if (origin || key != wordKey)
+                __builtin_trap();
+            break;
+        }
+        if (names.options().domain && !typonaut::IsHostPart(match.part))
+            __builtin_trap();
+    }
+    if (!names.options().domain) {
+        std::string nameCompared;
+        std::string_view form;
+        names.compared(name, nameCompared, form);
+        typonaut::ToCharacters(form, false, partCharacters);
+        if (typonaut::FirstOrigin(wordCharacters, partCharacters) && matches.empty())
+            __builtin_trap();
+        return;
+    }
+    if (base.size() > MaxListedBytes)
+        return;
+    const auto positioned = typonaut::Utf8Word(base);
+    std::string entry;
+    typonaut::StreamMisspellEntries(
+        *positioned,
+        [&](const typonaut::Entry<char> &listed) {
+            entry.clear();
+            listed.appendTo(entry);
+            entry += "." + suffix;
+            if (!names.readsAsDomain(entry, suffix))
+                return true;
+            if (!matcher.match(entry, matches) || matches.empty())
+                __builtin_trap();
+            return true;
+        },
+        typonaut::Utf8Letters(Ldh));
+}
+
+} // namespace
+
+// The first byte: bit 0 ignore case, 1 IDNA, 2 domain, 3 confusables;
+// then the word, a line break and the name.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    typonaut::CompareOptions options;
+    options.ignoreCase = data[0] & 1;
+    options.idn = data[0] & 2;
+    options.domain = data[0] & 4;
+    options.confusables = data[0] & 8;
+    const std::string_view text(reinterpret_cast<const char *>(data + 1), std::min(size - 1, MaxBytes));
+    const std::size_t cut = text.find('\n');
+    if (cut == std::string_view::npos)
+        return 0;
+    static const typonaut::Names *all[16] = {};
+    const typonaut::Names *&names = all[data[0] & 15];
+    if (!names)
+        names = new typonaut::Names(options);
+    Check(*names, text.substr(0, cut), text.substr(cut + 1));
+    return 0;
+}
