@@ -3,8 +3,8 @@ model of their documented behaviour (reference/typonaut_reference.py).
 
     TYPONAUT_CLI=build/cli/typonaut-cli /usr/bin/python3 -m pytest -q tests/match_reference_test.py
 
-The random cases print their seed on failure; TYPONAUT_SEED=<seed> replays
-one. The hand-written tables also run against the model (side
+The random cases print their seed on failure; TYPONAUT_SEED=<base seed>
+replays them. The hand-written tables also run against the model (side
 "model"), so that a fault of the model cannot hide one of the program.
 """
 
@@ -158,7 +158,18 @@ ODD = {
         tsv(("paypal.com.", "paypa1.com", "word", "substitution", "6", "", "1", "paypa1.com", "com"))),
     "empty-and-hyphen-labels-never-match": odd(
         ["--domain", "--confusables", "--match", "paypal.com"],
-        b"paypal..com\npaypal-.com\n-paypal.com\npay..pal.com\npaypa-.com\n"),
+        b"paypal-.com\n-paypal.com\npay..pal.com\npaypa-.com\npay.-pal.com\n"),
+    # A suffix is whole labels: that of paypal..com is com, leaving paypal.
+    # as the base; libpsl alone would answer .com, leaving paypal.
+    "empty-label-before-the-suffix": odd(
+        ["--domain", "--confusables", "--match", "paypal.com"], b"paypal..com\npaypal..co.uk\n"),
+    # One trailing dot is dropped; the suffix of paypal.com. is then its
+    # empty last label (the list's rule *), not com.
+    "two-trailing-dots-name": odd(
+        ["--domain", "--confusables", "--match", "paypal.com"], b"paypal.com..\n"),
+    "two-trailing-dots-word": odd(
+        ["--domain", "--match", "paypal.com.."], b"paypal.com\n", b"",
+        ["typonaut-cli: argument 1: 'paypal.com..' is not a domain name"], 1),
     "leading-dot-matches-by-its-tail": odd(
         ["--domain", "--format=tsv", "--match", "paypal.com"], b".paypal.com\n",
         tsv(("paypal.com", "paypal.com", "word", "substitution", "1", "", "p", ".paypal.com", "com"))),
@@ -212,6 +223,7 @@ ODD = {
              "com"),
             ("paypal.com", f"p{GREEK_ALPHA}ypal.com", "word", "confusable", "", "", "",
              f"p{GREEK_ALPHA}ypal.com", "com"))),
+    # 1 is no letter of a..z, so paypa1.com is no edit here.
     "confusables-without-domain": odd(
         ["--confusables", "--format=tsv", "--match", "paypal.com"], b"PAYPAL.COM\npaypa1.com\n",
         tsv(("paypal.com", "PAYPAL.COM", "word", "confusable", "", "", "", "PAYPAL.COM", ""),
@@ -383,7 +395,7 @@ def test_random_names(options):
 # --- List mode ----------------------------------------------------------------
 
 LIST_WORDS = ["paypal.com", "Login.PayPal.co.uk", "b\u00fccher.de", "xn--bcher-kva.de",
-              "typonaut.github.io", "cp.uk"]
+              "typonaut.github.io"]
 LIST_OPTIONS = {
     "lines": ["--domain"],
     "unique": ["--domain", "--unique"],
@@ -403,9 +415,26 @@ def test_list(options):
     assert_same(args, b"", reference.run(args), run_program(args))
 
 
+# Words with host name parts in their --domain list that, put before the
+# word's suffix, a match does not read back as the same entry.
+LIST_ENTRIES_NOT_READ_BACK = {
+    "only-a-suffix": "cp.uk",                  # co.uk
+    "another-suffix": "paypalco.uk",           # paypal.co.uk: base paypal, suffix co.uk
+    "not-in-normal-form": "e\u0301\u0301.com",  # a followed by U+0301, which IDNA composes
+    "hyphens-3-and-4": "pa-ypal.com",          # pa--ypal.com: no IDNA, compared as read
+}
+
+
+@pytest.mark.parametrize("word", list(LIST_ENTRIES_NOT_READ_BACK))
+def test_list_entries_not_read_back(word):
+    args = ["--domain", "--", LIST_ENTRIES_NOT_READ_BACK[word]]
+    assert_same(args, b"", reference.run(args), run_program(args))
+
+
 # Words none of whose entries, put before the word's suffix, reads as
 # another base and suffix; for these every listed entry must match.
-PROPERTY_WORDS = ["paypal.com", "Login.PayPal.co.uk", "b\u00fccher.de", "typonaut.github.io"]
+PROPERTY_WORDS = ["paypal.com", "Login.PayPal.co.uk", "b\u00fccher.de", "typonaut.github.io",
+                  "pa-ypal.com"]
 PROPERTY_OPTIONS = {"domain": ["--domain"], "domain-alphabet": ["--domain", "--alphabet=ldh"],
                     "domain-dot-alphabet": ["--domain", "-a", "a-z."]}
 

@@ -19,7 +19,6 @@ import icu
 
 PROGRAM = "typonaut-cli"
 PSL_PATH = "/usr/share/publicsuffix/public_suffix_list.dat"
-LINE_LIMIT = 1 << 20
 TRY_HELP = f"Try '{PROGRAM} --help' for more information."
 
 LOWER = [chr(c) for c in range(ord("a"), ord("z") + 1)]
@@ -406,9 +405,10 @@ def compared_form(line, o):
 
 def _domain_word(c):
     """(base, suffix) of a protected word, or the complaint about it."""
-    if c.endswith("."):
-        c = c[:-1]
-    if to_ascii(c) is None:
+    name = c[:-1] if c.endswith(".") else c
+    # ICU takes a last empty label for the root; a second trailing dot
+    # is an empty label all the same.
+    if to_ascii(name) is None or "" in name.split("."):
         return None, "is not a domain name"
     base, suffix = split_domain(c)
     if not base:
@@ -498,10 +498,6 @@ def _match(o, entries, stdin, result):
         w.header()
     counted = 0
     for number, raw in _lines_of(stdin):
-        if len(raw) > LINE_LIMIT:
-            result.errors.append(f"{PROGRAM}: line {number}: longer than 1 MiB")
-            result.status = 1
-            break
         if raw == b"":
             continue
         try:
