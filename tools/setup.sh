@@ -17,6 +17,7 @@ else
         fonts-liberation2 desktop-file-utils appstream man-db
         xvfb xauth openbox x11-utils
         acl tmux bash-completion
+        python3-icu python3-pytest
         "$@"
     )
 fi
