@@ -183,6 +183,9 @@ bool Names::compared(std::string_view line, std::string &out, std::string_view &
 
 DomainParts Names::split(std::string_view form) const
 {
+    // An empty last label is no suffix.
+    if (form.empty() || form.back() == '.')
+        return {form, {}};
     // libpsl reads a C string; a host name fits on the stack.
     char shortText[256];
     std::string longText;
@@ -197,6 +200,10 @@ DomainParts Names::split(std::string_view form) const
     const char *suffix = icu_->suffixes ? psl_unregistrable_domain(icu_->suffixes, text) : nullptr;
     if (!suffix)
         return {form, {}};
+    // libpsl counts the dot of an empty label before the suffix in it
+    // ("paypal..com": ".com"); a suffix is whole labels.
+    while (*suffix == '.')
+        ++suffix;
     const auto at = std::size_t(suffix - text);
     return {form.substr(0, at == 0 ? 0 : at - 1), form.substr(at)};
 }

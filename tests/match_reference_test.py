@@ -416,19 +416,28 @@ def test_list(options):
 
 
 # Words with host name parts in their --domain list that, put before the
-# word's suffix, a match does not read back as the same entry.
+# word's suffix, a match does not read back as the same entry: the list
+# leaves them out.
 LIST_ENTRIES_NOT_READ_BACK = {
     "only-a-suffix": "cp.uk",                  # co.uk
     "another-suffix": "paypalco.uk",           # paypal.co.uk: base paypal, suffix co.uk
     "not-in-normal-form": "e\u0301\u0301.com",  # a followed by U+0301, which IDNA composes
     "hyphens-3-and-4": "pa-ypal.com",          # pa--ypal.com: no IDNA, compared as read
 }
+LEFT_OUT = {
+    "only-a-suffix": b"co.uk\n",
+    "another-suffix": b"paypal.co.uk\n",
+    "not-in-normal-form": "a\u0301.com\n".encode(),
+    "hyphens-3-and-4": b"pa--ypal.com\n",
+}
 
 
 @pytest.mark.parametrize("word", list(LIST_ENTRIES_NOT_READ_BACK))
 def test_list_entries_not_read_back(word):
     args = ["--domain", "--", LIST_ENTRIES_NOT_READ_BACK[word]]
-    assert_same(args, b"", reference.run(args), run_program(args))
+    expected = reference.run(args)
+    assert LEFT_OUT[word] not in expected.stdout.splitlines(keepends=True)
+    assert_same(args, b"", expected, run_program(args))
 
 
 # Words none of whose entries, put before the word's suffix, reads as

@@ -522,6 +522,13 @@ def _match(o, entries, stdin, result):
     result.stdout = w.bytes()
 
 
+def _reads_back(domain, suffix, o):
+    """Whether a --domain list keeps an entry put under the word's suffix:
+    a domain name that a match reads as it stands, under that suffix."""
+    return (to_ascii(domain) is not None and compared_form(domain, o) == domain
+            and split_domain(domain)[1] == suffix)
+
+
 def _list(o, entries, result):
     words = _Words(o, entries, result)
     w = _Writer(o)
@@ -536,6 +543,8 @@ def _list(o, entries, result):
                 if not is_host_part(entry):
                     continue
                 entry = entry + "." + split[1]
+                if not _reads_back(entry, split[1], o):
+                    continue
             if o.unique:
                 if entry in seen:
                     continue
