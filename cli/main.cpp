@@ -12,20 +12,27 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -77,6 +84,8 @@ constexpr const char *Help =
     "                  same fields)\n"
     "  -m, --match     take the WORDs as protected words and match names\n"
     "  -f, --match-file=FILE  also take each line of FILE as a protected word\n"
+    "  -j, --jobs=N    match on N threads (default: the cores this process may\n"
+    "                  use); the output is the same for any N\n"
     "  -u, --unique    drop repeated entries, keeping each first one (not with\n"
     "                  --match or --match-file)\n"
     "  -h, --help      show this help and exit\n"
@@ -105,6 +114,7 @@ struct Options {
     bool bytes = false;
     std::optional<std::u32string> alphabet; // a..z when not given
     typonaut::CompareOptions compare;
+    unsigned jobs = 0; // threads that match: the cores this process may use
     Format format = Format::Lines;
     bool match = false;
     bool matchFile = false;
@@ -705,6 +715,8 @@ std::string Problem(WordForm form, std::string_view word)
     return NotUtf8;
 }
 
+constexpr unsigned MaxJobs = 1024;
+
 constexpr const char *TryHelp = "Try 'typonaut-cli --help' for more information.\n";
 
 // Failures that do not stop the run: each is reported after the output
@@ -770,6 +782,225 @@ int CountLines(const Options &options, Output &out, Failures &fail)
     }, [&] { out.flush(); });
 }
 
+// What a name gives under --match: the name, or its records, each line
+// with its line end.
+class MatchWriter
+{
+public:
+    MatchWriter(const Options &options, const std::vector<std::string> &words) : options_(options), words_(words) {}
+
+    // Appends to `text` what `name` gives; returns the names or records
+    // that it counts for.
+    std::size_t append(std::string &text, std::string_view name, const std::vector<typonaut::NameMatch> &matches)
+    {
+        const std::string_view lineEnd = options_.crlf ? "\r\n" : "\n";
+        if (options_.format == Format::Lines) {
+            if (!matches.empty() && !options_.count)
+                (text += name) += lineEnd;
+            return matches.empty() ? 0 : 1;
+        }
+        if (options_.count)
+            return matches.size();
+        for (const typonaut::NameMatch &match : matches) {
+            entry_ = match.part;
+            if (options_.compare.domain)
+                (entry_ += '.') += match.suffix;
+            // The letter as the name holds it.
+            letter_.clear();
+            if (match.origin.letter != 0 && options_.bytes)
+                letter_ += char(static_cast<unsigned char>(match.origin.letter));
+            else if (match.origin.letter != 0)
+                typonaut::AppendUtf8(match.origin.letter, letter_);
+            std::optional<typonaut::Reason> other;
+            if (match.reason != typonaut::Reason::Edit)
+                other = match.reason;
+            std::optional<std::string_view> suffix;
+            if (options_.compare.domain)
+                suffix = match.suffix;
+            AppendRecord(text, options_.format,
+                         {.word = words_[match.word],
+                          .entry = entry_,
+                          .other = other,
+                          .origin = match.origin,
+                          .letter = letter_,
+                          .name = name,
+                          .suffix = suffix});
+            text += lineEnd;
+        }
+        return matches.size();
+    }
+
+private:
+    const Options &options_;
+    const std::vector<std::string> &words_;
+    std::string entry_, letter_;
+};
+
+// Names matched by several threads, a batch each, and what they give
+// written in the order the names came: byte for byte what one thread
+// writes. The batches in hand are bounded, so memory does not grow with
+// the names.
+class ParallelMatch
+{
+public:
+    ParallelMatch(const Options &options, const std::vector<std::string> &words, const typonaut::NameMatcher &matcher,
+                  Output &out, Failures &fail)
+        : options_(options), words_(words), matcher_(matcher), out_(out), fail_(fail)
+    {
+        // As many as the system lets us start (a limit on the address
+        // space allows few stacks).
+        try {
+            for (unsigned i = 0; i < options.jobs; ++i)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+        }
+    }
+    ~ParallelMatch()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        workReady_.notify_all();
+        for (std::thread &worker : workers_)
+            worker.join();
+    }
+
+    // False when no thread could be started.
+    bool running() const { return !workers_.empty(); }
+
+    void add(std::string_view name, std::size_t number)
+    {
+        if (!filling_)
+            filling_ = std::make_unique<Batch>();
+        filling_->lines.push_back({filling_->names.size(), name.size(), number});
+        filling_->names.append(name);
+        if (filling_->lines.size() == BatchNames || filling_->names.size() >= BatchBytes)
+            send();
+    }
+
+    // Writes all that was added; returns the names or records counted so
+    // far.
+    std::size_t finish()
+    {
+        if (filling_)
+            send();
+        std::unique_lock lock(mutex_);
+        while (!inHand_.empty()) {
+            batchDone_.wait(lock, [&] { return inHand_.front()->done; });
+            writeDone(lock);
+        }
+        return records_;
+    }
+
+private:
+    struct Line {
+        std::size_t begin, size, number;
+    };
+    struct Batch {
+        std::string names;
+        std::vector<Line> lines;
+        bool taken = false, done = false;
+        // What the names give, and the places in it where a name that was
+        // not text is reported, with its line number.
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> notText;
+        std::size_t records = 0;
+        std::exception_ptr failed; // memory that ran out, thrown again here
+    };
+
+    static constexpr std::size_t BatchNames = 4096;
+    static constexpr std::size_t BatchBytes = 1 << 18;
+
+    void send()
+    {
+        std::unique_lock lock(mutex_);
+        inHand_.push_back(std::move(filling_));
+        workReady_.notify_one();
+        writeDone(lock);
+        // Each worker busy and as many batches again waiting.
+        while (inHand_.size() > 2 * workers_.size()) {
+            batchDone_.wait(lock, [&] { return inHand_.front()->done; });
+            writeDone(lock);
+        }
+    }
+
+    // Writes the batches at the front that are done, without the lock.
+    void writeDone(std::unique_lock<std::mutex> &lock)
+    {
+        while (!inHand_.empty() && inHand_.front()->done) {
+            std::unique_ptr<Batch> batch = std::move(inHand_.front());
+            inHand_.pop_front();
+            lock.unlock();
+            write(*batch);
+            lock.lock();
+        }
+    }
+
+    void write(const Batch &batch)
+    {
+        if (batch.failed)
+            std::rethrow_exception(batch.failed);
+        records_ += batch.records;
+        std::size_t at = 0;
+        for (const auto &[place, number] : batch.notText) {
+            out_.put(std::string_view(batch.text).substr(at, place - at));
+            fail_("line " + std::to_string(number), NotUtf8);
+            at = place;
+        }
+        out_.put(std::string_view(batch.text).substr(at));
+    }
+
+    void work()
+    {
+        typonaut::NameMatcher::Scratch scratch;
+        MatchWriter writer(options_, words_);
+        std::vector<typonaut::NameMatch> matches;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            Batch *batch = nullptr;
+            workReady_.wait(lock, [&] {
+                for (const auto &waiting : inHand_) {
+                    if (!waiting->taken)
+                        return (batch = waiting.get()) != nullptr;
+                }
+                return stopping_;
+            });
+            if (!batch)
+                return;
+            batch->taken = true;
+            lock.unlock();
+            try {
+                for (const Line &line : batch->lines) {
+                    const std::string_view name = std::string_view(batch->names).substr(line.begin, line.size);
+                    if (matcher_.match(name, scratch, matches))
+                        batch->records += writer.append(batch->text, name, matches);
+                    else
+                        batch->notText.emplace_back(batch->text.size(), line.number);
+                }
+            } catch (...) {
+                batch->failed = std::current_exception();
+            }
+            lock.lock();
+            batch->done = true;
+            batchDone_.notify_all();
+        }
+    }
+
+    const Options &options_;
+    const std::vector<std::string> &words_;
+    const typonaut::NameMatcher &matcher_;
+    Output &out_;
+    Failures &fail_;
+    std::unique_ptr<Batch> filling_;
+    std::size_t records_ = 0;
+    std::mutex mutex_;
+    std::condition_variable workReady_, batchDone_;
+    std::deque<std::unique_ptr<Batch>> inHand_; // in input order
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
 // --match: the names on standard input that are entries of the list of a
 // protected word, given as arguments or a line each in files.
 int RunMatch(const Options &options, Output &out, const typonaut::Names &names)
@@ -819,54 +1050,54 @@ int RunMatch(const Options &options, Output &out, const typonaut::Names &names)
     Printer printer(options, out);
     printer.putHeader();
     std::size_t records = 0;
-    std::vector<typonaut::NameMatch> matches;
-    std::string entry, letter;
-    const LinesEnd end = ForEachLine(STDIN_FILENO, [&](std::string_view name, std::size_t number) {
-        if (!matcher.match(name, matches)) {
-            fail("line " + std::to_string(number), NotUtf8);
-            return out.ok();
-        }
-        if (options.format == Format::Lines) {
-            if (!matches.empty()) {
-                ++records;
-                if (!options.count)
-                    printer.putLine(name);
-            }
-            return out.ok();
-        }
-        records += matches.size();
-        if (options.count)
-            return true;
-        for (const typonaut::NameMatch &match : matches) {
-            entry = match.part;
-            if (options.compare.domain)
-                (entry += '.') += match.suffix;
-            // The letter as the name holds it.
-            letter.clear();
-            if (match.origin.letter != 0 && options.bytes)
-                letter += char(static_cast<unsigned char>(match.origin.letter));
-            else if (match.origin.letter != 0)
-                typonaut::AppendUtf8(match.origin.letter, letter);
-            std::optional<typonaut::Reason> other;
-            if (match.reason != typonaut::Reason::Edit)
-                other = match.reason;
-            std::optional<std::string_view> suffix;
-            if (options.compare.domain)
-                suffix = match.suffix;
-            printer.putRecord({.word = words[match.word],
-                               .entry = entry,
-                               .other = other,
-                               .origin = match.origin,
-                               .letter = letter,
-                               .name = name,
-                               .suffix = suffix});
-        }
-        return out.ok();
-    }, [&] { out.flush(); });
+    LinesEnd end;
+    std::optional<ParallelMatch> parallel;
+    if (options.jobs > 1)
+        parallel.emplace(options, words, matcher, out, fail);
+    if (!parallel || !parallel->running()) {
+        MatchWriter writer(options, words);
+        std::vector<typonaut::NameMatch> matches;
+        std::string text;
+        end = ForEachLine(
+            STDIN_FILENO,
+            [&](std::string_view name, std::size_t number) {
+                if (!matcher.match(name, matches)) {
+                    fail("line " + std::to_string(number), NotUtf8);
+                    return out.ok();
+                }
+                text.clear();
+                records += writer.append(text, name, matches);
+                out.put(text);
+                return out.ok();
+            },
+            [&] { out.flush(); });
+    } else {
+        end = ForEachLine(
+            STDIN_FILENO,
+            [&](std::string_view name, std::size_t number) {
+                parallel->add(name, number);
+                return out.ok();
+            },
+            [&] {
+                parallel->finish();
+                out.flush();
+            });
+        records = parallel->finish();
+    }
+    parallel.reset();
     fail(end, "line", "standard input");
     if (options.count)
         printer.putLine(std::to_string(records));
     return Finish(out, fail.status());
+}
+
+// The cores this process may run on, which taskset and containers limit.
+unsigned UsableCores()
+{
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    return unsigned(std::max(1, CPU_COUNT(&cores)));
 }
 
 int Run(int argc, char *argv[])
@@ -878,6 +1109,7 @@ int Run(int argc, char *argv[])
         {"crlf", no_argument, nullptr, Crlf},      {"format", required_argument, nullptr, FormatOption},
         {"ignore-case", no_argument, nullptr, 'i'}, {"idn", no_argument, nullptr, Idn},
         {"domain", no_argument, nullptr, Domain},  {"confusables", no_argument, nullptr, Confusables},
+        {"jobs", required_argument, nullptr, 'j'},
         {"match", no_argument, nullptr, 'm'},      {"match-file", required_argument, nullptr, 'f'},
         {"unique", no_argument, nullptr, 'u'},     {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0},
@@ -891,7 +1123,7 @@ int Run(int argc, char *argv[])
     // their order. With POSIXLY_CORRECT the first ends the options, as
     // getopt would have it.
     const bool posixlyCorrect = std::getenv("POSIXLY_CORRECT") != nullptr;
-    for (int option; (option = getopt_long(argc, argv, "-a:bcf:imuhV", longOptions, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(argc, argv, "-a:bcf:ij:muhV", longOptions, nullptr)) != -1;) {
         if (option == 1 && posixlyCorrect) {
             --optind;
             break;
@@ -944,6 +1176,19 @@ int Run(int argc, char *argv[])
         case Confusables:
             options.compare.confusables = true;
             break;
+        case 'j': {
+            char *end = nullptr;
+            errno = 0;
+            const unsigned long jobs = std::strtoul(optarg, &end, 10);
+            if (errno != 0 || end == optarg || *end != 0 || optarg[0] == '-' || jobs == 0 || jobs > MaxJobs) {
+                std::fprintf(stderr, "typonaut-cli: invalid number of jobs %s: give 1 to %u\n", Quoted(optarg).c_str(),
+                             MaxJobs);
+                std::fputs(TryHelp, stderr);
+                return 2;
+            }
+            options.jobs = unsigned(jobs);
+            break;
+        }
         case 'm':
             options.match = true;
             break;
@@ -965,6 +1210,9 @@ int Run(int argc, char *argv[])
             return 2;
         }
     }
+
+    if (options.jobs == 0)
+        options.jobs = UsableCores();
 
     // What follows "--" (or, with POSIXLY_CORRECT, the first operand).
     for (int i = optind; i < argc; ++i)
