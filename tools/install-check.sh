@@ -30,8 +30,14 @@ in_root() {
 package() {
     echo "/tmp/packages/$(basename "$folder/$1"_*.deb)"
 }
+# apt goes on past some faults, such as a failed trigger: its log must
+# have nothing of the kind.
 install() {
-    in_root apt-get install -y "$@" >"$root/tmp/apt.log" 2>&1 || { cat "$root/tmp/apt.log" >&2; exit 1; }
+    in_root apt-get install -y -o Dpkg::Use-Pty=0 "$@" >"$root/tmp/apt.log" 2>&1 || { cat "$root/tmp/apt.log" >&2; exit 1; }
+    if grep -E '^(W|E): |error while loading shared libraries' "$root/tmp/apt.log" >&2; then
+        echo "apt-get install $* said the above" >&2
+        exit 1
+    fi
 }
 
 # What each would bring into the fresh root on its own.
