@@ -5,8 +5,9 @@
 # in two folders, the second later, from fresh file times, with another
 # umask, time zone, locale and parallelism and without the tests, and
 # fails unless the binary packages are byte for byte the same. Then it checks what they hold, the
-# programs' hardening and library search paths, and that lintian has
-# nothing to say about the source or the binaries.
+# programs' hardening and library search paths, that the command line
+# builds without Qt, and that lintian has nothing to say about the source
+# or the binaries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -121,6 +122,17 @@ done
 homepage=$(sed -n 's/^Homepage: *//p' debian/control)
 grep -qF "<url type=\"homepage\">$homepage</url>" data/$id.metainfo.xml ||
     { echo "debian/control's Homepage $homepage is not the metainfo's" >&2; exit 1; }
+
+# The command line alone, for a system without Qt: CMake must not even
+# look for it, and the tests of the command line pass.
+cmake -S . -B build-cli -DCMAKE_BUILD_TYPE=Release -DTYPONAUT_WINDOW=OFF -DTYPONAUT_BENCHMARKS=OFF >/dev/null
+if grep -i '^qt' build-cli/CMakeCache.txt >&2; then
+    echo "a build with -DTYPONAUT_WINDOW=OFF looked for Qt" >&2
+    exit 1
+fi
+cmake --build build-cli -j"$jobs" >/dev/null
+ctest --test-dir build-cli -j"$jobs" --output-on-failure | tail -n 3
+echo "typonaut-cli built and tested without Qt"
 
 # Findings go to standard output; lintian's own notes, such as the one
 # about running as root, to standard error.
