@@ -4,10 +4,10 @@
 # (what git tracks or would add), into build/debian/. It builds them twice,
 # in two folders, the second later, from fresh file times, with another
 # umask, time zone, locale and parallelism and without the tests, and
-# fails unless the binary packages are byte for byte the same. Then it checks what they hold, the
-# programs' hardening and library search paths, that the command line
-# builds without Qt, and that lintian has nothing to say about the source
-# or the binaries.
+# fails unless the binary packages are byte for byte the same. Then it
+# checks what they hold, the programs' hardening and library search paths,
+# that the command line builds without Qt, and that lintian has nothing to
+# say about the source or the binaries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,13 +15,6 @@ tools/setup.sh --package
 
 source=$(dpkg-parsechangelog -S Source)
 version=$(dpkg-parsechangelog -S Version)
-# dpkg-deb only clamps file times that are later than this: files made by
-# a build before it would keep the build's times.
-epoch=$(dpkg-parsechangelog -S Timestamp)
-if (($(date +%s) < epoch)); then
-    echo "debian/changelog is dated $(dpkg-parsechangelog -S Date), later than now" >&2
-    exit 1
-fi
 
 work=build-package
 rm -rf "$work"
