@@ -16,7 +16,7 @@ root=$(mktemp -d /var/tmp/typonaut-root.XXXXXX)
 chmod 755 "$root"
 cleanup() {
     umount "$root/proc" 2>/dev/null || true
-    rm -rf "$root"
+    rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
 
