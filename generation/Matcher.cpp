@@ -307,12 +307,12 @@ std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name, cons
 
 void Matcher::afford(std::size_t bytes) const
 {
-    const std::size_t has = held();
+    const std::size_t has = heldBytes();
     if (has > memoryLimit_ || bytes > memoryLimit_ - has || bytes > AvailableMemory())
         throw std::bad_alloc();
 }
 
-std::size_t Matcher::held() const
+std::size_t Matcher::heldBytes() const
 {
     return characters_.capacity() * sizeof(std::uint32_t) + words_.capacity() * sizeof(Forms) +
            buckets_.capacity() * sizeof(Bucket) + filter_.capacity() * sizeof(std::uint64_t) +
