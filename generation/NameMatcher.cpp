@@ -35,10 +35,10 @@ void NameMatcher::build()
 
 namespace {
 
-std::uint64_t HashOf(std::string_view key)
+std::uint64_t KeyHash(std::string_view key)
 {
     // Never 0, which marks an empty slot.
-    return std::hash<std::string_view>()(key) | 1;
+    return HashOf(key) | 1;
 }
 
 } // namespace
@@ -47,7 +47,7 @@ void NameMatcher::KeyIndex::build(const std::vector<Word> &words)
 {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
     for (std::size_t id = 0; id < words.size(); ++id)
-        keyed.emplace_back(HashOf(words[id].key), std::uint32_t(id));
+        keyed.emplace_back(KeyHash(words[id].key), std::uint32_t(id));
     std::sort(keyed.begin(), keyed.end());
     std::size_t capacity = 16;
     while (capacity < 2 * keyed.size())
@@ -114,7 +114,7 @@ void NameMatcher::byKey(std::string_view part, std::string_view suffix, Scratch 
 {
     std::string &key = scratch.key_;
     names_.confusableKey(part, key);
-    for (std::uint32_t word : byKey_.find(HashOf(key))) {
+    for (std::uint32_t word : byKey_.find(KeyHash(key))) {
         if (words_[word].key == key && FirstSeen(scratch.seenAt_, scratch.stamp_, word))
             matches.push_back({word, Reason::Confusable, Origin{}, part, suffix});
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -123,18 +124,23 @@ struct Names::Icu {
 
     void addRuleEnd(std::string_view end)
     {
-        const std::size_t bit = std::hash<std::string_view>()(end) % RuleEndBits;
+        const std::size_t bit = HashOf(end) % RuleEndBits;
         ruleEnds[bit / 64] |= std::uint64_t(1) << (bit % 64);
     }
     bool mayEndARule(std::string_view end) const
     {
-        const std::size_t bit = std::hash<std::string_view>()(end) % RuleEndBits;
+        const std::size_t bit = HashOf(end) % RuleEndBits;
         return ruleEnds[bit / 64] >> (bit % 64) & 1;
     }
     // The key of each ASCII character, when it is ASCII too; a skeleton
     // maps each character on its own, so such text needs no call.
-    std::array<std::string, 128> asciiKey;
-    std::array<bool, 128> asciiKeyKnown{};
+    // At most this long ("m" is "rn"); longer or not ASCII: no entry.
+    struct AsciiKey {
+        char text[4] = {};
+        std::uint8_t size = 0;
+        bool known = false;
+    };
+    std::array<AsciiKey, 128> asciiKey;
 
     ~Icu()
     {
@@ -205,9 +211,14 @@ Names::Names(CompareOptions options) : options_(options), icu_(std::make_unique<
     }
     for (std::size_t c = 0; c < icu_->asciiKey.size(); ++c) {
         const char character = char(c);
-        std::string &key = icu_->asciiKey[c];
+        std::string key;
         icu_->skeletonKey(std::string_view(&character, 1), key);
-        icu_->asciiKeyKnown[c] = IsAscii(key);
+        Icu::AsciiKey &entry = icu_->asciiKey[c];
+        entry.known = IsAscii(key) && key.size() <= sizeof entry.text;
+        if (entry.known) {
+            std::copy(key.begin(), key.end(), entry.text);
+            entry.size = std::uint8_t(key.size());
+        }
     }
 }
 
@@ -365,14 +376,39 @@ Names::WordForm Names::wordForm(std::string_view word, std::string &out, DomainP
 void Names::confusableKey(std::string_view form, std::string &out) const
 {
     out.clear();
-    const bool ascii = std::all_of(form.begin(), form.end(), [&](char c) {
+    out.resize(form.size() * 4);
+    char *at = out.data();
+    for (char c : form) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x80 && icu_->asciiKeyKnown[byte];
-    });
-    if (!ascii)
-        return icu_->skeletonKey(form, out);
-    for (char c : form)
-        out += icu_->asciiKey[static_cast<unsigned char>(c)];
+        if (byte >= 0x80 || !icu_->asciiKey[byte].known) {
+            out.clear();
+            return icu_->skeletonKey(form, out);
+        }
+        const Icu::AsciiKey &key = icu_->asciiKey[byte];
+        std::copy(key.text, key.text + 4, at);
+        at += key.size;
+    }
+    out.resize(std::size_t(at - out.data()));
+}
+
+std::uint64_t HashOf(std::string_view text)
+{
+    const auto mix = [](std::uint64_t x) {
+        x ^= x >> 32;
+        x *= 0xD6E8FEB86659FD93ull;
+        x ^= x >> 32;
+        return x;
+    };
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        hash = mix(hash ^ word) * 0x9E3779B97F4A7C15ull;
+    }
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, text.data() + at, text.size() - at);
+    return mix(hash ^ rest ^ 0xFF51AFD7ED558CCDull);
 }
 
 bool IsHostPart(std::string_view text)

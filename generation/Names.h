@@ -28,10 +28,14 @@ struct DomainParts {
     std::string_view base, suffix;
 };
 
+// A hash of short text for the tables here, eight bytes a step: names
+// and keys are short, and std::hash spends more on its setup than on them.
+std::uint64_t HashOf(std::string_view text);
+
 // Strings looked up by views, with no copy made for the look-up.
 struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    std::size_t operator()(std::string_view text) const { return std::size_t(HashOf(text)); }
 };
 
 // Suffixes found, for one thread: what names that end alike have, by the
