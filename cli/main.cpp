@@ -869,22 +869,22 @@ public:
     // False when no thread could be started.
     bool running() const { return !workers_.empty(); }
 
-    void add(std::string_view name, std::size_t number)
+    // Whole lines, each with its line break, that follow those added
+    // before; the workers split and count them.
+    void add(std::string lines)
     {
-        if (!filling_)
-            filling_ = std::make_unique<Batch>();
-        filling_->lines.push_back({filling_->names.size(), name.size(), number});
-        filling_->names.append(name);
-        if (filling_->lines.size() == BatchNames || filling_->names.size() >= BatchBytes)
-            send();
+        auto batch = std::make_unique<Batch>();
+        batch->lines = std::move(lines);
+        send(std::move(batch));
     }
+
+    // The lines of all that was added, once it is written.
+    std::size_t linesWritten() const { return nextNumber_ - 1; }
 
     // Writes all that was added; returns the names or records counted so
     // far.
     std::size_t finish()
     {
-        if (filling_)
-            send();
         std::unique_lock lock(mutex_);
         while (!inHand_.empty()) {
             batchDone_.wait(lock, [&] { return inHand_.front()->done; });
@@ -894,28 +894,22 @@ public:
     }
 
 private:
-    struct Line {
-        std::size_t begin, size, number;
-    };
     struct Batch {
-        std::string names;
-        std::vector<Line> lines;
+        std::string lines;
+        std::size_t count = 0; // of the lines
         bool taken = false, done = false;
         // What the names give, and the places in it where a name that was
-        // not text is reported, with its line number.
+        // not text is reported, with its line among the batch's.
         std::string text;
         std::vector<std::pair<std::size_t, std::size_t>> notText;
         std::size_t records = 0;
         std::exception_ptr failed; // memory that ran out, thrown again here
     };
 
-    static constexpr std::size_t BatchNames = 4096;
-    static constexpr std::size_t BatchBytes = 1 << 18;
-
-    void send()
+    void send(std::unique_ptr<Batch> batch)
     {
         std::unique_lock lock(mutex_);
-        inHand_.push_back(std::move(filling_));
+        inHand_.push_back(std::move(batch));
         workReady_.notify_one();
         writeDone(lock);
         // Each worker busy and as many batches again waiting.
@@ -943,12 +937,13 @@ private:
             std::rethrow_exception(batch.failed);
         records_ += batch.records;
         std::size_t at = 0;
-        for (const auto &[place, number] : batch.notText) {
+        for (const auto &[place, line] : batch.notText) {
             out_.put(std::string_view(batch.text).substr(at, place - at));
-            fail_("line " + std::to_string(number), NotUtf8);
+            fail_("line " + std::to_string(nextNumber_ + line), NotUtf8);
             at = place;
         }
         out_.put(std::string_view(batch.text).substr(at));
+        nextNumber_ += batch.count;
     }
 
     void work()
@@ -971,12 +966,19 @@ private:
             batch->taken = true;
             lock.unlock();
             try {
-                for (const Line &line : batch->lines) {
-                    const std::string_view name = std::string_view(batch->names).substr(line.begin, line.size);
+                std::string_view rest = batch->lines;
+                for (; !rest.empty(); ++batch->count) {
+                    const std::size_t end = rest.find('\n');
+                    std::string_view name = rest.substr(0, end);
+                    rest.remove_prefix(end + 1);
+                    if (!name.empty() && name.back() == '\r')
+                        name.remove_suffix(1);
+                    if (name.empty())
+                        continue;
                     if (matcher_.match(name, scratch, matches))
                         batch->records += writer.append(batch->text, name, matches);
                     else
-                        batch->notText.emplace_back(batch->text.size(), line.number);
+                        batch->notText.emplace_back(batch->text.size(), batch->count);
                 }
             } catch (...) {
                 batch->failed = std::current_exception();
@@ -992,14 +994,89 @@ private:
     const typonaut::NameMatcher &matcher_;
     Output &out_;
     Failures &fail_;
-    std::unique_ptr<Batch> filling_;
     std::size_t records_ = 0;
+    std::size_t nextNumber_ = 1; // of the first line not yet written
     std::mutex mutex_;
     std::condition_variable workReady_, batchDone_;
     std::deque<std::unique_ptr<Batch>> inHand_; // in input order
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
+
+// Reads `fd` for `parallel` in blocks of whole lines, as ForEachLine reads
+// lines (the same line numbers, the same end for a line that is too long
+// or a read that fails), without handling each line: the workers split
+// them. What was read is handed on before a read that would wait.
+LinesEnd ReadLineBlocks(int fd, ParallelMatch &parallel, Output &out)
+{
+    constexpr std::size_t Piece = 1 << 16, Batch = 1 << 18;
+    std::string block;
+    std::size_t lineEnd = 0; // bytes of whole lines in the block
+    const auto send = [&] {
+        if (lineEnd == 0)
+            return;
+        std::string rest = block.substr(lineEnd);
+        block.resize(lineEnd);
+        parallel.add(std::move(block));
+        block = std::move(rest);
+        lineEnd = 0;
+    };
+    // The number of the line being read, which follows those before it,
+    // counted by the workers.
+    const auto tooLong = [&] {
+        block.resize(lineEnd);
+        send();
+        parallel.finish();
+        return parallel.linesWritten() + 1;
+    };
+    LinesEnd end;
+    for (bool going = true; going && out.ok();) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 0) == 0) {
+            send();
+            parallel.finish();
+            out.flush();
+        }
+        const std::size_t before = block.size();
+        block.resize(before + Piece);
+        const ssize_t n = ::read(fd, block.data() + before, Piece);
+        if (n < 0 && errno == EINTR) {
+            block.resize(before);
+            continue;
+        }
+        if (n <= 0) {
+            end.error = n < 0 ? errno : 0;
+            block.resize(before);
+            // A last line without its line break, or one a failed read cut.
+            if (block.size() > lineEnd)
+                block += '\n';
+            going = false;
+        } else {
+            block.resize(before + std::size_t(n));
+        }
+        // Only a line that began before this piece can be too long.
+        const char *piece = block.data() + before;
+        const std::size_t size = block.size() - before;
+        if (const void *first = std::memchr(piece, '\n', size)) {
+            const std::size_t at = std::size_t(static_cast<const char *>(first) - block.data());
+            std::size_t length = at - lineEnd;
+            if (length > 0 && block[at - 1] == '\r')
+                --length;
+            if (length > MaxLine) {
+                end.tooLong = tooLong();
+                return end;
+            }
+            lineEnd = std::size_t(static_cast<const char *>(memrchr(piece, '\n', size)) - block.data()) + 1;
+        } else if (block.size() - lineEnd > MaxLine + 1) {
+            end.tooLong = tooLong();
+            return end;
+        }
+        if (lineEnd >= Batch || !going)
+            send();
+    }
+    send();
+    return end;
+}
 
 // --match: the names on standard input that are entries of the list of a
 // protected word, given as arguments or a line each in files.
@@ -1072,16 +1149,7 @@ int RunMatch(const Options &options, Output &out, const typonaut::Names &names)
             },
             [&] { out.flush(); });
     } else {
-        end = ForEachLine(
-            STDIN_FILENO,
-            [&](std::string_view name, std::size_t number) {
-                parallel->add(name, number);
-                return out.ok();
-            },
-            [&] {
-                parallel->finish();
-                out.flush();
-            });
+        end = ReadLineBlocks(STDIN_FILENO, *parallel, out);
         records = parallel->finish();
     }
     parallel.reset();

@@ -681,8 +681,9 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
 }
 
 // Matching on several threads writes what one thread writes, byte for
-// byte, messages included: names over several batches, matches and
-// names that are not text spread among them.
+// byte, messages included: names over several batches, matches, blank
+// lines, CR LF and names that are not text spread among them, and a last
+// name without its line break.
 TEST(Cli, MatchWritesTheSameOnAnyNumberOfThreads)
 {
     std::mt19937 random(11);
@@ -706,11 +707,16 @@ TEST(Cli, MatchWritesTheSameOnAnyNumberOfThreads)
     for (int i = 0; i < 30000; ++i) {
         if (i % 5000 == 77)
             names += "\xFF" + text(3) + "\n";
+        else if (i % 3000 == 5)
+            names += i % 2 ? "\n" : "\r\n";
+        else if (i % 7 == 3)
+            names += protectedWords[random() % protectedWords.size()] + "\r\n";
         else if (i % 4 == 0)
             names += protectedWords[random() % protectedWords.size()].substr(1) + "\n";
         else
             names += text(5 + random() % 8) + ".com\n";
     }
+    names += protectedWords.front();
     for (const std::vector<std::string> &options :
          {std::vector<std::string>{}, {"--format=tsv"}, {"--format=jsonl", "--domain", "--confusables"}, {"--count"}}) {
         std::string shown;
