@@ -878,6 +878,14 @@ public:
         send(std::move(batch));
     }
 
+    // Writes the batches done so far, in order; whether any are left.
+    bool writeReady()
+    {
+        std::unique_lock lock(mutex_);
+        writeDone(lock);
+        return !inHand_.empty();
+    }
+
     // The lines of all that was added, once it is written.
     std::size_t linesWritten() const { return nextNumber_ - 1; }
 
@@ -1033,8 +1041,14 @@ LinesEnd ReadLineBlocks(int fd, ParallelMatch &parallel, Output &out)
     for (bool going = true; going && out.ok();) {
         pollfd ready{fd, POLLIN, 0};
         if (::poll(&ready, 1, 0) == 0) {
+            // The workers go on while the input is looked at again: a feed
+            // that only paused is read on at once.
             send();
-            parallel.finish();
+            while (parallel.writeReady() && out.ok()) {
+                out.flush();
+                if (::poll(&ready, 1, 1) != 0)
+                    break;
+            }
             out.flush();
         }
         const std::size_t before = block.size();
