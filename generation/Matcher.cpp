@@ -520,13 +520,19 @@ void Matcher::build()
     std::size_t keys = 0;
     for (const Forms &forms : words_)
         keys += forms.size + 2 + (forms.compact != NoCompact ? forms.compact + 2 : 0);
-    // About five keys to a bucket of eight: most buckets have room, and a
-    // look-up reads one cache line. The filter has eight bits a key, so
-    // that it is an eighth of the table's size and passes one key in
-    // twenty that the table does not hold.
+    // About six keys to a bucket of eight: most buckets have room, and a
+    // look-up mostly reads one cache line; few of the keys missing get
+    // that far, past the filter. The filter has eight bits a key, a
+    // sixth of the table's size, and passes one key in twenty that the
+    // table does not hold.
     try {
+        // What the words grew by in doubling is no longer needed.
+        afford(characters_.size() * sizeof(std::uint32_t));
+        characters_.shrink_to_fit();
+        afford(words_.size() * sizeof(Forms));
+        words_.shrink_to_fit();
         keys += Pairs * findCrowded();
-        const std::size_t count = std::max<std::size_t>(1, (keys + 4) / 5);
+        const std::size_t count = std::max<std::size_t>(1, (keys + 5) / 6);
         const std::size_t words = std::max<std::size_t>(1, (keys + 7) / 8);
         afford(count * sizeof(Bucket) + words * sizeof(std::uint64_t));
         buckets_.resize(count);
