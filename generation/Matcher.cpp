@@ -352,9 +352,8 @@ void Matcher::add(const Characters &word)
                      [](std::uint32_t c) { return c != Space; });
     }
     words_.push_back(forms);
-    const std::size_t longest = word.size();
-    if (lengths_.size() <= longest)
-        lengths_.resize(longest + 1);
+    if (lengths_.size() <= word.size())
+        lengths_.resize(word.size() + 1);
     lengths_[word.size()] = true;
     if (spaced)
         lengths_[compact] = true;
@@ -485,6 +484,10 @@ void Matcher::insertAll(Each &&each)
 std::size_t Matcher::findCrowded()
 {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> multisets; // and the length
+    const auto spaced = std::size_t(std::count_if(words_.begin(), words_.end(),
+                                                  [](const Forms &forms) { return forms.compact != NoCompact; }));
+    afford((words_.size() + spaced) * sizeof(multisets[0]));
+    multisets.reserve(words_.size() + spaced);
     for (std::uint32_t id = 0; id < words_.size(); ++id) {
         const Forms &forms = words_[id];
         const auto addForm = [&](CharactersView f) {
@@ -522,9 +525,8 @@ void Matcher::build()
         keys += forms.size + 2 + (forms.compact != NoCompact ? forms.compact + 2 : 0);
     // About six keys to a bucket of eight: most buckets have room, and a
     // look-up mostly reads one cache line; few of the keys missing get
-    // that far, past the filter. The filter has eight bits a key, a
-    // sixth of the table's size, and passes one key in twenty that the
-    // table does not hold.
+    // that far, past the filter. The filter has eight bits a key and
+    // passes one key in twenty that the table does not hold.
     try {
         // What the words grew by in doubling is no longer needed.
         afford(characters_.size() * sizeof(std::uint32_t));
