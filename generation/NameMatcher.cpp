@@ -18,84 +18,141 @@ Names::WordForm NameMatcher::add(std::string_view word)
         return form;
     if (!ToCharacters(parts.base, bytes_, characters_))
         return Names::WordForm::NotUtf8;
-    const auto id = std::uint32_t(words_.size());
     matcher_.add(characters_);
+    ++words_.count;
+    if (names_.options().domain) {
+        words_.bases.emplace_back(parts.base);
+        words_.suffixes.emplace_back(parts.suffix);
+    }
     if (names_.options().confusables) {
         names_.confusableKey(parts.base, key_);
-        byKey_[key_].push_back(id);
+        words_.keys.push_back(key_);
     }
-    words_.push_back({std::string(parts.base), std::string(parts.suffix)});
     return form;
 }
 
 void NameMatcher::build()
 {
     matcher_.build();
-    seenAt_.assign(words_.size(), 0);
+    if (names_.options().confusables)
+        byKey_.build(words_.keys);
 }
 
-bool NameMatcher::seen(std::size_t word)
+namespace {
+
+std::uint64_t KeyHash(std::string_view key)
 {
-    if (seenAt_[word] == stamp_)
-        return true;
-    seenAt_[word] = stamp_;
-    return false;
+    // Never 0, which marks an empty slot.
+    return HashOf(key) | 1;
 }
 
-void NameMatcher::byEdit(std::string_view part, std::string_view suffix, std::vector<NameMatch> &matches)
+} // namespace
+
+void NameMatcher::KeyIndex::build(const std::vector<std::string> &keys)
 {
-    ToCharacters(part, bytes_, characters_);
-    matcher_.match(characters_, [&](std::size_t word, const Origin &origin) {
-        if (seen(word))
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    for (std::size_t id = 0; id < keys.size(); ++id)
+        keyed.emplace_back(KeyHash(keys[id]), std::uint32_t(id));
+    std::sort(keyed.begin(), keyed.end());
+    std::size_t capacity = 16;
+    while (capacity < 2 * keyed.size())
+        capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    filter_.assign(FilterBits / 64, 0);
+    ids_.clear();
+    for (std::size_t i = 0; i < keyed.size();) {
+        const std::uint64_t hash = keyed[i].first;
+        const auto begin = std::uint32_t(ids_.size());
+        for (; i < keyed.size() && keyed[i].first == hash; ++i)
+            ids_.push_back(keyed[i].second);
+        std::size_t at = hash & (capacity - 1);
+        while (slots_[at].hash != 0)
+            at = (at + 1) & (capacity - 1);
+        slots_[at] = {hash, begin, std::uint32_t(ids_.size())};
+        const std::size_t bit = hash >> 48;
+        filter_[bit / 64] |= std::uint64_t(1) << (bit % 64);
+    }
+}
+
+std::span<const std::uint32_t> NameMatcher::KeyIndex::find(std::uint64_t hash) const
+{
+    const std::size_t bit = hash >> 48;
+    if (slots_.empty() || !(filter_[bit / 64] >> (bit % 64) & 1))
+        return {};
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+        const Slot &slot = slots_[at];
+        if (slot.hash == hash)
+            return std::span(ids_).subspan(slot.begin, slot.end - slot.begin);
+        if (slot.hash == 0)
+            return {};
+    }
+}
+
+namespace {
+
+// Marks a word seen for this name; false when it already was. A name
+// matches few words: a list of them beats a mark for each of a million.
+bool FirstSeen(std::vector<std::uint32_t> &seen, std::size_t word)
+{
+    if (std::find(seen.begin(), seen.end(), std::uint32_t(word)) != seen.end())
+        return false;
+    seen.push_back(std::uint32_t(word));
+    return true;
+}
+
+} // namespace
+
+void NameMatcher::byEdit(std::string_view part, std::string_view suffix, Scratch &scratch,
+                         std::vector<NameMatch> &matches) const
+{
+    ToCharacters(part, bytes_, scratch.characters_);
+    matcher_.match(scratch.characters_, scratch.matcher_, [&](std::size_t word, const Origin &origin) {
+        if (!FirstSeen(scratch.seen_, word))
             return;
-        const Word &w = words_[word];
-        const bool otherSuffix = names_.options().domain && part == w.base && suffix != w.suffix;
+        const bool otherSuffix =
+            names_.options().domain && part == words_.bases[word] && suffix != words_.suffixes[word];
         matches.push_back({word, otherSuffix ? Reason::Suffix : Reason::Edit, origin, part, suffix});
     });
 }
 
-void NameMatcher::byKey(std::string_view part, std::string_view suffix, std::vector<NameMatch> &matches)
+void NameMatcher::byKey(std::string_view part, std::string_view suffix, Scratch &scratch,
+                        std::vector<NameMatch> &matches) const
 {
-    names_.confusableKey(part, key_);
-    const auto found = byKey_.find(key_);
-    if (found == byKey_.end())
-        return;
-    for (std::uint32_t word : found->second) {
-        if (!seen(word))
+    std::string &key = scratch.key_;
+    names_.confusableKey(part, key);
+    for (std::uint32_t word : byKey_.find(KeyHash(key))) {
+        if (words_.keys[word] == key && FirstSeen(scratch.seen_, word))
             matches.push_back({word, Reason::Confusable, Origin{}, part, suffix});
     }
 }
 
-bool NameMatcher::match(std::string_view name, std::vector<NameMatch> &matches)
+bool NameMatcher::match(std::string_view name, Scratch &scratch, std::vector<NameMatch> &matches) const
 {
     matches.clear();
-    if (++stamp_ == 0) {
-        std::fill(seenAt_.begin(), seenAt_.end(), 0);
-        stamp_ = 1;
-    }
+    scratch.seen_.clear();
     std::string_view form;
-    if (!names_.compared(name, compared_, form))
+    if (!names_.compared(name, scratch.compared_, form))
         return false;
     if (!names_.options().domain) {
-        if (!ToCharacters(form, bytes_, characters_))
+        if (!ToCharacters(form, bytes_, scratch.characters_))
             return false;
-        matcher_.match(characters_, [&](std::size_t word, const Origin &origin) {
+        matcher_.match(scratch.characters_, scratch.matcher_, [&](std::size_t word, const Origin &origin) {
             matches.push_back({word, Reason::Edit, origin, form, {}});
-            seenAt_[word] = stamp_;
+            scratch.seen_.push_back(std::uint32_t(word));
         });
         if (names_.options().confusables) {
             const std::size_t edits = matches.size();
-            byKey(form, {}, matches);
+            byKey(form, {}, scratch, matches);
             std::inplace_merge(matches.begin(), matches.begin() + std::ptrdiff_t(edits), matches.end(),
                                [](const NameMatch &a, const NameMatch &b) { return a.word < b.word; });
         }
         return true;
     }
 
-    const DomainParts parts = names_.split(form);
+    const DomainParts parts = names_.split(form, &scratch.suffixes_);
     // The tails of the base at its labels, longest first; a tail is a
     // host name part when each of its labels is.
-    std::vector<std::string_view> &tails = tails_;
+    std::vector<std::string_view> &tails = scratch.tails_;
     tails.clear();
     for (std::size_t begin = 0; begin < parts.base.size() || begin == 0;) {
         const std::string_view tail = parts.base.substr(begin);
@@ -107,10 +164,10 @@ bool NameMatcher::match(std::string_view name, std::vector<NameMatch> &matches)
         begin = dot + 1;
     }
     for (std::string_view tail : tails)
-        byEdit(tail, parts.suffix, matches);
+        byEdit(tail, parts.suffix, scratch, matches);
     if (names_.options().confusables) {
         for (std::string_view tail : tails)
-            byKey(tail, parts.suffix, matches);
+            byKey(tail, parts.suffix, scratch, matches);
     }
     std::stable_sort(matches.begin(), matches.end(),
                      [](const NameMatch &a, const NameMatch &b) { return a.word < b.word; });

@@ -19,6 +19,7 @@ struct Streams {
     const char *err = nullptr;
     int outFd = -1;            // or a descriptor to write to
     int closeFd = -1;          // a descriptor that the child must not hold
+    int inFd = -1;             // a descriptor to read, in place of `in`
 };
 
 // Starts `command`, looked up on PATH when it names no folder; -1 when it
@@ -29,6 +30,8 @@ inline pid_t Start(std::vector<std::string> command, const Streams &streams)
     posix_spawn_file_actions_init(&actions);
     if (streams.in)
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, streams.in, O_RDONLY, 0);
+    if (streams.inFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, streams.inFd, STDIN_FILENO);
     if (streams.out)
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, streams.out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (streams.outFd >= 0)
