@@ -467,6 +467,14 @@ TEST(Differential, FirstOccurrencesFromTheWordAlone)
             word.push_back(alphabet[pick(random)]);
         CompareFirstOccurrences(word, RandomLetters(random, pool));
     }
+    // Past 64 positions, where the count reads a word's characters
+    // another way; half of them ASCII, one byte a position in UTF-8.
+    for (int w = 0; w < 20 && !::testing::Test::HasFailure(); ++w) {
+        std::u32string word;
+        for (std::size_t n = 65 + random() % 16; n > 0; --n)
+            word.push_back(alphabet[random() % (w % 2 ? alphabet.size() : alphabet.size() - 1)]);
+        CompareFirstOccurrences(word, RandomLetters(random, pool));
+    }
     for (const char32_t *word : {U" ", U"  ", U"a a", U"aa aa", U"a  b", U" a", U"a ", U"ba ab", U"ab  ba"}) {
         for (const char32_t *letters : {U"", U" ", U"a ", U" b"})
             CompareFirstOccurrences(word, letters);
