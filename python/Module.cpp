@@ -597,11 +597,28 @@ PyObject *Interned(const char *text)
     return object;
 }
 
+// What the struct sequence's own dealloc does, less its lookup of the
+// type's size by name, a sixth of the cost of an entry.
+template <int Fields>
+void RecordDealloc(PyObject *record)
+{
+    PyTypeObject *type = Py_TYPE(record);
+    PyObject_GC_UnTrack(record);
+    for (int i = 0; i < Fields; ++i)
+        Py_XDECREF(reinterpret_cast<PyTupleObject *>(record)->ob_item[i]);
+    PyObject_GC_Del(record);
+    Py_DECREF(type);
+}
+
+template <int Fields>
 PyTypeObject *RecordType(PyStructSequence_Desc &desc)
 {
-    PyTypeObject *type = PyStructSequence_NewType(&desc);
+    static_assert(Fields > 0);
+    PyTypeObject *type = desc.n_in_sequence == Fields ? PyStructSequence_NewType(&desc) : nullptr;
     if (!type)
         throw py::error_already_set();
+    type->tp_dealloc = RecordDealloc<Fields>;
+    PyType_Modified(type);
     return type;
 }
 
@@ -610,9 +627,12 @@ PyTypeObject *RecordType(PyStructSequence_Desc &desc)
 PYBIND11_MODULE(_typonaut, module)
 {
     module.doc() = "The C++ half of typonaut; use the typonaut package.";
+    // Each docstring begins with the call as Python users write it.
+    py::options options;
+    options.disable_function_signatures();
 
-    shared.entryType = RecordType(EntryDesc);
-    shared.matchType = RecordType(MatchDesc);
+    shared.entryType = RecordType<6>(EntryDesc);
+    shared.matchType = RecordType<9>(MatchDesc);
     for (const typonaut::Round round : {typonaut::Round::Word, typonaut::Round::NoSpace})
         shared.rounds[int(round)] = Interned(typonaut::RoundName(round));
     for (const typonaut::Series series : {typonaut::Series::Deletion, typonaut::Series::Substitution,
@@ -661,7 +681,8 @@ for a word that is not a str.
 A Matcher pickles as its words and options, and is rebuilt from them, so
 it can be handed to worker processes. One Matcher may be used by several
 threads at once: their calls into the matcher take turns.)")
-        .def(py::init<py::iterable, py::object, bool, bool, bool, bool>(), py::arg("words"), py::kw_only(),
+        .def(py::init<py::iterable, py::object, bool, bool, bool, bool>(), "See help(Matcher).", py::arg("words"),
+             py::kw_only(),
              py::arg("alphabet") = py::none(), py::arg("ignore_case") = false, py::arg("idn") = false,
              py::arg("domain") = false, py::arg("confusables") = false)
         .def("match", &Matcher::match, py::arg("name"), R"(match(name) -> list[Match]

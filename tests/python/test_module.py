@@ -304,3 +304,14 @@ def test_the_stub_has_what_the_module_has():
     methods = {n.name for n in classes["Matcher"].body if isinstance(n, ast.FunctionDef)} - {"__init__"}
     assert methods == {"words", "match", "filter"}
     assert all(hasattr(typonaut.Matcher, m) for m in methods)
+
+
+def test_the_readme_examples_hold():
+    readme = (pathlib.Path(__file__).parents[2] / "README.md").read_text()
+    examples = [block.split("```")[0] for block in readme.split("```python\n")[1:] if ">>>" in block]
+    assert examples
+    for example in examples:
+        test = doctest.DocTestParser().get_doctest(example, {}, "README", "README.md", 0)
+        runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
+        runner.run(test)
+        assert runner.summarize(verbose=False) == (0, len(test.examples))

@@ -1,0 +1,187 @@
+"""The Python module beside a floor doing the same work, each pair timed
+in real time, repeated in random interleaved order and compared by median
+times, as RatioReporter does for the C++ benchmarks:
+
+- Matcher.filter of 1,000,000 names read from a file against 10,000
+  words read from a file, beside typonaut-cli --match-file --format=tsv
+  reading the same files (all records made, written to /dev/null);
+- entries() of a word of 300 characters beside the same rule written in
+  plain Python, each record made and dropped;
+- Matcher.filter of 10,000,000 names (domains, --domain --confusables)
+  in partitions of their file on a Dask LocalCluster of 4 worker
+  processes, the matches gathered, beside one process running the same
+  function on the whole file with the same Matcher.
+
+Run as build/bench/python_bench [filter] [entries] [dask] (all without
+arguments), which sets PYTHONPATH and TYPONAUT_CLI for the build tree.
+"""
+
+import collections
+import logging
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import typonaut
+
+LOWER = "abcdefghijklmnopqrstuvwxyz"
+LDH = LOWER + "0123456789-"
+
+
+def interleaved(sides, repetitions):
+    """The median real time of each side, the sides run in a new random
+    order each time."""
+    times = {name: [] for name in sides}
+    order = list(sides)
+    for _ in range(repetitions):
+        random.shuffle(order)
+        for name in order:
+            start = time.perf_counter()
+            sides[name]()
+            times[name].append(time.perf_counter() - start)
+    for name, taken in times.items():
+        print(f"  {name}: median {statistics.median(taken):.4f} s of {repetitions}", flush=True)
+    return {name: statistics.median(taken) for name, taken in times.items()}
+
+
+def names_file(path, count, words, suffixes, typos):
+    """Random names of a..z, one in fifty an edit of a word."""
+    rng = random.Random(20261222)
+    with open(path, "w") as out:
+        for _ in range(count):
+            if rng.random() >= 0.02:
+                name = "".join(rng.choices(LOWER, k=rng.randint(5, 16)))
+                out.write(name + (("." + rng.choice(suffixes)) if suffixes else "") + "\n")
+                continue
+            word = rng.choice(words)
+            base, dot, suffix = word.partition(".") if suffixes else (word, "", "")
+            at = rng.randrange(len(base))
+            base = base[:at] + rng.choice(typos) + base[at + (rng.random() < 0.5) :]
+            out.write(base + dot + suffix + "\n")
+
+
+def words_file(path, count, suffixes):
+    rng = random.Random(1222)
+    words = ["".join(rng.choices(LOWER, k=rng.randint(5, 14))) for _ in range(count)]
+    if suffixes:
+        words = [word + "." + rng.choice(suffixes) for word in words]
+    with open(path, "w") as out:
+        out.write("\n".join(words) + "\n")
+    return words
+
+
+def bench_filter(folder):
+    words_path, names_path = os.path.join(folder, "words.txt"), os.path.join(folder, "names.txt")
+    words = words_file(words_path, 10_000, None)
+    names_file(names_path, 1_000_000, words, None, LOWER)
+    command = [os.environ["TYPONAUT_CLI"], "--match-file", words_path, "--format=tsv"]
+
+    def cli():
+        with open(names_path) as names, open(os.devnull, "w") as sink:
+            subprocess.run(command, stdin=names, stdout=sink, check=True)
+
+    def python():
+        with open(words_path) as given:
+            matcher = typonaut.Matcher(given.read().splitlines())
+        with open(names_path) as names:
+            collections.deque(matcher.filter(names.read().splitlines()), maxlen=0)
+
+    seconds = interleaved({"cli": cli, "python": python}, 7)
+    print(f"python/cli time ratio for Matcher.filter, 10,000 words and 1,000,000 names: "
+          f"{seconds['python'] / seconds['cli']:.2f}")
+
+
+Entry = collections.namedtuple("Entry", "text round series p q letter")
+
+
+def plain_entries(word, letters=LOWER):
+    """A word's list as entries() gives it, in plain Python."""
+
+    def series(w, round):
+        n = len(w)
+        for p in range(n):
+            yield Entry(w[:p] + w[p + 1 :], round, "deletion", p + 1, None, None)
+        for p in range(n):
+            for c in letters:
+                yield Entry(w[:p] + c + w[p + 1 :], round, "substitution", p + 1, None, c)
+        for p in range(n + 1):
+            for c in letters:
+                yield Entry(w[:p] + c + w[p:], round, "insertion", p + 1, None, c)
+        for p in range(n):
+            for q in range(p + 1, n):
+                yield Entry(w[:p] + w[q] + w[p + 1 : q] + w[p] + w[q + 1 :], round, "exchange", p + 1, q + 1, None)
+
+    yield from series(word, "word")
+    if " " in word:
+        yield from series(word.replace(" ", ""), "nospace")
+
+
+def bench_entries():
+    rng = random.Random(300)
+    word = "".join(rng.choices(LOWER, k=300))
+    if list(map(tuple, typonaut.entries(word))) != list(map(tuple, plain_entries(word))):
+        sys.exit("the plain rule gives another list")
+    # Consumed in C, so that neither side pays for a loop of its own.
+    seconds = interleaved({"module": lambda: collections.deque(typonaut.entries(word), maxlen=0),
+                           "plain": lambda: collections.deque(plain_entries(word), maxlen=0)}, 15)
+    print(f"python/pure-python time ratio for entries at 300 characters: {seconds['module'] / seconds['plain']:.2f}")
+
+
+def matches(matcher, lines):
+    """What each partition runs: its lines' names matched."""
+    return list(matcher.filter(line.rstrip("\n") for line in lines))
+
+
+def bench_dask(folder):
+    import dask.bag
+    import distributed
+
+    suffixes = ["com", "net", "org", "de", "co.uk", "io"]
+    words_path, names_path = os.path.join(folder, "domains.txt"), os.path.join(folder, "feed.txt")
+    words = words_file(words_path, 10_000, suffixes)
+    names_file(names_path, 10_000_000, words, suffixes, LDH + ".")
+    matcher = typonaut.Matcher(words, domain=True, confusables=True)
+
+    def single():
+        with open(names_path) as lines:
+            return matches(matcher, lines)
+
+    with distributed.LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None,
+                                  silence_logs=logging.ERROR) as cluster, distributed.Client(cluster) as client:
+        # The Matcher once on each worker, not in each task.
+        shipped = client.scatter(matcher, broadcast=True)
+        lines = dask.bag.read_text(names_path, blocksize=2 << 20)
+
+        def cluster_run():
+            return lines.map_partitions(lambda part, m: matches(m, part), shipped).compute()
+
+        if cluster_run() != single():
+            sys.exit("the cluster found other matches")
+        seconds = interleaved({"dask": cluster_run, "single": single}, 3)
+    print(f"dask/single time ratio for 10,000,000 names on 4 workers: {seconds['dask'] / seconds['single']:.2f}")
+
+
+def main():
+    chosen = sys.argv[1:] or ["filter", "entries", "dask"]
+    folder = tempfile.mkdtemp(prefix="typonaut-python-bench-")
+    try:
+        for name in chosen:
+            if name == "filter":
+                bench_filter(folder)
+            elif name == "entries":
+                bench_entries()
+            elif name == "dask":
+                bench_dask(folder)
+            else:
+                sys.exit(f"usage: {sys.argv[0]} [filter] [entries] [dask]")
+    finally:
+        shutil.rmtree(folder)
+
+
+if __name__ == "__main__":
+    main()
