@@ -1,9 +1,16 @@
-// Matching names against protected words: the matcher (an index of the
-// words' hashes, each hit checked exactly) beside the naive way (every
-// entry of every list in one hash set, then one look-up a name), on the
-// same words and names, made from a fixed seed. Both count the names that
-// are an entry of some list. Then, each in a fresh process, the peak
-// memory that each way adds to the names and words it is given.
+// Matching names against protected words, each side built once before its
+// timing so that only the time per name is compared:
+// - the matcher (an index of the words' hashes, each hit checked exactly)
+//   beside one hash set of every entry of every list, on 10,000 words and
+//   1,000,000 names;
+// - the matcher on 100,000 words beside the same on their first 1,000,
+//   for the same names: the time per name should not grow with the words;
+// - 1,000 words that are anagrams of each other, matched against names
+//   that are anagrams of them too, beside 1,000 words and names that are
+//   not.
+// Then, each in a fresh process, the peak memory that the matcher and the
+// set add to the words and names they are given, and the matcher's peak
+// and build time for 1,000,000 words. All data comes from fixed seeds.
 
 #include "Matcher.h"
 #include "MisspellList.h"
@@ -11,13 +18,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -30,6 +38,21 @@ struct Data {
     std::vector<std::string> words, names;
 };
 
+std::string RandomText(std::mt19937_64 &random, std::string_view characters, std::size_t length)
+{
+    std::string t;
+    for (std::size_t i = 0; i < length; ++i)
+        t += characters[random() % characters.size()];
+    return t;
+}
+
+// An entry of the list of one of the first `among` words.
+std::string Typo(std::mt19937_64 &random, const std::vector<std::string> &words, std::size_t among)
+{
+    const auto list = typonaut::BuildMisspellList(words[random() % among]);
+    return list[random() % list.size()];
+}
+
 // Words of 5 to 20 characters as domain names have them; about one name
 // in ten an entry of some word's list, the rest random.
 const Data &TheData()
@@ -38,38 +61,95 @@ const Data &TheData()
         Data d;
         std::mt19937_64 random(20261222);
         const std::string characters = "abcdefghijklmnopqrstuvwxyz0123456789-.";
-        const auto text = [&](std::size_t length) {
-            std::string t;
-            for (std::size_t i = 0; i < length; ++i)
-                t += characters[random() % characters.size()];
-            return t;
-        };
         for (int i = 0; i < Words; ++i)
-            d.words.push_back(text(5 + random() % 16));
+            d.words.push_back(RandomText(random, characters, 5 + random() % 16));
         for (int i = 0; i < Names; ++i) {
-            if (random() % 10 == 0) {
-                const auto list = typonaut::BuildMisspellList(d.words[random() % d.words.size()]);
-                d.names.push_back(list[random() % list.size()]);
-            } else {
-                d.names.push_back(text(5 + random() % 17));
-            }
+            if (random() % 10 == 0)
+                d.names.push_back(Typo(random, d.words, d.words.size()));
+            else
+                d.names.push_back(RandomText(random, characters, 5 + random() % 17));
         }
         return d;
     }();
     return data;
 }
 
-std::size_t MatchByIndex(const Data &data)
+constexpr std::string_view AToZ = "abcdefghijklmnopqrstuvwxyz";
+
+// `count` words of 6 to 14 letters.
+std::vector<std::string> RandomWords(std::mt19937_64 &random, std::size_t count)
 {
-    typonaut::Matcher matcher;
-    typonaut::Characters characters;
-    for (const auto &word : data.words) {
-        typonaut::ToCharacters(word, false, characters);
-        matcher.add(characters);
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < count; ++i)
+        words.push_back(RandomText(random, AToZ, 6 + random() % 9));
+    return words;
+}
+
+// 100,000 words; names like them, one in fifty an entry of the list of one
+// of the first 1,000 words, which both sides hold.
+const Data &TheScaleData()
+{
+    static const Data data = [] {
+        Data d;
+        std::mt19937_64 random(20260118);
+        d.words = RandomWords(random, 100000);
+        for (int i = 0; i < Names; ++i)
+            d.names.push_back(random() % 50 == 0 ? Typo(random, d.words, 1000) : RandomText(random, AToZ, 6 + random() % 9));
+        return d;
+    }();
+    return data;
+}
+
+constexpr int AnagramNames = 100000;
+
+// 1,000 words of 10 letters and names of 10 letters, one in fifty an entry
+// of a word's list; with `anagrams` every word and every other name is a
+// shuffle of the same letters.
+Data AnagramData(bool anagrams)
+{
+    Data d;
+    std::mt19937_64 random(20260119);
+    const std::string letters = "typonautsx";
+    const auto text = [&] {
+        std::string t = anagrams ? letters : RandomText(random, AToZ, letters.size());
+        if (anagrams)
+            std::shuffle(t.begin(), t.end(), random);
+        return t;
+    };
+    std::unordered_set<std::string> distinct;
+    while (d.words.size() < 1000) {
+        if (std::string word = text(); distinct.insert(word).second)
+            d.words.push_back(std::move(word));
     }
-    matcher.build();
+    for (int i = 0; i < AnagramNames; ++i)
+        d.names.push_back(random() % 50 == 0 ? Typo(random, d.words, d.words.size()) : text());
+    return d;
+}
+
+const Data &TheAnagramData(bool anagrams)
+{
+    static const Data with = AnagramData(true), without = AnagramData(false);
+    return anagrams ? with : without;
+}
+
+std::unique_ptr<typonaut::Matcher> MatcherOf(const std::vector<std::string> &words, std::size_t count)
+{
+    auto matcher = std::make_unique<typonaut::Matcher>();
+    typonaut::Characters characters;
+    for (std::size_t i = 0; i < count; ++i) {
+        typonaut::ToCharacters(words[i], false, characters);
+        matcher->add(characters);
+    }
+    matcher->build();
+    return matcher;
+}
+
+// The names that are an entry of some word's list.
+std::size_t Listed(typonaut::Matcher &matcher, const std::vector<std::string> &names)
+{
+    typonaut::Characters characters;
     std::size_t listed = 0;
-    for (const auto &name : data.names) {
+    for (const auto &name : names) {
         typonaut::ToCharacters(name, false, characters);
         bool found = false;
         matcher.match(characters, [&](std::size_t, const typonaut::Origin &) { found = true; });
@@ -78,25 +158,30 @@ std::size_t MatchByIndex(const Data &data)
     return listed;
 }
 
-std::size_t MatchBySet(const Data &data)
+std::unordered_set<std::string> SetOf(const std::vector<std::string> &words)
 {
     std::unordered_set<std::string> entries;
-    for (const auto &word : data.words) {
+    for (const auto &word : words) {
         typonaut::StreamMisspellList(word, [&](std::string_view entry) {
             entries.emplace(entry);
             return true;
         });
     }
+    return entries;
+}
+
+std::size_t Listed(const std::unordered_set<std::string> &entries, const std::vector<std::string> &names)
+{
     std::size_t listed = 0;
-    for (const auto &name : data.names)
+    for (const auto &name : names)
         listed += entries.count(name);
     return listed;
 }
 
-std::size_t expected = 0;
-
+// Both ways must find the same names.
 void Check(benchmark::State &state, std::size_t listed)
 {
+    static std::size_t expected = 0;
     if (expected == 0)
         expected = listed;
     else if (listed != expected)
@@ -107,19 +192,44 @@ void Check(benchmark::State &state, std::size_t listed)
 void BM_Matcher(benchmark::State &state)
 {
     const Data &data = TheData();
+    static const auto matcher = MatcherOf(data.words, data.words.size());
     for (auto _ : state)
-        Check(state, MatchByIndex(data));
+        Check(state, Listed(*matcher, data.names));
 }
 
 void BM_NaiveSet(benchmark::State &state)
 {
     const Data &data = TheData();
+    static const auto entries = SetOf(data.words);
     for (auto _ : state)
-        Check(state, MatchBySet(data));
+        Check(state, Listed(entries, data.names));
+}
+
+// The same names against the first range(0) words.
+void BM_Scale(benchmark::State &state)
+{
+    const Data &data = TheScaleData();
+    static const auto few = MatcherOf(data.words, 1000), many = MatcherOf(data.words, data.words.size());
+    typonaut::Matcher &matcher = state.range(0) == 1000 ? *few : *many;
+    for (auto _ : state)
+        state.counters["listed"] = double(Listed(matcher, data.names));
+}
+
+// range(0): 1 for the anagrams.
+void BM_Anagrams(benchmark::State &state)
+{
+    const Data &with = TheAnagramData(true), &without = TheAnagramData(false);
+    static const auto anagrams = MatcherOf(with.words, with.words.size()),
+                      others = MatcherOf(without.words, without.words.size());
+    const bool anagram = state.range(0) == 1;
+    for (auto _ : state)
+        state.counters["listed"] = double(Listed(anagram ? *anagrams : *others, anagram ? with.names : without.names));
 }
 
 BENCHMARK(BM_Matcher)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_NaiveSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Scale)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Anagrams)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 double StatusMegabytes(const char *field)
 {
@@ -131,27 +241,48 @@ double StatusMegabytes(const char *field)
     return 0;
 }
 
-// The peak that one way adds to the data it is given.
-int PrintPeak(const std::string &way)
+// Runs `work` and prints the peak it adds to what the process held before,
+// the seconds it took and the number it returned.
+template <typename Work>
+int Measure(Work &&work)
 {
-    const Data &data = TheData();
     const double before = StatusMegabytes("VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5"; // starts the peak over
-    const std::size_t listed = way == "matcher" ? MatchByIndex(data) : MatchBySet(data);
-    std::printf("%.1f %zu\n", StatusMegabytes("VmHWM:") - before, listed);
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t result = work();
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    std::printf("%.1f %.3f %zu\n", StatusMegabytes("VmHWM:") - before, seconds.count(), result);
     return 0;
 }
 
-double PeakOf(const char *self, const char *way, std::size_t &listed)
+int PrintPeak(const std::string &way)
+{
+    if (way == "million") {
+        std::mt19937_64 random(20260120);
+        const auto words = RandomWords(random, 1000000);
+        return Measure([&] { return MatcherOf(words, words.size()) ? words.size() : 0; });
+    }
+    const Data &data = TheData();
+    if (way == "matcher")
+        return Measure([&] { return Listed(*MatcherOf(data.words, data.words.size()), data.names); });
+    return Measure([&] { return Listed(SetOf(data.words), data.names); });
+}
+
+struct Peak {
+    double megabytes = 0, seconds = 0;
+    std::size_t result = 0;
+};
+
+Peak PeakOf(const char *self, const char *way)
 {
     const std::string command = std::string(self) + " --peak=" + way;
     std::FILE *child = popen(command.c_str(), "r");
-    double megabytes = 0;
-    if (!child || std::fscanf(child, "%lf %zu", &megabytes, &listed) != 2)
-        megabytes = 0;
+    Peak peak;
+    if (!child || std::fscanf(child, "%lf %lf %zu", &peak.megabytes, &peak.seconds, &peak.result) != 3)
+        peak.megabytes = 0;
     if (child)
         pclose(child);
-    return megabytes;
+    return peak;
 }
 
 } // namespace
@@ -164,15 +295,22 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!reporter.RunBenchmarks(argc, argv, 3))
         return 1;
-    const double matcher = reporter.seconds("BM_Matcher/");
-    const double naive = reporter.seconds("BM_NaiveSet/");
-    if (matcher > 0 && naive > 0)
-        std::printf("match/naive-set time ratio for 10,000 words and 1,000,000 names: %.2f\n", matcher / naive);
+    const auto print = [&](const char *line, const std::string &name, const std::string &floor) {
+        const double a = reporter.seconds(name), b = reporter.seconds(floor);
+        if (a > 0 && b > 0)
+            std::printf("%s: %.2f\n", line, a / b);
+    };
+    print("match/naive-set time ratio for 10,000 words and 1,000,000 names", "BM_Matcher/", "BM_NaiveSet/");
+    print("match/1000-words time ratio at 100,000 words", "BM_Scale/100000", "BM_Scale/1000");
+    print("match/anagram-free time ratio with 1,000 anagram words", "BM_Anagrams/1", "BM_Anagrams/0");
 
     std::fflush(stdout);
-    std::size_t byIndex = 0, bySet = 0;
-    const double ours = PeakOf(argv[0], "matcher", byIndex), theirs = PeakOf(argv[0], "naive", bySet);
-    if (ours > 0 && theirs > 0 && byIndex == bySet)
-        std::printf("match/naive-set peak memory ratio: %.3f (%.1f MB against %.1f MB)\n", ours / theirs, ours, theirs);
+    const Peak ours = PeakOf(argv[0], "matcher"), theirs = PeakOf(argv[0], "naive");
+    if (ours.megabytes > 0 && theirs.megabytes > 0 && ours.result == theirs.result)
+        std::printf("match/naive-set peak memory ratio: %.3f (%.1f MB against %.1f MB)\n",
+                    ours.megabytes / theirs.megabytes, ours.megabytes, theirs.megabytes);
+    if (const Peak million = PeakOf(argv[0], "million"); million.megabytes > 0)
+        std::printf("match peak memory for 1,000,000 words: %.0f MB (built in %.2f s)\n", million.megabytes,
+                    million.seconds);
     return 0;
 }

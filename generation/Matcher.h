@@ -3,20 +3,25 @@
 // Which protected words' lists hold a name, and where in each list it
 // first stands, without making the lists: 100,000 words of 20 characters
 // have 127 million entries. Memory grows with the words' total length,
-// and the time for a name with the name's length.
+// and the time for a name with the name's length, not with the number of
+// words.
 //
 // A name x is in the list of a form f (the word, or the word without its
 // spaces) exactly when
 // - x is f with one character deleted: x is then one of f's deletions;
 // - x is f with one character replaced by a letter, or f itself: x and f
-//   are then equal but for one position, where x holds a letter;
+//   then give the same string when that position is deleted, where x
+//   holds a letter;
 // - x is f with a letter inserted: f is then x with one letter deleted;
 // (a letter: a character of the alphabet, a..z unless another is given)
 // - x is f with two characters exchanged: x and f then hold the same
 //   characters, in the same number.
-// So f is indexed by its hash, its deletions' hashes, its hashes with one
-// position masked and the hash of its characters as a multiset; a name
-// looks up the matching keys, and each word found is checked exactly.
+// So f is indexed by its hash, its deletions' hashes and the hash of its
+// characters as a multiset, in one flat table; a name looks up its own
+// hash, its deletions' and its multiset's, all at once, and each word
+// found is checked exactly. When many words are anagrams of the name,
+// the name's exchanges are looked up instead, so that the work for a name
+// stays bounded by its length.
 
 #include "MisspellList.h"
 
@@ -25,7 +30,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace typonaut {
@@ -69,55 +73,154 @@ private:
 std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name,
                                   const PackedLetters &letters = PackedLetters());
 
+namespace detail {
+
+// Memory mapped for one table alone, in huge pages where the system gives
+// them: a probe then rarely misses the TLB as well as the cache.
+void *MapPages(std::size_t bytes);
+void UnmapPages(void *pages, std::size_t bytes);
+
+template <typename T>
+struct PagesAllocator {
+    using value_type = T;
+    PagesAllocator() = default;
+    template <typename U>
+    PagesAllocator(const PagesAllocator<U> &)
+    {
+    }
+    T *allocate(std::size_t n) { return static_cast<T *>(MapPages(n * sizeof(T))); }
+    void deallocate(T *pages, std::size_t n) { UnmapPages(pages, n * sizeof(T)); }
+    friend bool operator==(const PagesAllocator &, const PagesAllocator &) { return true; }
+};
+
+} // namespace detail
+
 class Matcher
 {
 public:
+    // What matching one name needs besides the index: a thread that
+    // matches while others do too uses a Scratch of its own.
+    class Scratch
+    {
+        friend class Matcher;
+        // A name's keys in keys_, its multiset's first when it has one.
+        struct Name {
+            std::size_t from, to;
+            bool multiset;
+        };
+        std::vector<std::uint64_t> values_, prefix_, powers_, keys_, exchanges_;
+        std::vector<Name> names_;
+        std::vector<std::uint32_t> found_;
+    };
+
     explicit Matcher(PackedLetters letters = PackedLetters()) : letters_(std::move(letters)) {}
 
     // Adds a protected word, numbered from 0 in the order added.
     void add(const Characters &word);
     // Makes the index; after the last add and before the first match.
+    // Both throw std::bad_alloc rather than take more memory than the
+    // system has available or than the limit allows, and the matcher then
+    // matches nothing until it is built.
     void build();
+    // At most this many bytes for the words and their index.
+    void setMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
 
     // Calls found(word number, origin) for each protected word whose list
-    // holds `name`, in the order of the words.
+    // holds `name`, in the order of the words. Any number of threads may
+    // match at once, each with its own scratch.
     template <typename Found>
-    void match(CharactersView name, Found &&found)
+    void match(CharactersView name, Scratch &scratch, Found &&found) const
     {
-        for (std::uint32_t id : candidates(name)) {
+        prepare(std::span(&name, 1), scratch);
+        for (std::uint32_t id : candidates(0, name, scratch)) {
             if (const auto origin = firstOrigin(id, name))
                 found(std::size_t(id), *origin);
         }
     }
+    // The same for each of `names`: found(i, word number, origin) for
+    // names[i], in the order of the names. The look-ups of several names
+    // overlap, which hides the wait for memory when the index is large.
+    template <typename Found>
+    void matchBatch(std::span<const CharactersView> names, Scratch &scratch, Found &&found) const
+    {
+        for (std::size_t begin = 0; begin < names.size(); begin += Batch) {
+            const auto batch = names.subspan(begin, std::min(Batch, names.size() - begin));
+            prepare(batch, scratch);
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                for (std::uint32_t id : candidates(i, batch[i], scratch)) {
+                    if (const auto origin = firstOrigin(id, batch[i]))
+                        found(begin + i, std::size_t(id), *origin);
+                }
+            }
+        }
+    }
+    // The same with the matcher's own scratch, for one thread.
+    template <typename Found>
+    void match(CharactersView name, Found &&found)
+    {
+        match(name, scratch_, found);
+    }
 
 private:
-    struct Span {
-        std::size_t begin = 0, size = 0;
-    };
-    // A word, and the word without its spaces when it has any.
+    // A word's characters in characters_, then those of the word without
+    // its spaces, when it has any.
     struct Forms {
-        Span word;
-        std::optional<Span> compact;
+        std::uint64_t begin = 0;
+        std::uint32_t size = 0, compact = NoCompact;
     };
-    struct Range {
-        std::uint32_t begin = 0, end = 0;
+    static constexpr std::uint32_t NoCompact = ~std::uint32_t(0);
+    // Keys by fingerprint, a cache line each; a key whose bucket is full
+    // goes on to the next. Fingerprint 0 marks an empty slot. A value is
+    // the one word with the key, or, with List set, where in lists_ the
+    // words with the key stand: their number, then the words.
+    static constexpr std::size_t Slots = 8;
+    struct alignas(64) Bucket {
+        std::uint32_t fingerprints[Slots] = {};
+        std::uint32_t values[Slots] = {};
     };
+    static constexpr std::uint32_t List = std::uint32_t(1) << 31;
 
-    Span store(CharactersView form, std::uint32_t id);
-    const std::vector<std::uint32_t> &candidates(CharactersView name);
-    void lookUp(std::uint64_t key);
+    void keysOf(std::uint32_t id, std::vector<std::uint64_t> &keys, Scratch &scratch) const;
+    template <typename Each>
+    void insertAll(Each &&each);
+    static constexpr std::size_t Batch = 8;
+    // Each name's probes, on their way from memory.
+    void prepare(std::span<const CharactersView> names, Scratch &scratch) const;
+    // The words that the i-th name prepared may be in the list of.
+    const std::vector<std::uint32_t> &candidates(std::size_t i, CharactersView name, Scratch &scratch) const;
+    std::size_t findCrowded();
+    void anagrams(CharactersView name, Scratch &scratch) const;
+    void exchanges(CharactersView name, Scratch &scratch) const;
+    // False when the table cannot hold the key; true almost only when it does.
+    bool mayHold(std::uint64_t key) const;
+    // The value of the slot whose fingerprint matches, if any.
+    const std::uint32_t *find(std::uint64_t key) const;
+    void take(std::uint32_t value, std::vector<std::uint32_t> &found) const;
+    std::uint32_t count(std::uint32_t value) const { return value & List ? lists_[value & ~List] : 1; }
+    bool hasLength(std::size_t n) const { return n < lengths_.size() && lengths_[n]; }
     std::optional<Origin> firstOrigin(std::uint32_t id, CharactersView name) const;
-    CharactersView form(Span span) const { return CharactersView(characters_).subspan(span.begin, span.size); }
+    CharactersView form(std::uint64_t begin, std::uint32_t size) const
+    {
+        return CharactersView(characters_).subspan(begin, size);
+    }
+    // Throws std::bad_alloc when `bytes` more would not fit.
+    void afford(std::size_t bytes) const;
+    std::size_t held() const;
 
     PackedLetters letters_;
+    std::size_t memoryLimit_ = ~std::size_t(0);
     std::vector<std::uint32_t> characters_; // every form's, one after another
     std::vector<Forms> words_;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> pending_; // (key, word) until build()
-    std::unordered_map<std::uint64_t, Range> index_;                // key: its words in ids_
-    std::vector<std::uint32_t> ids_;
-    // Scratch for one name.
-    std::vector<std::uint32_t> found_;
-    std::vector<std::uint64_t> prefix_;
+    std::vector<bool> lengths_; // the lengths that some form has
+    std::vector<Bucket, detail::PagesAllocator<Bucket>> buckets_;
+    // Two bits a key in one word, for a look-up that touches only what
+    // stays in the cache when the key is missing, as most are.
+    std::vector<std::uint64_t, detail::PagesAllocator<std::uint64_t>> filter_;
+    std::vector<std::uint32_t> lists_;
+    // The multiset keys of forms with many anagrams, sorted: those forms
+    // are indexed by their pairs of quarters as well.
+    std::vector<std::uint64_t> crowded_;
+    Scratch scratch_;
 };
 
 } // namespace typonaut

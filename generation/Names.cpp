@@ -77,6 +77,30 @@ bool HasAceLabel(std::string_view text)
     return false;
 }
 
+// Whether ASCII text without an ACE label is valid IDNA, as UTS #46
+// with the STD3 rules has it: letters, digits and hyphens in labels that
+// are not empty (but for a last one, the root), neither start nor end
+// with a hyphen, nor hold "--" in their third and fourth places.
+bool IsValidAsciiName(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = std::min(text.find('.', begin), text.size());
+        const std::string_view label = text.substr(begin, end - begin);
+        if (label.empty() || label.front() == '-' || label.back() == '-')
+            return false;
+        if (label.size() >= 4 && label[2] == '-' && label[3] == '-')
+            return false;
+        for (char c : label) {
+            if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') && c != '-')
+                return false;
+        }
+        begin = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 struct Names::Icu {
@@ -159,10 +183,11 @@ bool Names::compared(std::string_view line, std::string &out, std::string_view &
     const bool ascii = IsAscii(line);
     if (!ascii && !Utf8Length(line))
         return false;
-    if (ascii && options_.ignoreCase && !HasAceLabel(line)) {
-        // IDNA maps ASCII letters to lower case and leaves the rest, and
-        // text it rejects is folded as read: lower case either way.
-        if (std::any_of(line.begin(), line.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    // IDNA maps ASCII letters to lower case and leaves the rest, and text
+    // that it rejects is as read, then maybe folded.
+    if (ascii && !HasAceLabel(line)) {
+        const bool lower = options_.ignoreCase || IsValidAsciiName(line);
+        if (lower && std::any_of(line.begin(), line.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
             out.assign(line);
             std::transform(out.begin(), out.end(), out.begin(), Lower);
             form = out;
@@ -183,6 +208,9 @@ bool Names::compared(std::string_view line, std::string &out, std::string_view &
 
 DomainParts Names::split(std::string_view form) const
 {
+    // An empty last label is no suffix.
+    if (form.empty() || form.back() == '.')
+        return {form, {}};
     // libpsl reads a C string; a host name fits on the stack.
     char shortText[256];
     std::string longText;
@@ -197,6 +225,10 @@ DomainParts Names::split(std::string_view form) const
     const char *suffix = icu_->suffixes ? psl_unregistrable_domain(icu_->suffixes, text) : nullptr;
     if (!suffix)
         return {form, {}};
+    // libpsl counts the dot of an empty label before the suffix in it
+    // ("paypal..com": ".com"); a suffix is whole labels.
+    while (*suffix == '.')
+        ++suffix;
     const auto at = std::size_t(suffix - text);
     return {form.substr(0, at == 0 ? 0 : at - 1), form.substr(at)};
 }

@@ -10,6 +10,7 @@
 #include "Names.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uidna.h>
 
 #include <cstdlib>
 #include <optional>
@@ -99,6 +100,39 @@ std::vector<Expected> Model(const typonaut::Names &names, const std::vector<typo
             expected.push_back(*found);
     }
     return expected;
+}
+
+// ASCII takes a path of its own, without ICU: it must give what ICU does,
+// valid or not.
+TEST(Names, AsciiIsComparedAsIcuComparesIt)
+{
+    const std::uint64_t seed = Seed();
+    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
+    std::mt19937_64 random(seed);
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA *idna = uidna_openUTS46(UIDNA_USE_STD3_RULES | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ
+                                      | UIDNA_NONTRANSITIONAL_TO_UNICODE | UIDNA_NONTRANSITIONAL_TO_ASCII,
+                                  &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    const typonaut::Names names({.idn = true});
+    const std::string pool = "aZ09-._ .-x";
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        for (std::size_t n = random() % 12; n > 0; --n)
+            text += pool[random() % pool.size()];
+        char unicode[64];
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        status = U_ZERO_ERROR;
+        const int32_t length =
+            uidna_nameToUnicodeUTF8(idna, text.data(), int32_t(text.size()), unicode, sizeof unicode, &info, &status);
+        ASSERT_TRUE(U_SUCCESS(status)) << text;
+        const std::string expected = info.errors == 0 ? std::string(unicode, std::size_t(length)) : text;
+        std::string out;
+        std::string_view form;
+        ASSERT_TRUE(names.compared(text, out, form));
+        ASSERT_EQ(form, expected) << "'" << text << "'";
+    }
+    uidna_close(idna);
 }
 
 TEST(Names, MatcherFindsWhatTheListsOfTheComparedFormsHold)

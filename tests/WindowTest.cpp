@@ -45,6 +45,10 @@
 
 namespace {
 
+// A window manager under load may take seconds to add a frame; a window
+// looks for it for ten.
+constexpr int FrameWait = 15000;
+
 struct SeenBox {
     QString title;
     QString text;
@@ -1054,21 +1058,22 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a window manager's frame: runs under X11");
         const QRect desktop = form_->screen()->geometry();
-        QTRY_VERIFY(form_->frameGeometry().size() != form_->size());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->frameGeometry().size() != form_->size(), FrameWait);
         const QSize frame = form_->frameGeometry().size();
         const QPoint centred(desktop.x() + (desktop.width() - frame.width()) / 2,
                              desktop.y() + (desktop.height() - frame.height()) / 2);
-        QTRY_VERIFY2((form_->frameGeometry().topLeft() - centred).manhattanLength() <= 1,
-                     qPrintable(QStringLiteral("frame at %1,%2, centred at %3,%4")
-                                    .arg(form_->frameGeometry().x()).arg(form_->frameGeometry().y())
-                                    .arg(centred.x()).arg(centred.y())));
+        QTRY_VERIFY2_WITH_TIMEOUT((form_->frameGeometry().topLeft() - centred).manhattanLength() <= 1,
+                                  qPrintable(QStringLiteral("frame at %1,%2, centred at %3,%4")
+                                                 .arg(form_->frameGeometry().x()).arg(form_->frameGeometry().y())
+                                                 .arg(centred.x()).arg(centred.y())),
+                                  FrameWait);
     }
 
     void aMovedWindowStaysWhereTheUserPutIt()
     {
         const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
         if (x11)
-            QTRY_VERIFY(form_->frameGeometry().size() != form_->size()); // placed with its frame
+            QTRY_VERIFY_WITH_TIMEOUT(form_->frameGeometry().size() != form_->size(), FrameWait); // placed with its frame
         const QPoint moved = form_->pos() + QPoint(-37, 23);
         form_->move(moved);
         QTRY_COMPARE(form_->pos(), moved);
@@ -1168,7 +1173,7 @@ private slots:
                 text += QStringLiteral("word ");
             text += QStringLiteral("end");
         }
-        QTRY_VERIFY(form_->frameGeometry().size() != form_->size());
+        QTRY_VERIFY_WITH_TIMEOUT(form_->frameGeometry().size() != form_->size(), FrameWait);
         form_->move(0, 0); // the box must not follow its parent
         QRect frame;
         int textWidth = 0;
@@ -1178,11 +1183,12 @@ private slots:
             // The frame and the place that goes with it come from the
             // window manager some time after the box is shown.
             const QPoint centre = box->screen()->geometry().center();
-            QTRY_VERIFY2(box->frameGeometry().size() != box->size()
-                             && (box->frameGeometry().center() - centre).manhattanLength() <= 2,
-                         qPrintable(QStringLiteral("frame %1, inside %2, screen centre %3")
-                                        .arg(QDebug::toString(box->frameGeometry()), QDebug::toString(box->geometry()),
-                                             QDebug::toString(centre))));
+            QTRY_VERIFY2_WITH_TIMEOUT(box->frameGeometry().size() != box->size()
+                                          && (box->frameGeometry().center() - centre).manhattanLength() <= 2,
+                                      qPrintable(QStringLiteral("frame %1, inside %2, screen centre %3")
+                                                     .arg(QDebug::toString(box->frameGeometry()),
+                                                          QDebug::toString(box->geometry()), QDebug::toString(centre))),
+                                      FrameWait);
             frame = box->frameGeometry();
             const auto *label = box->findChild<QLabel *>(QStringLiteral("boxText"));
             QVERIFY(label && label->isVisible());

@@ -17,7 +17,8 @@ else
         fonts-liberation2 desktop-file-utils appstream man-db
         xvfb xauth openbox x11-utils
         acl tmux bash-completion
-        python3-dev pybind11-dev python3-pytest python3-dask python3-distributed
+        python3-icu python3-pytest
+        python3-dev pybind11-dev python3-dask python3-distributed
         "$@"
     )
 fi

@@ -16,8 +16,16 @@ void ScreenCentring::centre()
     const QRect desktop = window_->screen()->geometry();
     placedWith_ = frameMargins();
     const QSize outer = window_->size().grownBy(placedWith_);
-    window_->move(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
-                  desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
+    target_ = QPoint(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
+                     desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
+    window_->move(target_);
+}
+
+// With the frame that it was placed for, where it was sent: a move sent
+// while the frame was on its way can land off by the frame's margins.
+bool ScreenCentring::inPlace() const
+{
+    return !placedWith_.isNull() && frameMargins() == placedWith_ && window_->frameGeometry().topLeft() == target_;
 }
 
 bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
@@ -32,7 +40,7 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Show && !shown_) {
         shown_ = true;
         centre();
-        settled_ = !placedWith_.isNull();
+        settled_ = inPlace();
         if (!settled_)
             frameWatch_.start(FrameLookInterval, this);
     } else if (shown_) {
@@ -47,17 +55,21 @@ void ScreenCentring::timerEvent(QTimerEvent *)
     if (++looks_ > FrameLooks) {
         settled_ = true;
         frameWatch_.stop();
-    } else {
-        centreForNewFrame();
+        return;
     }
+    centreForNewFrame();
+    // Sent with the frame known, but not there: sent again.
+    if (!settled_ && window_->isVisible() && !placedWith_.isNull() && frameMargins() == placedWith_)
+        centre();
 }
 
 void ScreenCentring::centreForNewFrame()
 {
-    if (!window_->isVisible() || frameMargins() == placedWith_)
+    if (!window_->isVisible())
         return;
-    centre();
-    settled_ = !placedWith_.isNull();
+    if (frameMargins() != placedWith_)
+        centre();
+    settled_ = inPlace();
     if (settled_)
         frameWatch_.stop();
 }

@@ -2,6 +2,7 @@
 
 #include <QBasicTimer>
 #include <QMargins>
+#include <QPoint>
 #include <QObject>
 
 class QWidget;
@@ -24,15 +25,17 @@ protected:
 private:
     QMargins frameMargins() const;
     void centreForNewFrame();
+    bool inPlace() const;
 
-    // Five seconds, for a window manager under load.
+    // Ten seconds, for a window manager under load.
     static constexpr int FrameLookInterval = 20;
-    static constexpr int FrameLooks = 250;
+    static constexpr int FrameLooks = 500;
 
     QWidget *window_;
     QMargins placedWith_;
+    QPoint target_; // where the frame was sent
     bool shown_ = false;
-    bool settled_ = false; // placed with the real frame
+    bool settled_ = false; // seen in place with the real frame
     QBasicTimer frameWatch_;
     int looks_ = 0;
 };
