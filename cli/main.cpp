@@ -4,6 +4,7 @@
 #include "Alphabet.h"
 #include "Encodings.h"
 #include "FirstOccurrences.h"
+#include "Labels.h"
 #include "Matcher.h"
 #include "MisspellList.h"
 #include "NameMatcher.h"
@@ -116,26 +117,6 @@ struct Options {
     std::vector<Given> given;
 };
 
-const char *RoundName(typonaut::Round round)
-{
-    return round == typonaut::Round::Word ? "word" : "nospace";
-}
-
-const char *SeriesName(typonaut::Series series)
-{
-    switch (series) {
-    case typonaut::Series::Deletion:
-        return "deletion";
-    case typonaut::Series::Substitution:
-        return "substitution";
-    case typonaut::Series::Insertion:
-        return "insertion";
-    case typonaut::Series::Exchange:
-        break;
-    }
-    return "exchange";
-}
-
 // A field of a TSV row: tabs, line breaks and backslashes escaped.
 void AppendTsvField(std::string &out, std::string_view text)
 {
@@ -210,7 +191,7 @@ const char *SeriesName(const Record &record)
         return "suffix";
     if (record.other == typonaut::Reason::Confusable)
         return "confusable";
-    return SeriesName(record.origin.series);
+    return typonaut::SeriesName(record.origin.series);
 }
 
 void AppendRecord(std::string &out, Format format, const Record &record)
@@ -227,7 +208,7 @@ void AppendRecord(std::string &out, Format format, const Record &record)
     } fields[] = {
         {"word", record.word, true, true},
         {"entry", record.entry, true, true},
-        {"round", RoundName(o.round), true, true},
+        {"round", typonaut::RoundName(o.round), true, true},
         {"series", SeriesName(record), true, true},
         {"p", p, false, edit},
         {"q", q, false, edit && o.series == typonaut::Series::Exchange},

@@ -293,8 +293,9 @@ PyType_Slot EntryIteratorSlots[] = {
     {Py_tp_doc, const_cast<char *>("The entries of a word's list, made as they are read.")},
     {0, nullptr},
 };
-PyType_Spec EntryIteratorSpec = {"typonaut.EntryIterator", sizeof(EntryIterator), 0, Py_TPFLAGS_DEFAULT,
-                                 EntryIteratorSlots};
+// Made only by entries(): one made from Python would have no list.
+PyType_Spec EntryIteratorSpec = {"typonaut.EntryIterator", sizeof(EntryIterator), 0,
+                                 Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, EntryIteratorSlots};
 
 py::object Entries(py::handle word, py::handle alphabet, bool unique, bool domain)
 {
@@ -654,63 +655,18 @@ PYBIND11_MODULE(_typonaut, module)
         .def("__iter__", [](py::object self) { return self; })
         .def("__next__", &MatchBatches::next);
 
-    py::class_<Matcher>(module, "Matcher", R"(Matcher(words, *, alphabet=None, ignore_case=False, idn=False, domain=False, confusables=False)
-
-Finds the names that are in the list of one of the protected words,
-without making the lists: built once from an iterable of words (str), it
-matches a name in time that grows with the name's length, not with the
-number of words. The options mean what typonaut-cli's do:
-
-alphabet     the letters that substitutions and insertions put in, as
-             typonaut-cli --alphabet takes them ("a-z0-9-", "ldh");
-             a..z by default
-ignore_case  compare names and words case folded
-idn          compare a valid IDNA name in its Unicode form
-             (xn--pypal-4ve.com as pаypal.com)
-domain       names and words are domain names: the part before the
-             public suffix is edited and compared, under any suffix,
-             subdomains too; implies ignore_case, idn and, without
-             alphabet, the letters a..z, 0..9, '-' and '.'
-confusables  also match a name that reads the same as a word
-             (rnicrosoft.com as microsoft.com), series 'confusable'
-
-A word given twice counts once. ValueError for an empty word, one that is
-not valid text, or, with domain, one that is no domain name; TypeError
-for a word that is not a str.
-
-A Matcher pickles as its words and options, and is rebuilt from them, so
-it can be handed to worker processes. One Matcher may be used by several
-threads at once: their calls into the matcher take turns.)")
-        .def(py::init<py::iterable, py::object, bool, bool, bool, bool>(), "See help(Matcher).", py::arg("words"),
-             py::kw_only(),
-             py::arg("alphabet") = py::none(), py::arg("ignore_case") = false, py::arg("idn") = false,
-             py::arg("domain") = false, py::arg("confusables") = false)
-        .def("match", &Matcher::match, py::arg("name"), R"(match(name) -> list[Match]
-
-The matches of one name (a str), one for each protected word whose list
-holds it, in the order of the words; empty when there is none.)")
-        .def(
-            "filter",
-            [](py::object self, py::iterable names) {
-                return py::module_::import("itertools")
-                    .attr("chain")
-                    .attr("from_iterable")(MatchBatches(std::move(self), std::move(names)));
-            },
-            py::arg("names"), R"(filter(names) -> Iterator[Match]
-
-The matches of each name of an iterable of str, in input order, each
-name's in the order of the words. Names are read ahead in batches of up
-to 4096 and matched without the GIL; for a feed where each name must be
-answered as it comes, call match().)")
-        .def_property_readonly("words", &Matcher::words, "The protected words, in the order given, each once.")
-        .def("__repr__", &Matcher::repr)
-        .def(py::pickle([](const Matcher &matcher) { return matcher.state(); },
-                        [](const py::tuple &state) {
-                            if (state.size() != 6)
-                                throw py::value_error("not the state of a typonaut.Matcher");
-                            return std::make_unique<Matcher>(state[0].cast<py::iterable>(), state[1],
-                                                             state[2].cast<bool>(),
-                                                             state[3].cast<bool>(), state[4].cast<bool>(),
-                                                             state[5].cast<bool>());
-                        }));
+    // The package's Matcher holds one: a class of Python, so that one made
+    // by __new__ alone has no core to call instead of an unmade one.
+    py::class_<Matcher>(module, "_Matcher")
+        .def(py::init<py::iterable, py::object, bool, bool, bool, bool>())
+        .def("match", &Matcher::match)
+        .def("filter",
+             [](py::object self, py::iterable names) {
+                 return py::module_::import("itertools")
+                     .attr("chain")
+                     .attr("from_iterable")(MatchBatches(std::move(self), std::move(names)));
+             })
+        .def_property_readonly("words", &Matcher::words)
+        .def("state", &Matcher::state)
+        .def("__repr__", &Matcher::repr);
 }

@@ -35,11 +35,9 @@ A Matcher pickles, so it runs wherever the names are: in a pool of
 processes, or on a Dask or Spark cluster, mapped over partitions of names.
 """
 
-from typonaut._typonaut import Entry, Match, Matcher, _count, _entries, _texts
+from typonaut._typonaut import Entry, Match, _count, _entries, _Matcher, _texts
 
 __all__ = ["entries", "misspellings", "count", "Matcher", "Entry", "Match"]
-
-Matcher.__module__ = __name__
 
 
 def entries(word, *, alphabet=None, unique=False, domain=False):
@@ -76,3 +74,74 @@ def count(word, *, alphabet=None, unique=False, domain=False):
     list is made. The options are those of entries().
     """
     return _count(word, alphabet, unique, domain)
+
+
+class Matcher:
+    """Finds the names that are in the list of one of the protected words.
+
+    Matcher(words, *, alphabet=None, ignore_case=False, idn=False,
+            domain=False, confusables=False)
+
+    Built once from an iterable of words (str), without making their
+    lists: a name is matched in time that grows with its length, not with
+    the number of words. The options mean what typonaut-cli's do:
+
+    alphabet     the letters that substitutions and insertions put in, as
+                 typonaut-cli --alphabet takes them ("a-z0-9-", "ldh");
+                 a..z by default
+    ignore_case  compare names and words case folded
+    idn          compare a valid IDNA name in its Unicode form
+                 (xn--pypal-4ve.com as p\u0430ypal.com, a Cyrillic a)
+    domain       names and words are domain names: the part before the
+                 public suffix is edited and compared, under any suffix,
+                 subdomains too; implies ignore_case, idn and, without
+                 alphabet, the letters a..z, 0..9, '-' and '.'
+    confusables  also match a name that reads the same as a word
+                 (rnicrosoft.com as microsoft.com), series 'confusable'
+
+    A word given twice counts once. An empty word, one that is not valid
+    text or, with domain, one that is no domain name is a ValueError; a
+    word that is not a str a TypeError.
+
+    A Matcher pickles as its words and options and is rebuilt from them,
+    so it can be handed to worker processes. Threads may share one: their
+    calls into the matcher take turns.
+    """
+
+    __slots__ = ("_core",)
+
+    def __init__(self, words, *, alphabet=None, ignore_case=False, idn=False, domain=False, confusables=False):
+        self._core = _Matcher(words, alphabet, ignore_case, idn, domain, confusables)
+
+    @property
+    def words(self):
+        """The protected words, in the order given, each once."""
+        return self._core.words
+
+    def match(self, name):
+        """The matches of one name (a str): a list of Match records, one for
+        each protected word whose list holds it, in the order of the words;
+        empty when there is none."""
+        return self._core.match(name)
+
+    def filter(self, names):
+        """The matches of each name of an iterable of str, in input order,
+        each name's in the order of the words: an iterator of Match records.
+
+        Names are read ahead in batches of up to 4096 and matched without
+        the GIL; for a feed where each name must be answered as it comes,
+        call match().
+        """
+        return self._core.filter(names)
+
+    def __repr__(self):
+        return repr(self._core)
+
+    def __getstate__(self):
+        return self._core.state()
+
+    def __setstate__(self, state):
+        if not isinstance(state, tuple) or len(state) != 6:
+            raise ValueError("not the state of a typonaut.Matcher")
+        words, alphabet, ignore_case, idn, domain, confusables = state
+        self._core = _Matcher(words, alphabet, ignore_case, idn, domain, confusables)

@@ -1,25 +1,45 @@
-from typing import Iterable, Iterator, NamedTuple
+from _typeshed import structseq
+from typing import Any, Final, Iterable, Iterator, final
 
 __all__ = ["entries", "misspellings", "count", "Matcher", "Entry", "Match"]
 
-class Entry(NamedTuple):
-    text: str
-    round: str
-    series: str
-    p: int
-    q: int | None
-    letter: str | None
+@final
+class Entry(structseq[Any], tuple[str, str, str, int, int | None, str | None]):
+    __match_args__: Final = ("text", "round", "series", "p", "q", "letter")
+    @property
+    def text(self) -> str: ...
+    @property
+    def round(self) -> str: ...
+    @property
+    def series(self) -> str: ...
+    @property
+    def p(self) -> int: ...
+    @property
+    def q(self) -> int | None: ...
+    @property
+    def letter(self) -> str | None: ...
 
-class Match(NamedTuple):
-    word: str
-    entry: str
-    round: str
-    series: str
-    p: int | None
-    q: int | None
-    letter: str | None
-    name: str
-    suffix: str | None
+@final
+class Match(structseq[Any], tuple[str, str, str, str, int | None, int | None, str | None, str, str | None]):
+    __match_args__: Final = ("word", "entry", "round", "series", "p", "q", "letter", "name", "suffix")
+    @property
+    def word(self) -> str: ...
+    @property
+    def entry(self) -> str: ...
+    @property
+    def round(self) -> str: ...
+    @property
+    def series(self) -> str: ...
+    @property
+    def p(self) -> int | None: ...
+    @property
+    def q(self) -> int | None: ...
+    @property
+    def letter(self) -> str | None: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def suffix(self) -> str | None: ...
 
 def entries(
     word: str, *, alphabet: str | None = None, unique: bool = False, domain: bool = False

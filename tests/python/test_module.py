@@ -194,6 +194,8 @@ BAD_INPUT = [
     ("name with a lone surrogate", lambda: typonaut.Matcher(["cat"]).match("\ud800"), ValueError),
     ("names not iterable", lambda: typonaut.Matcher(["cat"]).filter(5), TypeError),
     ("bad state", lambda: typonaut.Matcher.__new__(typonaut.Matcher).__setstate__(("x",)), ValueError),
+    ("matcher never made", lambda: typonaut.Matcher.__new__(typonaut.Matcher).match("x"), AttributeError),
+    ("iterator not from entries", lambda: type(typonaut.entries("a"))(), TypeError),
 ]
 
 
@@ -292,18 +294,16 @@ def test_the_stub_has_what_the_module_has():
     stub = ast.parse((pathlib.Path(typonaut.__file__).parent / "__init__.pyi").read_text())
     functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
     classes = {node.name: node for node in stub.body if isinstance(node, ast.ClassDef)}
-    assert sorted(functions) + sorted(classes) == sorted(["count", "entries", "misspellings"]) + sorted(
-        ["Entry", "Match", "Matcher"])
-    for name, node in functions.items():
-        given = [a.arg for a in node.args.args + node.args.kwonlyargs]
+    assert sorted(functions) + sorted(classes) == sorted(typonaut.__all__[:3]) + sorted(typonaut.__all__[3:])
+    members = lambda name: [n.name for n in classes[name].body if isinstance(n, ast.FunctionDef)]
+    for name, node in [*functions.items(), ("Matcher", next(n for n in classes["Matcher"].body if n.name == "__init__"))]:
+        given = [a.arg for a in node.args.args + node.args.kwonlyargs if a.arg != "self"]
         assert given == list(inspect.signature(getattr(typonaut, name)).parameters)
     for record in ["Entry", "Match"]:
-        fields = [n.target.id for n in classes[record].body if isinstance(n, ast.AnnAssign)]
-        assert tuple(fields) == getattr(typonaut, record).__match_args__
+        assert tuple(members(record)) == getattr(typonaut, record).__match_args__
     assert typonaut.Match.__match_args__ == FIELDS
-    methods = {n.name for n in classes["Matcher"].body if isinstance(n, ast.FunctionDef)} - {"__init__"}
-    assert methods == {"words", "match", "filter"}
-    assert all(hasattr(typonaut.Matcher, m) for m in methods)
+    assert set(members("Matcher")) - {"__init__"} == {"words", "match", "filter"}
+    assert all(hasattr(typonaut.Matcher, m) for m in members("Matcher"))
 
 
 def test_the_readme_examples_hold():
