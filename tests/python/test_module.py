@@ -182,6 +182,9 @@ BAD_INPUT = [
     ("empty alphabet", lambda: typonaut.entries("cat", alphabet=""), ValueError),
     ("reversed range", lambda: typonaut.count("cat", alphabet="z-a"), ValueError),
     ("repeated letter", lambda: typonaut.count("cat", alphabet="aba"), ValueError),
+    # U+0000 as a letter would be read as none.
+    ("NUL in the alphabet", lambda: typonaut.entries("cat", alphabet="a\0"), ValueError),
+    ("NUL in a range", lambda: typonaut.Matcher(["cat"], alphabet="\0-a"), ValueError),
     ("alphabet not a str", lambda: typonaut.count("cat", alphabet=["a"]), TypeError),
     ("no domain name", lambda: typonaut.entries("pay pal.com", domain=True), ValueError),
     ("only a suffix", lambda: typonaut.count("co.uk", domain=True), ValueError),
