@@ -1,7 +1,8 @@
 // typonaut._typonaut: the core's lists and matching for Python. Records
-// are C struct sequences and come in lists of many, which the package
-// chains into one iterator, so that a loop over entries or matches costs
-// little more than the loop itself; matching runs without the GIL.
+// are C struct sequences; entries come from an iterator type of the C
+// API and matches in a list for each batch of names, chained into one
+// iterator, so that a loop over either costs little more than the loop
+// itself. Matching runs without the GIL.
 
 #include "Alphabet.h"
 #include "Encodings.h"
@@ -113,8 +114,8 @@ PyObject *Letter(char32_t letter)
 
 // Puts `items`, new references, into a fresh record; nothing, with the
 // Python error set, when any is missing. What PyStructSequence_New does,
-// less its two lookups of the type's size by name, a third of the cost of
-// an entry: not tracked by the collector either, as its items are str,
+// less its two lookups of the type's size by name in the type's dict for
+// each record; not tracked by the collector either, as its items are str,
 // int and None, which make no cycles.
 template <std::size_t N>
 PyObject *Record(PyTypeObject *type, PyObject *(&&items)[N])
@@ -176,6 +177,14 @@ std::string Repr(py::handle text)
         break;
     }
     throw py::value_error(Repr(word) + " is not valid text");
+}
+
+// A str where an iterable of them is asked for would be taken a
+// character at a time.
+void RejectText(py::handle iterable, const char *what)
+{
+    if (PyUnicode_Check(iterable.ptr()))
+        throw py::type_error(std::string(what) + " must be an iterable of str, not a str");
 }
 
 void RejectEmpty(std::string_view word)
@@ -380,6 +389,7 @@ public:
         names_ = std::make_unique<Names>(compare_);
         matcher_ = std::make_unique<typonaut::NameMatcher>(
             *names_, characters ? typonaut::PackedLetters(*characters, false) : typonaut::PackedLetters(), false);
+        RejectText(words, "words");
         // A word given twice counts once, as on the command line.
         std::unordered_set<std::string_view> seen;
         for (py::handle word : words) {
@@ -513,8 +523,10 @@ class MatchBatches
 {
 public:
     MatchBatches(py::object matcher, py::iterable names)
-        : owner_(std::move(matcher)), matcher_(owner_.cast<Matcher *>()), names_(py::iter(names))
+        : owner_(std::move(matcher)), matcher_(owner_.cast<Matcher *>())
     {
+        RejectText(names, "names");
+        names_ = py::iter(names);
     }
 
     py::list next()
@@ -531,6 +543,8 @@ public:
                 throw py::stop_iteration();
             std::vector<py::object> names;
             std::vector<std::string_view> texts;
+            names.reserve(batch_);
+            texts.reserve(batch_);
             read(names, texts);
             batch_ = std::min(batch_ * 2, MaxBatch);
             Found found;
