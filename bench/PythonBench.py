@@ -9,8 +9,9 @@ times, as RatioReporter does for the C++ benchmarks:
   plain Python, each record made and dropped;
 - Matcher.filter of 10,000,000 names (domains, --domain --confusables)
   in partitions of their file on a Dask LocalCluster of 4 worker
-  processes, the matches gathered, beside one process running the same
-  function on the whole file with the same Matcher.
+  processes, each writing its matches as TSV, beside one process running
+  the same function on the whole file with the same Matcher and writing
+  the same lines.
 
 Run as build/bench/python_bench [filter] [entries] [dask] (all without
 arguments), which sets PYTHONPATH and TYPONAUT_CLI for the build tree.
@@ -137,6 +138,10 @@ def matches(matcher, lines):
     return list(matcher.filter(line.rstrip("\n") for line in lines))
 
 
+def tsv(match):
+    return "\t".join("" if field is None else str(field) for field in match)
+
+
 def bench_dask(folder):
     import dask.bag
     import distributed
@@ -146,10 +151,12 @@ def bench_dask(folder):
     words = words_file(words_path, 10_000, suffixes)
     names_file(names_path, 10_000_000, words, suffixes, LDH + ".")
     matcher = typonaut.Matcher(words, domain=True, confusables=True)
+    single_out, cluster_out = os.path.join(folder, "single.tsv"), os.path.join(folder, "cluster")
 
     def single():
-        with open(names_path) as lines:
-            return matches(matcher, lines)
+        with open(names_path) as lines, open(single_out, "w") as out:
+            for match in matches(matcher, lines):
+                out.write(tsv(match) + "\n")
 
     with distributed.LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None,
                                   silence_logs=logging.ERROR) as cluster, distributed.Client(cluster) as client:
@@ -157,11 +164,20 @@ def bench_dask(folder):
         shipped = client.scatter(matcher, broadcast=True)
         lines = dask.bag.read_text(names_path, blocksize=2 << 20)
 
+        # The records written where they are made: gathering 200,000 of
+        # them to the client would time Dask's protocol, which sends a
+        # list element by element.
         def cluster_run():
-            return lines.map_partitions(lambda part, m: matches(m, part), shipped).compute()
+            shutil.rmtree(cluster_out, ignore_errors=True)
+            lines.map_partitions(lambda part, m: matches(m, part), shipped).map(tsv).to_textfiles(
+                os.path.join(cluster_out, "*.tsv"))
 
-        if cluster_run() != single():
-            sys.exit("the cluster found other matches")
+        cluster_run()
+        single()
+        parts = sorted(os.listdir(cluster_out), key=lambda name: int(name.split(".")[0]))
+        with open(single_out) as whole:
+            if "".join(open(os.path.join(cluster_out, part)).read() for part in parts) != whole.read():
+                sys.exit("the cluster found other matches")
         seconds = interleaved({"dask": cluster_run, "single": single}, 3)
     print(f"dask/single time ratio for 10,000,000 names on 4 workers: {seconds['dask'] / seconds['single']:.2f}")
 
