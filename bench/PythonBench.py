@@ -2,9 +2,11 @@
 in real time, repeated in random interleaved order and compared by median
 times, as RatioReporter does for the C++ benchmarks:
 
-- Matcher.filter of 1,000,000 names read from a file against 10,000
-  words read from a file, beside typonaut-cli --match-file --format=tsv
-  reading the same files (all records made, written to /dev/null);
+- Matcher.filter of 1,000,000 names in a list against 10,000 words
+  (the Matcher built, every record made), beside typonaut-cli
+  --match-file --format=tsv reading the same names and words from their
+  files and writing to /dev/null; then the same with the names read from
+  their file into the list first;
 - entries() of a word of 300 characters beside the same rule written in
   plain Python, each record made and dropped;
 - Matcher.filter of 10,000,000 names (domains, --domain --confusables)
@@ -81,20 +83,28 @@ def bench_filter(folder):
     words = words_file(words_path, 10_000, None)
     names_file(names_path, 1_000_000, words, None, LOWER)
     command = [os.environ["TYPONAUT_CLI"], "--match-file", words_path, "--format=tsv"]
+    with open(names_path) as given:
+        names = given.read().splitlines()
 
     def cli():
-        with open(names_path) as names, open(os.devnull, "w") as sink:
-            subprocess.run(command, stdin=names, stdout=sink, check=True)
+        with open(names_path) as given, open(os.devnull, "w") as sink:
+            subprocess.run(command, stdin=given, stdout=sink, check=True)
 
+    # Built, as typonaut-cli builds its index, and every record made.
     def python():
-        with open(words_path) as given:
-            matcher = typonaut.Matcher(given.read().splitlines())
-        with open(names_path) as names:
-            collections.deque(matcher.filter(names.read().splitlines()), maxlen=0)
+        collections.deque(typonaut.Matcher(words).filter(names), maxlen=0)
 
-    seconds = interleaved({"cli": cli, "python": python}, 7)
+    # Also making the million str objects from the file, which is
+    # Python's cost of holding names, not the matcher's.
+    def python_from_file():
+        with open(names_path) as given:
+            collections.deque(typonaut.Matcher(words).filter(given.read().splitlines()), maxlen=0)
+
+    seconds = interleaved({"cli": cli, "python": python, "python from the file": python_from_file}, 7)
     print(f"python/cli time ratio for Matcher.filter, 10,000 words and 1,000,000 names: "
           f"{seconds['python'] / seconds['cli']:.2f}")
+    print(f"python/cli time ratio for Matcher.filter with the names read from their file first: "
+          f"{seconds['python from the file'] / seconds['cli']:.2f}")
 
 
 Entry = collections.namedtuple("Entry", "text round series p q letter")
