@@ -1,5 +1,6 @@
 // typonaut-cli --match-file with --domain --confusables beside plain
-// --match, on the same 10,000 protected domains and 1,000,000 names read
+// --match, on all cores and with -j 1, on the same 10,000 protected
+// domains and 1,000,000 names read
 // from the same file in the page cache, both writing to /dev/null. The
 // names are as a zone or a day's new domains have them: ASCII but for one
 // in a hundred in punycode, one in fifty a typo of a protected domain (an
@@ -114,9 +115,12 @@ const Files &TheFiles()
     return files;
 }
 
-std::vector<std::string> Command(bool domain)
+// On every core this process may use (the default), or with -j 1.
+std::vector<std::string> Command(bool domain, bool oneThread = false)
 {
     std::vector<std::string> command = {TYPONAUT_CLI, "--match-file", TheFiles().words.string()};
+    if (oneThread)
+        command.push_back("-j1");
     if (domain) {
         command.push_back("--domain");
         command.push_back("--confusables");
@@ -126,7 +130,7 @@ std::vector<std::string> Command(bool domain)
 
 void BM_Match(benchmark::State &state)
 {
-    const auto command = Command(state.range(0) == 1);
+    const auto command = Command(state.range(0) == 1, state.range(1) == 1);
     const std::string names = TheFiles().names.string();
     for (auto _ : state) {
         if (Run(command, {names.c_str(), "/dev/null"}) != 0)
@@ -134,7 +138,14 @@ void BM_Match(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_Match)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Match)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // The peak resident size of one run.
 double PeakMegabytes(bool domain)
@@ -156,10 +167,13 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!reporter.RunBenchmarks(argc, argv, 7))
         return 1;
-    const double domain = reporter.seconds("BM_Match/1"), plain = reporter.seconds("BM_Match/0");
-    if (domain > 0 && plain > 0)
-        std::printf("match/plain time ratio for --domain --confusables, 10,000 words and 1,000,000 names: %.2f\n",
-                    domain / plain);
+    for (const char *jobs : {"0", "1"}) {
+        const double domain = reporter.seconds(std::string("BM_Match/1/") + jobs),
+                     plain = reporter.seconds(std::string("BM_Match/0/") + jobs);
+        if (domain > 0 && plain > 0)
+            std::printf("match/plain time ratio for --domain --confusables, 10,000 words and 1,000,000 names%s: %.2f\n",
+                        *jobs == '1' ? ", -j 1" : "", domain / plain);
+    }
     std::printf("match peak memory for --domain --confusables: %.0f MB; plain: %.0f MB\n", PeakMegabytes(true),
                 PeakMegabytes(false));
     return 0;

@@ -13,20 +13,27 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -78,6 +85,8 @@ constexpr const char *Help =
     "                  same fields)\n"
     "  -m, --match     take the WORDs as protected words and match names\n"
     "  -f, --match-file=FILE  also take each line of FILE as a protected word\n"
+    "  -j, --jobs=N    match on N threads (default: the cores this process may\n"
+    "                  use); the output is the same for any N\n"
     "  -u, --unique    drop repeated entries, keeping each first one (not with\n"
     "                  --match or --match-file)\n"
     "  -h, --help      show this help and exit\n"
@@ -106,6 +115,7 @@ struct Options {
     bool bytes = false;
     std::optional<std::u32string> alphabet; // a..z when not given
     typonaut::CompareOptions compare;
+    unsigned jobs = 0; // threads that match: the cores this process may use
     Format format = Format::Lines;
     bool match = false;
     bool matchFile = false;
@@ -686,6 +696,8 @@ std::string Problem(WordForm form, std::string_view word)
     return NotUtf8;
 }
 
+constexpr unsigned MaxJobs = 1024;
+
 constexpr const char *TryHelp = "Try 'typonaut-cli --help' for more information.\n";
 
 // Failures that do not stop the run: each is reported after the output
@@ -751,6 +763,316 @@ int CountLines(const Options &options, Output &out, Failures &fail)
     }, [&] { out.flush(); });
 }
 
+// What a name gives under --match: the name, or its records, each line
+// with its line end.
+class MatchWriter
+{
+public:
+    MatchWriter(const Options &options, const std::vector<std::string> &words) : options_(options), words_(words) {}
+
+    // Appends to `text` what `name` gives; returns the names or records
+    // that it counts for.
+    std::size_t append(std::string &text, std::string_view name, const std::vector<typonaut::NameMatch> &matches)
+    {
+        const std::string_view lineEnd = options_.crlf ? "\r\n" : "\n";
+        if (options_.format == Format::Lines) {
+            if (!matches.empty() && !options_.count)
+                (text += name) += lineEnd;
+            return matches.empty() ? 0 : 1;
+        }
+        if (options_.count)
+            return matches.size();
+        for (const typonaut::NameMatch &match : matches) {
+            entry_ = match.part;
+            if (options_.compare.domain)
+                (entry_ += '.') += match.suffix;
+            // The letter as the name holds it.
+            letter_.clear();
+            if (match.origin.letter != 0 && options_.bytes)
+                letter_ += char(static_cast<unsigned char>(match.origin.letter));
+            else if (match.origin.letter != 0)
+                typonaut::AppendUtf8(match.origin.letter, letter_);
+            std::optional<typonaut::Reason> other;
+            if (match.reason != typonaut::Reason::Edit)
+                other = match.reason;
+            std::optional<std::string_view> suffix;
+            if (options_.compare.domain)
+                suffix = match.suffix;
+            AppendRecord(text, options_.format,
+                         {.word = words_[match.word],
+                          .entry = entry_,
+                          .other = other,
+                          .origin = match.origin,
+                          .letter = letter_,
+                          .name = name,
+                          .suffix = suffix});
+            text += lineEnd;
+        }
+        return matches.size();
+    }
+
+private:
+    const Options &options_;
+    const std::vector<std::string> &words_;
+    std::string entry_, letter_;
+};
+
+// Names matched by several threads, a batch each, and what they give
+// written in the order the names came: byte for byte what one thread
+// writes. The batches in hand are bounded, so memory does not grow with
+// the names.
+class ParallelMatch
+{
+public:
+    ParallelMatch(const Options &options, const std::vector<std::string> &words, const typonaut::NameMatcher &matcher,
+                  Output &out, Failures &fail)
+        : options_(options), words_(words), matcher_(matcher), out_(out), fail_(fail)
+    {
+        // As many as the system lets us start (a limit on the address
+        // space allows few stacks).
+        try {
+            for (unsigned i = 0; i < options.jobs; ++i)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+        }
+    }
+    ~ParallelMatch()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        workReady_.notify_all();
+        for (std::thread &worker : workers_)
+            worker.join();
+    }
+
+    // False when no thread could be started.
+    bool running() const { return !workers_.empty(); }
+
+    // Whole lines, each with its line break, that follow those added
+    // before; the workers split and count them.
+    void add(std::string lines)
+    {
+        auto batch = std::make_unique<Batch>();
+        batch->lines = std::move(lines);
+        send(std::move(batch));
+    }
+
+    // Writes the batches done so far, in order; whether any are left.
+    bool writeReady()
+    {
+        std::unique_lock lock(mutex_);
+        writeDone(lock);
+        return !inHand_.empty();
+    }
+
+    // The lines of all that was added, once it is written.
+    std::size_t linesWritten() const { return nextNumber_ - 1; }
+
+    // Writes all that was added; returns the names or records counted so
+    // far.
+    std::size_t finish()
+    {
+        std::unique_lock lock(mutex_);
+        while (!inHand_.empty()) {
+            batchDone_.wait(lock, [&] { return inHand_.front()->done; });
+            writeDone(lock);
+        }
+        return records_;
+    }
+
+private:
+    struct Batch {
+        std::string lines;
+        std::size_t count = 0; // of the lines
+        bool taken = false, done = false;
+        // What the names give, and the places in it where a name that was
+        // not text is reported, with its line among the batch's.
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> notText;
+        std::size_t records = 0;
+        std::exception_ptr failed; // memory that ran out, thrown again here
+    };
+
+    void send(std::unique_ptr<Batch> batch)
+    {
+        std::unique_lock lock(mutex_);
+        inHand_.push_back(std::move(batch));
+        workReady_.notify_one();
+        writeDone(lock);
+        // Each worker busy and as many batches again waiting.
+        while (inHand_.size() > 2 * workers_.size()) {
+            batchDone_.wait(lock, [&] { return inHand_.front()->done; });
+            writeDone(lock);
+        }
+    }
+
+    // Writes the batches at the front that are done, without the lock.
+    void writeDone(std::unique_lock<std::mutex> &lock)
+    {
+        while (!inHand_.empty() && inHand_.front()->done) {
+            std::unique_ptr<Batch> batch = std::move(inHand_.front());
+            inHand_.pop_front();
+            lock.unlock();
+            write(*batch);
+            lock.lock();
+        }
+    }
+
+    void write(const Batch &batch)
+    {
+        if (batch.failed)
+            std::rethrow_exception(batch.failed);
+        records_ += batch.records;
+        std::size_t at = 0;
+        for (const auto &[place, line] : batch.notText) {
+            out_.put(std::string_view(batch.text).substr(at, place - at));
+            fail_("line " + std::to_string(nextNumber_ + line), NotUtf8);
+            at = place;
+        }
+        out_.put(std::string_view(batch.text).substr(at));
+        nextNumber_ += batch.count;
+    }
+
+    void work()
+    {
+        typonaut::NameMatcher::Scratch scratch;
+        MatchWriter writer(options_, words_);
+        std::vector<typonaut::NameMatch> matches;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            Batch *batch = nullptr;
+            workReady_.wait(lock, [&] {
+                for (const auto &waiting : inHand_) {
+                    if (!waiting->taken)
+                        return (batch = waiting.get()) != nullptr;
+                }
+                return stopping_;
+            });
+            if (!batch)
+                return;
+            batch->taken = true;
+            lock.unlock();
+            try {
+                std::string_view rest = batch->lines;
+                for (; !rest.empty(); ++batch->count) {
+                    const std::size_t end = rest.find('\n');
+                    std::string_view name = rest.substr(0, end);
+                    rest.remove_prefix(end + 1);
+                    if (!name.empty() && name.back() == '\r')
+                        name.remove_suffix(1);
+                    if (name.empty())
+                        continue;
+                    if (matcher_.match(name, scratch, matches))
+                        batch->records += writer.append(batch->text, name, matches);
+                    else
+                        batch->notText.emplace_back(batch->text.size(), batch->count);
+                }
+            } catch (...) {
+                batch->failed = std::current_exception();
+            }
+            lock.lock();
+            batch->done = true;
+            batchDone_.notify_all();
+        }
+    }
+
+    const Options &options_;
+    const std::vector<std::string> &words_;
+    const typonaut::NameMatcher &matcher_;
+    Output &out_;
+    Failures &fail_;
+    std::size_t records_ = 0;
+    std::size_t nextNumber_ = 1; // of the first line not yet written
+    std::mutex mutex_;
+    std::condition_variable workReady_, batchDone_;
+    std::deque<std::unique_ptr<Batch>> inHand_; // in input order
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// Reads `fd` for `parallel` in blocks of whole lines, as ForEachLine reads
+// lines (the same line numbers, the same end for a line that is too long
+// or a read that fails), without handling each line: the workers split
+// them. What was read is handed on before a read that would wait.
+LinesEnd ReadLineBlocks(int fd, ParallelMatch &parallel, Output &out)
+{
+    constexpr std::size_t Piece = 1 << 16, Batch = 1 << 18;
+    std::string block;
+    std::size_t lineEnd = 0; // bytes of whole lines in the block
+    const auto send = [&] {
+        if (lineEnd == 0)
+            return;
+        std::string rest = block.substr(lineEnd);
+        block.resize(lineEnd);
+        parallel.add(std::move(block));
+        block = std::move(rest);
+        lineEnd = 0;
+    };
+    // The number of the line being read, which follows those before it,
+    // counted by the workers.
+    const auto tooLong = [&] {
+        block.resize(lineEnd);
+        send();
+        parallel.finish();
+        return parallel.linesWritten() + 1;
+    };
+    LinesEnd end;
+    for (bool going = true; going && out.ok();) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 0) == 0) {
+            // The workers go on while the input is looked at again: a feed
+            // that only paused is read on at once.
+            send();
+            while (parallel.writeReady() && out.ok()) {
+                out.flush();
+                if (::poll(&ready, 1, 1) != 0)
+                    break;
+            }
+            out.flush();
+        }
+        const std::size_t before = block.size();
+        block.resize(before + Piece);
+        const ssize_t n = ::read(fd, block.data() + before, Piece);
+        if (n < 0 && errno == EINTR) {
+            block.resize(before);
+            continue;
+        }
+        if (n <= 0) {
+            end.error = n < 0 ? errno : 0;
+            block.resize(before);
+            // A last line without its line break, or one a failed read cut.
+            if (block.size() > lineEnd)
+                block += '\n';
+            going = false;
+        } else {
+            block.resize(before + std::size_t(n));
+        }
+        // Only a line that began before this piece can be too long.
+        const char *piece = block.data() + before;
+        const std::size_t size = block.size() - before;
+        if (const void *first = std::memchr(piece, '\n', size)) {
+            const std::size_t at = std::size_t(static_cast<const char *>(first) - block.data());
+            std::size_t length = at - lineEnd;
+            if (length > 0 && block[at - 1] == '\r')
+                --length;
+            if (length > MaxLine) {
+                end.tooLong = tooLong();
+                return end;
+            }
+            lineEnd = std::size_t(static_cast<const char *>(memrchr(piece, '\n', size)) - block.data()) + 1;
+        } else if (block.size() - lineEnd > MaxLine + 1) {
+            end.tooLong = tooLong();
+            return end;
+        }
+        if (lineEnd >= Batch || !going)
+            send();
+    }
+    send();
+    return end;
+}
+
 // --match: the names on standard input that are entries of the list of a
 // protected word, given as arguments or a line each in files.
 int RunMatch(const Options &options, Output &out, const typonaut::Names &names)
@@ -800,54 +1122,45 @@ int RunMatch(const Options &options, Output &out, const typonaut::Names &names)
     Printer printer(options, out);
     printer.putHeader();
     std::size_t records = 0;
-    std::vector<typonaut::NameMatch> matches;
-    std::string entry, letter;
-    const LinesEnd end = ForEachLine(STDIN_FILENO, [&](std::string_view name, std::size_t number) {
-        if (!matcher.match(name, matches)) {
-            fail("line " + std::to_string(number), NotUtf8);
-            return out.ok();
-        }
-        if (options.format == Format::Lines) {
-            if (!matches.empty()) {
-                ++records;
-                if (!options.count)
-                    printer.putLine(name);
-            }
-            return out.ok();
-        }
-        records += matches.size();
-        if (options.count)
-            return true;
-        for (const typonaut::NameMatch &match : matches) {
-            entry = match.part;
-            if (options.compare.domain)
-                (entry += '.') += match.suffix;
-            // The letter as the name holds it.
-            letter.clear();
-            if (match.origin.letter != 0 && options.bytes)
-                letter += char(static_cast<unsigned char>(match.origin.letter));
-            else if (match.origin.letter != 0)
-                typonaut::AppendUtf8(match.origin.letter, letter);
-            std::optional<typonaut::Reason> other;
-            if (match.reason != typonaut::Reason::Edit)
-                other = match.reason;
-            std::optional<std::string_view> suffix;
-            if (options.compare.domain)
-                suffix = match.suffix;
-            printer.putRecord({.word = words[match.word],
-                               .entry = entry,
-                               .other = other,
-                               .origin = match.origin,
-                               .letter = letter,
-                               .name = name,
-                               .suffix = suffix});
-        }
-        return out.ok();
-    }, [&] { out.flush(); });
+    LinesEnd end;
+    std::optional<ParallelMatch> parallel;
+    if (options.jobs > 1)
+        parallel.emplace(options, words, matcher, out, fail);
+    if (!parallel || !parallel->running()) {
+        MatchWriter writer(options, words);
+        std::vector<typonaut::NameMatch> matches;
+        std::string text;
+        end = ForEachLine(
+            STDIN_FILENO,
+            [&](std::string_view name, std::size_t number) {
+                if (!matcher.match(name, matches)) {
+                    fail("line " + std::to_string(number), NotUtf8);
+                    return out.ok();
+                }
+                text.clear();
+                records += writer.append(text, name, matches);
+                out.put(text);
+                return out.ok();
+            },
+            [&] { out.flush(); });
+    } else {
+        end = ReadLineBlocks(STDIN_FILENO, *parallel, out);
+        records = parallel->finish();
+    }
+    parallel.reset();
     fail(end, "line", "standard input");
     if (options.count)
         printer.putLine(std::to_string(records));
     return Finish(out, fail.status());
+}
+
+// The cores this process may run on, which taskset and containers limit.
+unsigned UsableCores()
+{
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    return unsigned(std::max(1, CPU_COUNT(&cores)));
 }
 
 int Run(int argc, char *argv[])
@@ -859,6 +1172,7 @@ int Run(int argc, char *argv[])
         {"crlf", no_argument, nullptr, Crlf},      {"format", required_argument, nullptr, FormatOption},
         {"ignore-case", no_argument, nullptr, 'i'}, {"idn", no_argument, nullptr, Idn},
         {"domain", no_argument, nullptr, Domain},  {"confusables", no_argument, nullptr, Confusables},
+        {"jobs", required_argument, nullptr, 'j'},
         {"match", no_argument, nullptr, 'm'},      {"match-file", required_argument, nullptr, 'f'},
         {"unique", no_argument, nullptr, 'u'},     {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0},
@@ -872,7 +1186,7 @@ int Run(int argc, char *argv[])
     // their order. With POSIXLY_CORRECT the first ends the options, as
     // getopt would have it.
     const bool posixlyCorrect = std::getenv("POSIXLY_CORRECT") != nullptr;
-    for (int option; (option = getopt_long(argc, argv, "-a:bcf:imuhV", longOptions, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(argc, argv, "-a:bcf:ij:muhV", longOptions, nullptr)) != -1;) {
         if (option == 1 && posixlyCorrect) {
             --optind;
             break;
@@ -925,6 +1239,19 @@ int Run(int argc, char *argv[])
         case Confusables:
             options.compare.confusables = true;
             break;
+        case 'j': {
+            char *end = nullptr;
+            errno = 0;
+            const unsigned long jobs = std::strtoul(optarg, &end, 10);
+            if (errno != 0 || end == optarg || *end != 0 || optarg[0] == '-' || jobs == 0 || jobs > MaxJobs) {
+                std::fprintf(stderr, "typonaut-cli: invalid number of jobs %s: give 1 to %u\n", Quoted(optarg).c_str(),
+                             MaxJobs);
+                std::fputs(TryHelp, stderr);
+                return 2;
+            }
+            options.jobs = unsigned(jobs);
+            break;
+        }
         case 'm':
             options.match = true;
             break;
@@ -946,6 +1273,9 @@ int Run(int argc, char *argv[])
             return 2;
         }
     }
+
+    if (options.jobs == 0)
+        options.jobs = UsableCores();
 
     // What follows "--" (or, with POSIXLY_CORRECT, the first operand).
     for (int i = optind; i < argc; ++i)

@@ -307,12 +307,12 @@ std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name, cons
 
 void Matcher::afford(std::size_t bytes) const
 {
-    const std::size_t has = held();
+    const std::size_t has = heldBytes();
     if (has > memoryLimit_ || bytes > memoryLimit_ - has || bytes > AvailableMemory())
         throw std::bad_alloc();
 }
 
-std::size_t Matcher::held() const
+std::size_t Matcher::heldBytes() const
 {
     return characters_.capacity() * sizeof(std::uint32_t) + words_.capacity() * sizeof(Forms) +
            buckets_.capacity() * sizeof(Bucket) + filter_.capacity() * sizeof(std::uint64_t) +
@@ -620,16 +620,21 @@ void Matcher::prepare(std::span<const CharactersView> names, Scratch &scratch) c
         const std::vector<std::uint64_t> &prefix = scratch.prefix_;
         std::size_t at = from;
         keys.resize(from + 2 + n);
+        // Each key's word of the filter is fetched as soon as it is known.
+        const auto put = [&](std::uint64_t key) {
+            keys[at] = key;
+            __builtin_prefetch(&filter_[High(key, filter_.size())]);
+        };
         if (multiset)
-            keys[at++] = MultisetKey(n, sum);
+            put(MultisetKey(n, sum)), ++at;
         if (whole)
-            keys[at++] = Key(n, prefix[n]);
+            put(Key(n, prefix[n])), ++at;
         if (deletions) {
             // The name as a letter inserted, or put in, at p; a run of
             // equal characters has one deletion. Without a branch: whether
             // a character is a letter is as good as random.
             for (std::size_t p = 0; p < n; ++p) {
-                keys[at] = Key(n - 1, Deletion(prefix, p));
+                put(Key(n - 1, Deletion(prefix, p)));
                 at += (p == 0 || name[p] != name[p - 1]) && letters_.find(name[p]);
             }
         }
@@ -637,20 +642,11 @@ void Matcher::prepare(std::span<const CharactersView> names, Scratch &scratch) c
         scratch.names_.push_back({from, at, multiset});
     }
     // Most keys are not in the table: only those the filter passes are
-    // kept, and their buckets fetched. The filter's words are fetched a
-    // few keys ahead, so that a long name's do not push each other out.
-    constexpr std::size_t Ahead = 32;
-    const auto fetch = [&](std::size_t k) {
-        if (k < keys.size())
-            __builtin_prefetch(&filter_[High(keys[k], filter_.size())]);
-    };
-    for (std::size_t k = 0; k < Ahead; ++k)
-        fetch(k);
+    // kept, and their buckets fetched.
     std::size_t kept = 0;
     for (Scratch::Name &name : scratch.names_) {
         const std::size_t from = kept;
         for (std::size_t k = name.from; k < name.to; ++k) {
-            fetch(k + Ahead);
             const std::uint64_t key = keys[k];
             const bool passes = mayHold(key);
             keys[kept] = key;

@@ -124,6 +124,8 @@ public:
     void build();
     // At most this many bytes for the words and their index.
     void setMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
+    // The bytes that the words and their index take.
+    std::size_t heldBytes() const;
 
     // Calls found(word number, origin) for each protected word whose list
     // holds `name`, in the order of the words. Any number of threads may
@@ -205,7 +207,6 @@ private:
     }
     // Throws std::bad_alloc when `bytes` more would not fit.
     void afford(std::size_t bytes) const;
-    std::size_t held() const;
 
     PackedLetters letters_;
     std::size_t memoryLimit_ = ~std::size_t(0);

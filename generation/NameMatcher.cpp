@@ -31,15 +31,14 @@ void NameMatcher::build()
     matcher_.build();
     if (names_.options().confusables)
         byKey_.build(words_);
-    seenAt_.assign(words_.size(), 0);
 }
 
 namespace {
 
-std::uint64_t HashOf(std::string_view key)
+std::uint64_t KeyHash(std::string_view key)
 {
     // Never 0, which marks an empty slot.
-    return std::hash<std::string_view>()(key) | 1;
+    return HashOf(key) | 1;
 }
 
 } // namespace
@@ -48,12 +47,13 @@ void NameMatcher::KeyIndex::build(const std::vector<Word> &words)
 {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
     for (std::size_t id = 0; id < words.size(); ++id)
-        keyed.emplace_back(HashOf(words[id].key), std::uint32_t(id));
+        keyed.emplace_back(KeyHash(words[id].key), std::uint32_t(id));
     std::sort(keyed.begin(), keyed.end());
     std::size_t capacity = 16;
     while (capacity < 2 * keyed.size())
         capacity *= 2;
     slots_.assign(capacity, Slot{});
+    filter_.assign(FilterBits / 64, 0);
     ids_.clear();
     for (std::size_t i = 0; i < keyed.size();) {
         const std::uint64_t hash = keyed[i].first;
@@ -64,12 +64,15 @@ void NameMatcher::KeyIndex::build(const std::vector<Word> &words)
         while (slots_[at].hash != 0)
             at = (at + 1) & (capacity - 1);
         slots_[at] = {hash, begin, std::uint32_t(ids_.size())};
+        const std::size_t bit = hash >> 48;
+        filter_[bit / 64] |= std::uint64_t(1) << (bit % 64);
     }
 }
 
 std::span<const std::uint32_t> NameMatcher::KeyIndex::find(std::uint64_t hash) const
 {
-    if (slots_.empty())
+    const std::size_t bit = hash >> 48;
+    if (slots_.empty() || !(filter_[bit / 64] >> (bit % 64) & 1))
         return {};
     for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
         const Slot &slot = slots_[at];
@@ -80,19 +83,25 @@ std::span<const std::uint32_t> NameMatcher::KeyIndex::find(std::uint64_t hash) c
     }
 }
 
-bool NameMatcher::seen(std::size_t word)
+namespace {
+
+// Marks a word seen for this name; false when it already was.
+bool FirstSeen(std::vector<std::uint32_t> &seenAt, std::uint32_t stamp, std::size_t word)
 {
-    if (seenAt_[word] == stamp_)
-        return true;
-    seenAt_[word] = stamp_;
-    return false;
+    if (seenAt[word] == stamp)
+        return false;
+    seenAt[word] = stamp;
+    return true;
 }
 
-void NameMatcher::byEdit(std::string_view part, std::string_view suffix, std::vector<NameMatch> &matches)
+} // namespace
+
+void NameMatcher::byEdit(std::string_view part, std::string_view suffix, Scratch &scratch,
+                         std::vector<NameMatch> &matches) const
 {
-    ToCharacters(part, bytes_, characters_);
-    matcher_.match(characters_, [&](std::size_t word, const Origin &origin) {
-        if (seen(word))
+    ToCharacters(part, bytes_, scratch.characters_);
+    matcher_.match(scratch.characters_, scratch.matcher_, [&](std::size_t word, const Origin &origin) {
+        if (!FirstSeen(scratch.seenAt_, scratch.stamp_, word))
             return;
         const Word &w = words_[word];
         const bool otherSuffix = names_.options().domain && part == w.base && suffix != w.suffix;
@@ -100,45 +109,47 @@ void NameMatcher::byEdit(std::string_view part, std::string_view suffix, std::ve
     });
 }
 
-void NameMatcher::byKey(std::string_view part, std::string_view suffix, std::vector<NameMatch> &matches)
+void NameMatcher::byKey(std::string_view part, std::string_view suffix, Scratch &scratch,
+                        std::vector<NameMatch> &matches) const
 {
-    names_.confusableKey(part, key_);
-    for (std::uint32_t word : byKey_.find(HashOf(key_))) {
-        if (words_[word].key == key_ && !seen(word))
+    std::string &key = scratch.key_;
+    names_.confusableKey(part, key);
+    for (std::uint32_t word : byKey_.find(KeyHash(key))) {
+        if (words_[word].key == key && FirstSeen(scratch.seenAt_, scratch.stamp_, word))
             matches.push_back({word, Reason::Confusable, Origin{}, part, suffix});
     }
 }
 
-bool NameMatcher::match(std::string_view name, std::vector<NameMatch> &matches)
+bool NameMatcher::match(std::string_view name, Scratch &scratch, std::vector<NameMatch> &matches) const
 {
     matches.clear();
-    if (++stamp_ == 0) {
-        std::fill(seenAt_.begin(), seenAt_.end(), 0);
-        stamp_ = 1;
+    if (scratch.seenAt_.size() != words_.size() || ++scratch.stamp_ == 0) {
+        scratch.seenAt_.assign(words_.size(), 0);
+        scratch.stamp_ = 1;
     }
     std::string_view form;
-    if (!names_.compared(name, compared_, form))
+    if (!names_.compared(name, scratch.compared_, form))
         return false;
     if (!names_.options().domain) {
-        if (!ToCharacters(form, bytes_, characters_))
+        if (!ToCharacters(form, bytes_, scratch.characters_))
             return false;
-        matcher_.match(characters_, [&](std::size_t word, const Origin &origin) {
+        matcher_.match(scratch.characters_, scratch.matcher_, [&](std::size_t word, const Origin &origin) {
             matches.push_back({word, Reason::Edit, origin, form, {}});
-            seenAt_[word] = stamp_;
+            scratch.seenAt_[word] = scratch.stamp_;
         });
         if (names_.options().confusables) {
             const std::size_t edits = matches.size();
-            byKey(form, {}, matches);
+            byKey(form, {}, scratch, matches);
             std::inplace_merge(matches.begin(), matches.begin() + std::ptrdiff_t(edits), matches.end(),
                                [](const NameMatch &a, const NameMatch &b) { return a.word < b.word; });
         }
         return true;
     }
 
-    const DomainParts parts = names_.split(form);
+    const DomainParts parts = names_.split(form, &scratch.suffixes_);
     // The tails of the base at its labels, longest first; a tail is a
     // host name part when each of its labels is.
-    std::vector<std::string_view> &tails = tails_;
+    std::vector<std::string_view> &tails = scratch.tails_;
     tails.clear();
     for (std::size_t begin = 0; begin < parts.base.size() || begin == 0;) {
         const std::string_view tail = parts.base.substr(begin);
@@ -150,10 +161,10 @@ bool NameMatcher::match(std::string_view name, std::vector<NameMatch> &matches)
         begin = dot + 1;
     }
     for (std::string_view tail : tails)
-        byEdit(tail, parts.suffix, matches);
+        byEdit(tail, parts.suffix, scratch, matches);
     if (names_.options().confusables) {
         for (std::string_view tail : tails)
-            byKey(tail, parts.suffix, matches);
+            byKey(tail, parts.suffix, scratch, matches);
     }
     std::stable_sort(matches.begin(), matches.end(),
                      [](const NameMatch &a, const NameMatch &b) { return a.word < b.word; });

@@ -33,6 +33,20 @@ struct NameMatch {
 class NameMatcher
 {
 public:
+    // What matching one name needs besides the words: a thread that
+    // matches while others do too uses a Scratch of its own.
+    class Scratch
+    {
+        friend class NameMatcher;
+        Matcher::Scratch matcher_;
+        std::string compared_, key_;
+        Characters characters_;
+        std::vector<std::string_view> tails_;
+        std::vector<std::uint32_t> seenAt_;
+        std::uint32_t stamp_ = 0;
+        SuffixCache suffixes_;
+    };
+
     NameMatcher(const Names &names, PackedLetters letters, bool bytes);
 
     // Adds a protected word when it can be one; Ok numbers it next.
@@ -42,8 +56,11 @@ public:
 
     // The words that `name` matches, one match each, in word order; false
     // when it is not text (strict UTF-8 unless bytes). The matches view
-    // this matcher's scratch, until the next call.
-    bool match(std::string_view name, std::vector<NameMatch> &matches);
+    // `name` and the scratch, until its next use. Any number of threads
+    // may match at once, each with its own scratch.
+    bool match(std::string_view name, Scratch &scratch, std::vector<NameMatch> &matches) const;
+    // The same with the matcher's own scratch, for one thread.
+    bool match(std::string_view name, std::vector<NameMatch> &matches) { return match(name, scratch_, matches); }
 
 private:
     struct Word {
@@ -65,23 +82,26 @@ private:
         };
         std::vector<Slot> slots_;
         std::vector<std::uint32_t> ids_;
+        // A bit for each key's hash, which fits the cache: most names are
+        // turned away by it.
+        static constexpr std::size_t FilterBits = 1 << 16;
+        std::vector<std::uint64_t> filter_;
     };
 
-    void byEdit(std::string_view part, std::string_view suffix, std::vector<NameMatch> &matches);
-    void byKey(std::string_view part, std::string_view suffix, std::vector<NameMatch> &matches);
-    bool seen(std::size_t word);
+    void byEdit(std::string_view part, std::string_view suffix, Scratch &scratch,
+                std::vector<NameMatch> &matches) const;
+    void byKey(std::string_view part, std::string_view suffix, Scratch &scratch,
+               std::vector<NameMatch> &matches) const;
 
     const Names &names_;
     bool bytes_;
     Matcher matcher_;
     std::vector<Word> words_;
     KeyIndex byKey_;
-    // Scratch for one name.
-    std::string compared_, key_;
+    Scratch scratch_;
+    // For adding words.
+    std::string key_;
     Characters characters_;
-    std::vector<std::string_view> tails_;
-    std::vector<std::uint32_t> seenAt_;
-    std::uint32_t stamp_ = 0;
 };
 
 } // namespace typonaut

@@ -9,10 +9,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <vector>
 
+// As text, not libpsl's compiled form of it, whose look-up takes names
+// under the unknown top-level label "m" for names under "mm" (x.m is a
+// public suffix there); and the rules say how far from its end a name can
+// matter to its suffix.
 #ifndef TYPONAUT_PUBLIC_SUFFIX_LIST
-#define TYPONAUT_PUBLIC_SUFFIX_LIST "/usr/share/publicsuffix/public_suffix_list.dafsa"
+#define TYPONAUT_PUBLIC_SUFFIX_LIST "/usr/share/publicsuffix/public_suffix_list.dat"
 #endif
 
 namespace typonaut {
@@ -108,10 +115,32 @@ struct Names::Icu {
     UCaseMap *caseMap = nullptr;
     USpoofChecker *spoof = nullptr;
     psl_ctx_t *suffixes = nullptr;
+    // Every rule's last labels ("com", "amazonaws.com", ...), a bit for
+    // each one's hash: the labels of a name before the longest of them
+    // that it ends in cannot change its suffix but by being there. A hash
+    // that two share only makes a name's end look longer than it is.
+    static constexpr std::size_t RuleEndBits = 1 << 20;
+    std::vector<std::uint64_t> ruleEnds;
+
+    void addRuleEnd(std::string_view end)
+    {
+        const std::size_t bit = HashOf(end) % RuleEndBits;
+        ruleEnds[bit / 64] |= std::uint64_t(1) << (bit % 64);
+    }
+    bool mayEndARule(std::string_view end) const
+    {
+        const std::size_t bit = HashOf(end) % RuleEndBits;
+        return ruleEnds[bit / 64] >> (bit % 64) & 1;
+    }
     // The key of each ASCII character, when it is ASCII too; a skeleton
     // maps each character on its own, so such text needs no call.
-    std::array<std::string, 128> asciiKey;
-    std::array<bool, 128> asciiKeyKnown{};
+    // At most this long ("m" is "rn"); longer or not ASCII: no entry.
+    struct AsciiKey {
+        char text[4] = {};
+        std::uint8_t size = 0;
+        bool known = false;
+    };
+    std::array<AsciiKey, 128> asciiKey;
 
     ~Icu()
     {
@@ -164,12 +193,32 @@ Names::Names(CompareOptions options) : options_(options), icu_(std::make_unique<
         icu_->suffixes = psl_load_file(TYPONAUT_PUBLIC_SUFFIX_LIST);
         if (!icu_->suffixes)
             throw std::runtime_error("cannot load the public suffix list " TYPONAUT_PUBLIC_SUFFIX_LIST);
+        std::ifstream rules(TYPONAUT_PUBLIC_SUFFIX_LIST);
+        if (rules)
+            icu_->ruleEnds.assign(Icu::RuleEndBits / 64, 0);
+        for (std::string line; std::getline(rules, line);) {
+            // A rule is the line up to its first white space.
+            std::string rule = line.substr(0, line.find_first_of(" \t\r"));
+            if (rule.empty() || rule.starts_with("//"))
+                continue;
+            if (rule.starts_with('!'))
+                rule.erase(0, 1);
+            if (rule.starts_with("*."))
+                rule.erase(0, 2);
+            for (std::size_t dot = 0; dot != std::string::npos; dot = rule.find('.', dot + 1))
+                icu_->addRuleEnd(dot == 0 ? std::string_view(rule) : std::string_view(rule).substr(dot + 1));
+        }
     }
     for (std::size_t c = 0; c < icu_->asciiKey.size(); ++c) {
         const char character = char(c);
-        std::string &key = icu_->asciiKey[c];
+        std::string key;
         icu_->skeletonKey(std::string_view(&character, 1), key);
-        icu_->asciiKeyKnown[c] = IsAscii(key);
+        Icu::AsciiKey &entry = icu_->asciiKey[c];
+        entry.known = IsAscii(key) && key.size() <= sizeof entry.text;
+        if (entry.known) {
+            std::copy(key.begin(), key.end(), entry.text);
+            entry.size = std::uint8_t(key.size());
+        }
     }
 }
 
@@ -206,12 +255,70 @@ bool Names::compared(std::string_view line, std::string &out, std::string_view &
     return true;
 }
 
-DomainParts Names::split(std::string_view form) const
+DomainParts Names::split(std::string_view form, SuffixCache *cache) const
 {
     // An empty last label is no suffix.
     if (form.empty() || form.back() == '.')
         return {form, {}};
-    // libpsl reads a C string; a host name fits on the stack.
+    if (!cache || icu_->ruleEnds.empty())
+        return splitByList(form);
+    cacheKey(form, cache->key);
+    auto known = cache->labels.find(std::string_view(cache->key));
+    const bool added = known == cache->labels.end();
+    if (added)
+        known = cache->labels.emplace(cache->key, 0).first;
+    if (added) {
+        const DomainParts parts = splitByList(form);
+        known->second =
+            parts.suffix.empty() ? 0 : std::uint8_t(std::count(parts.suffix.begin(), parts.suffix.end(), '.') + 1);
+        return parts;
+    }
+    if (known->second == 0)
+        return {form, {}};
+    // The suffix is that many labels from the end.
+    std::size_t at = form.size();
+    for (std::uint8_t labels = known->second; labels > 0 && at != std::string_view::npos; --labels)
+        at = at == 0 ? std::string_view::npos : form.rfind('.', at - 1);
+    const std::size_t begin = at == std::string_view::npos ? 0 : at + 1;
+    return {form.substr(0, begin == 0 ? 0 : begin - 1), form.substr(begin)};
+}
+
+// The longest end of `form` that ends a rule, and whether a label comes
+// before it: all that its suffix depends on.
+void Names::cacheKey(std::string_view form, std::string &key) const
+{
+    for (std::size_t begin = form.size();;) {
+        // The label before `begin`, with it.
+        const std::size_t dot = begin < 2 ? std::string_view::npos : form.rfind('.', begin - 2);
+        const std::size_t from = begin == 0 ? 0 : dot == std::string_view::npos ? 0 : dot + 1;
+        if (!icu_->mayEndARule(form.substr(from))) {
+            (key = form.substr(begin)) += '\x01';
+            return;
+        }
+        if (from == 0) {
+            key = form;
+            return;
+        }
+        begin = from;
+    }
+}
+
+DomainParts Names::splitByList(std::string_view whole) const
+{
+    // libpsl reads a C string, which ends at a U+0000: no rule has one, so
+    // the suffix is after the last label with it, or is the last label.
+    std::size_t cut = 0;
+    if (const std::size_t nul = whole.rfind('\0'); nul != std::string_view::npos) {
+        const std::size_t dot = whole.find('.', nul);
+        if (dot == std::string_view::npos) {
+            const std::size_t last = whole.rfind('.');
+            cut = last == std::string_view::npos ? 0 : last + 1;
+            return {whole.substr(0, cut == 0 ? 0 : cut - 1), whole.substr(cut)};
+        }
+        cut = dot + 1;
+    }
+    const std::string_view form = whole.substr(cut);
+    // A host name fits on the stack.
     char shortText[256];
     std::string longText;
     const char *text = shortText;
@@ -224,13 +331,13 @@ DomainParts Names::split(std::string_view form) const
     }
     const char *suffix = icu_->suffixes ? psl_unregistrable_domain(icu_->suffixes, text) : nullptr;
     if (!suffix)
-        return {form, {}};
+        return {whole, {}};
     // libpsl counts the dot of an empty label before the suffix in it
     // ("paypal..com": ".com"); a suffix is whole labels.
     while (*suffix == '.')
         ++suffix;
-    const auto at = std::size_t(suffix - text);
-    return {form.substr(0, at == 0 ? 0 : at - 1), form.substr(at)};
+    const auto at = cut + std::size_t(suffix - text);
+    return {whole.substr(0, at == 0 ? 0 : at - 1), whole.substr(at)};
 }
 
 bool Names::isDomainName(std::string_view form) const
@@ -269,14 +376,39 @@ Names::WordForm Names::wordForm(std::string_view word, std::string &out, DomainP
 void Names::confusableKey(std::string_view form, std::string &out) const
 {
     out.clear();
-    const bool ascii = std::all_of(form.begin(), form.end(), [&](char c) {
+    out.resize(form.size() * 4);
+    char *at = out.data();
+    for (char c : form) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x80 && icu_->asciiKeyKnown[byte];
-    });
-    if (!ascii)
-        return icu_->skeletonKey(form, out);
-    for (char c : form)
-        out += icu_->asciiKey[static_cast<unsigned char>(c)];
+        if (byte >= 0x80 || !icu_->asciiKey[byte].known) {
+            out.clear();
+            return icu_->skeletonKey(form, out);
+        }
+        const Icu::AsciiKey &key = icu_->asciiKey[byte];
+        std::copy(key.text, key.text + 4, at);
+        at += key.size;
+    }
+    out.resize(std::size_t(at - out.data()));
+}
+
+std::uint64_t HashOf(std::string_view text)
+{
+    const auto mix = [](std::uint64_t x) {
+        x ^= x >> 32;
+        x *= 0xD6E8FEB86659FD93ull;
+        x ^= x >> 32;
+        return x;
+    };
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        hash = mix(hash ^ word) * 0x9E3779B97F4A7C15ull;
+    }
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, text.data() + at, text.size() - at);
+    return mix(hash ^ rest ^ 0xFF51AFD7ED558CCDull);
 }
 
 bool IsHostPart(std::string_view text)

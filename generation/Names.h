@@ -5,9 +5,11 @@
 // confusable key that lookalikes share. ICU and libpsl do the Unicode
 // and the suffixes; text is UTF-8 throughout.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace typonaut {
 
@@ -24,6 +26,23 @@ struct CompareOptions {
 // "login.paypal" and suffix "co.uk". Both view the text split.
 struct DomainParts {
     std::string_view base, suffix;
+};
+
+// A hash of short text for the tables here, eight bytes a step: names
+// and keys are short, and std::hash spends more on its setup than on them.
+std::uint64_t HashOf(std::string_view text);
+
+// Strings looked up by views, with no copy made for the look-up.
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::size_t(HashOf(text)); }
+};
+
+// Suffixes found, for one thread: what names that end alike have, by the
+// end that decides (see Names::split), in labels.
+struct SuffixCache {
+    std::unordered_map<std::string, std::uint8_t, StringHash, std::equal_to<>> labels;
+    std::string key;
 };
 
 class Names
@@ -45,8 +64,9 @@ public:
     bool compared(std::string_view line, std::string &out, std::string_view &form) const;
 
     // A compared form split at its public suffix: the longest that the
-    // Public Suffix List gives, an unknown last label being one.
-    DomainParts split(std::string_view form) const;
+    // Public Suffix List gives, an unknown last label being one. With a
+    // cache, a name that ends as one split before takes its answer.
+    DomainParts split(std::string_view form, SuffixCache *cache = nullptr) const;
 
     // Whether a compared form is a domain name that DNS could hold:
     // valid for IDNA's ASCII form, labels of 1 to 63 and the whole of at
@@ -70,6 +90,9 @@ public:
 
 private:
     struct Icu;
+    DomainParts splitByList(std::string_view form) const;
+    void cacheKey(std::string_view form, std::string &key) const;
+
     CompareOptions options_;
     std::unique_ptr<Icu> icu_;
 };

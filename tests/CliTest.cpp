@@ -680,6 +680,78 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
     });
 }
 
+// Matching on several threads writes what one thread writes, byte for
+// byte, messages included: names over several batches, matches, blank
+// lines, CR LF and names that are not text spread among them, and a last
+// name without its line break.
+TEST(Cli, MatchWritesTheSameOnAnyNumberOfThreads)
+{
+    std::mt19937 random(11);
+    const std::string letters = "abcdef.-";
+    const auto text = [&](std::size_t length) {
+        std::string t;
+        for (std::size_t i = 0; i < length; ++i)
+            t += letters[random() % letters.size()];
+        return t;
+    };
+    TempFile words;
+    std::vector<std::string> protectedWords;
+    {
+        std::ofstream file(words.path);
+        for (int i = 0; i < 200; ++i) {
+            protectedWords.push_back(text(4 + random() % 6) + ".com");
+            file << protectedWords.back() << '\n';
+        }
+    }
+    std::string names;
+    for (int i = 0; i < 30000; ++i) {
+        if (i % 5000 == 77)
+            names += "\xFF" + text(3) + "\n";
+        else if (i % 3000 == 5)
+            names += i % 2 ? "\n" : "\r\n";
+        else if (i % 7 == 3)
+            names += protectedWords[random() % protectedWords.size()] + "\r\n";
+        else if (i % 4 == 0)
+            names += protectedWords[random() % protectedWords.size()].substr(1) + "\n";
+        else
+            names += text(5 + random() % 8) + ".com\n";
+    }
+    names += protectedWords.front();
+    for (const std::vector<std::string> &options :
+         {std::vector<std::string>{}, {"--format=tsv"}, {"--format=jsonl", "--domain", "--confusables"}, {"--count"}}) {
+        std::string shown;
+        for (const auto &option : options)
+            shown += option + " ";
+        SCOPED_TRACE(shown);
+        std::vector<std::string> one = options;
+        one.insert(one.end(), {"-j", "1", "-f", words.path});
+        const Result alone = RunCli(one, names);
+        EXPECT_EQ(alone.status, 1);
+        EXPECT_NE(alone.err, "");
+        for (const char *jobs : {"2", "7"}) {
+            SCOPED_TRACE(std::string("-j ") + jobs);
+            std::vector<std::string> many = options;
+            many.insert(many.end(), {"--jobs", jobs, "-f", words.path});
+            const Result result = RunCli(many, names);
+            EXPECT_EQ(result.status, alone.status);
+            EXPECT_TRUE(result.out == alone.out);
+            EXPECT_EQ(result.err, alone.err);
+        }
+    }
+    ExpectRows({
+        {"no jobs", {"-j", "0", "-m", "a"}, "", "", 2},
+        {"not a number", {"--jobs=two", "-m", "a"}, "", "", 2},
+    });
+    // A reader that goes away still ends an endless feed.
+    for (const char *jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const Result result =
+            RunProgram({"/bin/sh", "-c", "yes paypa | \"$0\" -j \"$1\" -m paypal | head -n 1", TYPONAUT_CLI, jobs});
+        EXPECT_EQ(result.out, "paypa\n");
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
 {
 #if defined(__SANITIZE_ADDRESS__)

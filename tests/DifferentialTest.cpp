@@ -16,6 +16,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -357,66 +360,223 @@ TEST(Differential, FirstOccurrencesFromTheWordAlone)
     }
 }
 
-// The matcher against making each list and looking the name up in it, on
-// words and names over a few characters, so that hits are frequent.
+namespace {
+
+using Matches = std::vector<std::pair<std::size_t, typonaut::Origin>>;
+
+// The words whose list holds each entry, in word order, each with where
+// the entry first stands in it: from making each list once.
+class ListsOf
+{
+public:
+    ListsOf(const std::vector<std::string> &words, const typonaut::Letters<char> &letters)
+    {
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            typonaut::StreamMisspellEntries(
+                *typonaut::Utf8Word(words[w]),
+                [&](const typonaut::Entry<char> &entry) {
+                    Matches &holders = entries_[entry.str()];
+                    if (holders.empty() || holders.back().first != w)
+                        holders.emplace_back(w, entry.origin());
+                    return true;
+                },
+                letters);
+        }
+    }
+
+    const Matches &holding(const std::string &name) const
+    {
+        static const Matches none;
+        const auto found = entries_.find(name);
+        return found == entries_.end() ? none : found->second;
+    }
+
+private:
+    std::unordered_map<std::string, Matches> entries_;
+};
+
+// Words and names for one round of a row.
+struct Round {
+    std::vector<std::string> words, names;
+};
+
+// Text of up to `longest` characters of `pool`, one a position.
+std::string RandomText(std::mt19937_64 &random, const std::vector<std::string> &pool, std::size_t shortest,
+                       std::size_t longest)
+{
+    std::string text;
+    for (std::size_t n = shortest + random() % (longest - shortest + 1); n > 0; --n)
+        text += pool[random() % pool.size()];
+    return text;
+}
+
+// `count` distinct shuffles of the characters of `word` after `kept`.
+std::vector<std::string> Shuffles(std::mt19937_64 &random, const std::u32string &word, std::size_t kept,
+                                  std::size_t count)
+{
+    std::set<std::string> seen;
+    std::vector<std::string> shuffles;
+    while (shuffles.size() < count) {
+        std::u32string shuffled = word;
+        std::shuffle(shuffled.begin() + std::ptrdiff_t(kept), shuffled.end(), random);
+        if (seen.insert(Utf8Of(shuffled)).second)
+            shuffles.push_back(Utf8Of(shuffled));
+    }
+    return shuffles;
+}
+
+struct MatcherRow {
+    const char *name;
+    int rounds;
+    std::vector<char32_t> characters; // of the words and of the alphabets drawn
+    Round (*make)(std::mt19937_64 &random, const std::vector<std::string> &pool);
+};
+
+const MatcherRow MatcherRows[] = {
+    {"short words over a few characters, with spaces", 40, {U' ', U'a', U'a', U'b', U'A', 0xE9},
+     [](std::mt19937_64 &random, const std::vector<std::string> &pool) {
+         Round round;
+         for (int w = 0; w < 12; ++w)
+             round.words.push_back(RandomText(random, pool, 0, 6));
+         for (int i = 0; i < 150; ++i)
+             round.names.push_back(RandomText(random, pool, 0, 7));
+         return round;
+     }},
+    // So many that each name's exchanges are looked up by its quarters.
+    {"anagrams of one word", 3, {U'a', U'b', U'c', U'd', 0xE9, U'f', U'g'},
+     [](std::mt19937_64 &random, const std::vector<std::string> &) {
+         const std::u32string word = U"aabcd\u00E9fgg";
+         Round round{Shuffles(random, word, 0, 300), Shuffles(random, word, 0, 300)};
+         return round;
+     }},
+    // So many that even a pair of quarters is shared by too many, and each
+    // exchange is looked up.
+    {"anagrams that keep half their characters in place", 2, {U'a', U'g', U'h', U'i', U'j', U'k', U'l'},
+     [](std::mt19937_64 &random, const std::vector<std::string> &) {
+         const std::u32string word = U"abcdefghijkl";
+         Round round{Shuffles(random, word, 6, 200), Shuffles(random, word, 6, 400)};
+         return round;
+     }},
+    {"long words", 3, {U'a', U'b', U' ', 0xE9},
+     [](std::mt19937_64 &random, const std::vector<std::string> &pool) {
+         Round round;
+         for (int w = 0; w < 6; ++w)
+             round.words.push_back(RandomText(random, pool, 40, 150));
+         for (int i = 0; i < 40; ++i)
+             round.names.push_back(RandomText(random, pool, 39, 151));
+         return round;
+     }},
+};
+
+// A name one more edit away: a character replaced by one of the pool.
+std::string EditedOnce(std::mt19937_64 &random, const std::string &name, const std::vector<std::string> &pool)
+{
+    const auto word = *typonaut::Utf8Word(name);
+    const std::string &other = pool[random() % pool.size()];
+    if (word.size() == 0)
+        return other;
+    const std::size_t p = random() % word.size();
+    return std::string(word.before(p)) + other + std::string(word.after(p));
+}
+
+// Edits near the ends of a word, where an index is most often one off:
+// each kind at the first two and the last two positions.
+std::vector<std::string> EdgeEdits(std::mt19937_64 &random, const std::string &text,
+                                   const std::vector<std::string> &pool)
+{
+    const auto word = *typonaut::Utf8Word(text);
+    const std::size_t n = word.size();
+    const auto at = [&](std::size_t p) { return std::string(word.at(p)); };
+    std::vector<std::string> edits;
+    for (std::size_t p : {std::size_t(0), std::size_t(1), n - 2, n - 1, n}) {
+        if (p > n)
+            continue;
+        const std::string before(word.before(p)), other = pool[random() % pool.size()];
+        edits.push_back(before + other + std::string(word.from(p)));
+        if (p == n)
+            continue;
+        edits.push_back(before + std::string(word.after(p)));
+        edits.push_back(before + other + std::string(word.after(p)));
+        if (const std::size_t q = n - 1 - p; q > p)
+            edits.push_back(before + at(q) + std::string(word.range(p + 1, q)) + at(p) + std::string(word.after(q)));
+    }
+    return edits;
+}
+
+} // namespace
+
+// The matcher against making each list and looking the name up in it: for
+// each row, names that are entries of the words' lists, names an edit
+// further, edits at the words' ends, and others; matched one at a time, and in batches from three
+// threads at once, each with its own scratch.
 TEST(Differential, MatcherFindsExactlyTheListsThatHoldAName)
 {
     const std::uint64_t seed = Seed();
     SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
-    const std::vector<std::string> alphabet = {" ", "a", "a", "b", "A", "\xC3\xA9"};
-    const std::vector<char32_t> pool = {U' ', U'a', U'b', U'A', U'0', 0xE9, 0x1F600};
     std::mt19937_64 random(seed);
-    const auto randomText = [&](std::size_t longest) {
-        std::string text;
-        for (std::size_t n = random() % (longest + 1); n > 0; --n)
-            text += alphabet[random() % alphabet.size()];
-        return text;
-    };
-    for (int round = 0; round < 40; ++round) {
-        std::vector<std::string> words;
-        for (int w = 0; w < 12; ++w)
-            words.push_back(randomText(6));
-        const std::u32string letters = RandomLetters(random, pool);
-        SCOPED_TRACE("alphabet '" + Utf8Of(letters) + "'");
-        const auto utf8Letters = letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::Utf8Letters(letters);
-        typonaut::Matcher matcher(letters.empty() ? typonaut::PackedLetters()
-                                                  : typonaut::PackedLetters(letters, false));
-        typonaut::Characters characters;
-        for (const auto &word : words) {
-            ASSERT_TRUE(typonaut::ToCharacters(word, false, characters));
-            matcher.add(characters);
-        }
-        matcher.build();
-
-        // Names: random ones, and entries of the words' lists.
-        std::vector<std::string> names;
-        for (int i = 0; i < 150; ++i)
-            names.push_back(randomText(7));
-        for (const auto &word : words) {
-            const auto list = typonaut::BuildMisspellList(*typonaut::Utf8Word(word), utf8Letters);
-            for (int i = 0; i < 10; ++i)
-                names.push_back(list[random() % list.size()]);
-        }
-        for (const auto &name : names) {
-            std::vector<std::pair<std::size_t, typonaut::Origin>> expected, found;
-            for (std::size_t w = 0; w < words.size(); ++w) {
-                typonaut::StreamMisspellEntries(
-                    *typonaut::Utf8Word(words[w]),
-                    [&](const typonaut::Entry<char> &entry) {
-                        if (entry.str() != name)
-                            return true;
-                        expected.emplace_back(w, entry.origin());
-                        return false;
-                    },
-                    utf8Letters);
+    for (const MatcherRow &row : MatcherRows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> pool;
+        for (char32_t c : row.characters)
+            pool.push_back(Utf8Of(std::u32string(1, c)));
+        for (int r = 0; r < row.rounds; ++r) {
+            Round round = row.make(random, pool);
+            const std::u32string letters = RandomLetters(random, row.characters);
+            SCOPED_TRACE("alphabet '" + Utf8Of(letters) + "'");
+            const auto utf8Letters =
+                letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::Utf8Letters(letters);
+            typonaut::Matcher matcher(letters.empty() ? typonaut::PackedLetters()
+                                                      : typonaut::PackedLetters(letters, false));
+            typonaut::Characters characters;
+            for (const auto &word : round.words) {
+                ASSERT_TRUE(typonaut::ToCharacters(word, false, characters));
+                matcher.add(characters);
             }
-            ASSERT_TRUE(typonaut::ToCharacters(name, false, characters));
-            matcher.match(characters, [&](std::size_t w, const typonaut::Origin &o) { found.emplace_back(w, o); });
-            ASSERT_EQ(found.size(), expected.size()) << "name '" << name << "'";
-            for (std::size_t i = 0; i < found.size(); ++i) {
-                ASSERT_EQ(found[i].first, expected[i].first) << "name '" << name << "'";
-                ASSERT_TRUE(found[i].second == expected[i].second)
-                    << "name '" << name << "' in the list of '" << words[found[i].first] << "'";
+            matcher.build();
+            for (const auto &word : round.words) {
+                for (std::string &edit : EdgeEdits(random, word, pool))
+                    round.names.push_back(std::move(edit));
+                const auto list = typonaut::BuildMisspellList(*typonaut::Utf8Word(word), utf8Letters);
+                for (int i = 0; i < 10 && !list.empty(); ++i) {
+                    round.names.push_back(list[random() % list.size()]);
+                    round.names.push_back(EditedOnce(random, round.names.back(), pool));
+                }
+            }
+            const ListsOf lists(round.words, utf8Letters);
+
+            std::vector<typonaut::Characters> names(round.names.size());
+            for (std::size_t i = 0; i < names.size(); ++i)
+                ASSERT_TRUE(typonaut::ToCharacters(round.names[i], false, names[i]));
+            std::vector<Matches> one(names.size()), batched(names.size());
+            for (std::size_t i = 0; i < names.size(); ++i)
+                matcher.match(names[i], [&](std::size_t w, const typonaut::Origin &o) { one[i].emplace_back(w, o); });
+            const std::vector<typonaut::CharactersView> views(names.begin(), names.end());
+            std::vector<std::thread> threads;
+            for (std::size_t t = 0; t < 3; ++t) {
+                threads.emplace_back([&, t] {
+                    const std::size_t begin = views.size() * t / 3, end = views.size() * (t + 1) / 3;
+                    typonaut::Matcher::Scratch scratch;
+                    std::as_const(matcher).matchBatch(
+                        std::span(views).subspan(begin, end - begin), scratch,
+                        [&](std::size_t i, std::size_t w, const typonaut::Origin &o) {
+                            batched[begin + i].emplace_back(w, o);
+                        });
+                });
+            }
+            for (std::thread &thread : threads)
+                thread.join();
+
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const Matches &expected = lists.holding(round.names[i]);
+                for (const Matches *found : {&one[i], &batched[i]}) {
+                    ASSERT_EQ(found->size(), expected.size()) << "name '" << round.names[i] << "'";
+                    for (std::size_t k = 0; k < found->size(); ++k) {
+                        ASSERT_EQ((*found)[k].first, expected[k].first) << "name '" << round.names[i] << "'";
+                        ASSERT_TRUE((*found)[k].second == expected[k].second)
+                            << "name '" << round.names[i] << "' in the list of '" << round.words[expected[k].first]
+                            << "'";
+                    }
+                }
             }
         }
     }

@@ -78,6 +78,7 @@ row 'a file after --match-file='           '--match-file='    Tab        '--matc
 row 'a file after -f'                      '-f '              Tab        '-f brands.txt '
 row 'options sharing a prefix are listed'  '--c'              'Tab Tab'  '--c'                      '--confusables  --count        --crlf'
 row 'an option that takes no value'        '--dom'            Tab        '--domain '
+row 'nothing offered after --jobs='        '--jobs='          'Tab Tab'  '--jobs='
 row 'options taking a value end in ='      '--match'          'Tab Tab'  '--match'                  '--match        --match-file='
 row 'an option after a word'               'cat --u'          Tab        'cat --unique '
 row 'nothing after --'                     '-- --c'           'Tab Tab'  '-- --c'

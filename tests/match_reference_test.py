@@ -209,6 +209,12 @@ ODD = {
         b"c1ty.kawasaki.jp\npaypal.kawasaki.jp\npaypal.city.kawasaki.jp\n",
         tsv(("city.kawasaki.jp", "city.kawasaki.jp", "word", "substitution", "1", "", "c",
              "paypal.city.kawasaki.jp", "kawasaki.jp"))),
+    # libpsl's compiled list took x.m for a public suffix, as if "*.mm"
+    # were "*.m"; names that end alike must each have their own suffix.
+    "unknown-one-letter-top-label": odd(
+        ["--domain", "--format=tsv", "--match", "paypal.m"], b"a.b\nx.y.m\npaypa1.m\nlogin.paypa1.m\n",
+        tsv(("paypal.m", "paypa1.m", "word", "substitution", "6", "", "1", "paypa1.m", "m"),
+            ("paypal.m", "paypa1.m", "word", "substitution", "6", "", "1", "login.paypa1.m", "m"))),
     "private-suffix": odd(
         ["--domain", "--format=tsv", "--match", "paypal.com"], b"paypal.github.io\n",
         tsv(("paypal.com", "paypal.github.io", "word", "suffix", "", "", "", "paypal.github.io",

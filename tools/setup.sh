@@ -2,12 +2,19 @@
 # Installs the Debian packages that building, running and testing need,
 # and any named as arguments, only when one is missing.
 #   tools/setup.sh [PACKAGE]...           for building, running and testing
-#   tools/setup.sh --package [PACKAGE]... for building the Debian package
+#   tools/setup.sh --package [PACKAGE]... for building and checking the Debian packages
 set -euo pipefail
 
 if [[ ${1:-} == --package ]]; then
     shift
-    packages=(cmake make g++ qt6-base-dev libicu-dev libpsl-dev publicsuffix pkgconf dpkg-dev file binutils lintian "$@")
+    # debian/control's Build-Depends (dpkg-buildpackage stops on any missed
+    # here), then the tools that build and check the packages.
+    packages=(
+        build-essential debhelper cmake pkgconf qt6-base-dev libicu-dev libpsl-dev
+        libgtest-dev publicsuffix fonts-liberation2 desktop-file-utils appstream man-db python3-icu python3-pytest
+        dpkg-dev file binutils lintian devscripts
+        "$@"
+    )
 else
     packages=(
         cmake make g++ binutils

@@ -1,0 +1,187 @@
+// typonaut-cli --match-file at zone-file scale: 10,000,000 names from a
+// file in the page cache against 10,000 protected words, on one thread
+// (-j 1) beside every core this process may use, both writing to
+// /dev/null, interleaved; then one run of 200,000,000 names written into
+// a pipe as they are read, as a zone would come, on every core: a block
+// of 4,000,000 names made once and written 50 times, so that making them
+// does not hold the run back. Words of 6 to 14 letters; one name in fifty
+// a typo of a word (an edit of a..z), the rest random.
+
+#include "RatioReporter.h"
+#include "Spawn.h"
+
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Words = 10000;
+constexpr long FileNames = 10'000'000;
+constexpr long PipeNames = 200'000'000;
+constexpr long BlockNames = 4'000'000;
+
+struct Files {
+    std::filesystem::path folder, words, names;
+    std::vector<std::string> protectedWords;
+    ~Files()
+    {
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+};
+
+// Names one at a time: random ones of 6 to 16 letters and, one in fifty,
+// a word with one letter changed, put in or left out.
+class NameMaker
+{
+public:
+    NameMaker(const std::vector<std::string> &words, std::uint64_t seed) : words_(words), state_(seed | 1) {}
+
+    void append(std::string &out)
+    {
+        if (next() % 50 == 0) {
+            std::string name = words_[next() % words_.size()];
+            const std::size_t at = next() % name.size();
+            switch (next() % 3) {
+            case 0:
+                name[at] = letter();
+                break;
+            case 1:
+                name.insert(at, 1, letter());
+                break;
+            default:
+                name.erase(at, 1);
+            }
+            (out += name) += '\n';
+            return;
+        }
+        for (std::size_t n = 6 + next() % 11; n > 0; --n)
+            out += letter();
+        out += '\n';
+    }
+
+private:
+    std::uint64_t next()
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    char letter() { return char('a' + next() % 26); }
+
+    const std::vector<std::string> &words_;
+    std::uint64_t state_;
+};
+
+const Files &TheFiles()
+{
+    static const Files files = [] {
+        Files f;
+        char folder[] = "/tmp/typonaut-scale-bench-XXXXXX";
+        if (!mkdtemp(folder))
+            std::abort();
+        f.folder = folder;
+        f.words = f.folder / "words.txt";
+        f.names = f.folder / "names.txt";
+        std::mt19937_64 random(20261222);
+        std::ofstream words(f.words);
+        for (int i = 0; i < Words; ++i) {
+            std::string word;
+            for (std::size_t n = 6 + random() % 9; n > 0; --n)
+                word += char('a' + random() % 26);
+            f.protectedWords.push_back(word);
+            words << word << '\n';
+        }
+        std::ofstream names(f.names);
+        NameMaker maker(f.protectedWords, 7);
+        std::string block;
+        for (long i = 0; i < FileNames; ++i) {
+            maker.append(block);
+            if (block.size() > (1 << 20)) {
+                names << block;
+                block.clear();
+            }
+        }
+        names << block;
+        return f;
+    }();
+    return files;
+}
+
+int Cores()
+{
+    cpu_set_t cores;
+    return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+}
+
+void BM_Match(benchmark::State &state)
+{
+    std::vector<std::string> command = {TYPONAUT_CLI, "--match-file", TheFiles().words.string()};
+    if (state.range(0) == 1)
+        command.push_back("-j1");
+    const std::string names = TheFiles().names.string();
+    for (auto _ : state) {
+        if (Run(command, {names.c_str(), "/dev/null"}) != 0)
+            state.SkipWithError("typonaut-cli failed");
+    }
+}
+
+BENCHMARK(BM_Match)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Seconds for names made into a pipe as fast as they are read; 0 when
+// the run failed.
+double PipeSeconds()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return 0;
+    Streams streams;
+    streams.inFd = ends[0];
+    streams.out = "/dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = Start({TYPONAUT_CLI, "--match-file", TheFiles().words.string()}, streams);
+    close(ends[0]);
+    NameMaker maker(TheFiles().protectedWords, 11);
+    std::string block;
+    for (long i = 0; i < BlockNames; ++i)
+        maker.append(block);
+    bool writing = pid > 0;
+    for (long written = 0; written < PipeNames && writing; written += BlockNames) {
+        for (std::size_t at = 0; at < block.size() && writing;) {
+            const ssize_t n = write(ends[1], block.data() + at, block.size() - at);
+            writing = n > 0;
+            at += writing ? std::size_t(n) : 0;
+        }
+    }
+    close(ends[1]);
+    const int status = Wait(pid);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    return writing && status == 0 ? seconds.count() : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TheFiles();
+    RatioReporter reporter;
+    if (!reporter.RunBenchmarks(argc, argv, 3))
+        return 1;
+    const double one = reporter.seconds("BM_Match/1"), all = reporter.seconds("BM_Match/0");
+    if (one > 0 && all > 0)
+        std::printf("match/one-thread time ratio with all cores for 10,000,000 names: %.3f (%d cores)\n", all / one,
+                    Cores());
+    if (const double seconds = PipeSeconds(); seconds > 0)
+        std::printf("match time for 200,000,000 names against 10,000 words: %.1f s (%d cores)\n", seconds, Cores());
+    return 0;
+}
