@@ -337,9 +337,8 @@ py::int_ Count(py::handle word, py::handle alphabet, bool unique, bool domain)
     if (!unique && !domain) {
         // From the length alone, as typonaut-cli --count has it: the word
         // is never laid out in positions, which would take 8 bytes each.
-        Utf8Of(word, "word");
+        RejectEmpty(Utf8Of(word, "word"));
         const Py_ssize_t positions = PyUnicode_GET_LENGTH(word.ptr());
-        RejectEmpty(positions == 0 ? std::string_view() : std::string_view("-"));
         const Py_ssize_t spaces = PyUnicode_Count(word.ptr(), py::str(" ").ptr(), 0, positions);
         if (spaces < 0)
             throw py::error_already_set();
