@@ -5,6 +5,7 @@
 //   1,000,000 names;
 // - the matcher on 100,000 words beside the same on their first 1,000,
 //   for the same names: the time per name should not grow with the words;
+//   and, on 1,000,000 words, names matched in batches beside one at a time;
 // - 1,000 words that are anagrams of each other, matched against names
 //   that are anagrams of them too, beside 1,000 words and names that are
 //   not.
@@ -85,14 +86,14 @@ std::vector<std::string> RandomWords(std::mt19937_64 &random, std::size_t count)
     return words;
 }
 
-// 100,000 words; names like them, one in fifty an entry of the list of one
-// of the first 1,000 words, which both sides hold.
+// 1,000,000 words; names like them, one in fifty an entry of the list of
+// one of the first 1,000 words, which every side holds.
 const Data &TheScaleData()
 {
     static const Data data = [] {
         Data d;
         std::mt19937_64 random(20260118);
-        d.words = RandomWords(random, 100000);
+        d.words = RandomWords(random, 1000000);
         for (int i = 0; i < Names; ++i)
             d.names.push_back(random() % 50 == 0 ? Typo(random, d.words, 1000) : RandomText(random, AToZ, 6 + random() % 9));
         return d;
@@ -158,6 +159,30 @@ std::size_t Listed(typonaut::Matcher &matcher, const std::vector<std::string> &n
     return listed;
 }
 
+// The same, the names handed over a block at a time, as a reader of lines
+// has them.
+std::size_t ListedInBatches(const typonaut::Matcher &matcher, const std::vector<std::string> &names)
+{
+    constexpr std::size_t Block = 256;
+    std::vector<typonaut::Characters> characters(Block);
+    std::vector<typonaut::CharactersView> views(Block);
+    std::vector<bool> found(Block);
+    typonaut::Matcher::Scratch scratch;
+    std::size_t listed = 0;
+    for (std::size_t begin = 0; begin < names.size(); begin += Block) {
+        const std::size_t count = std::min(Block, names.size() - begin);
+        for (std::size_t i = 0; i < count; ++i) {
+            typonaut::ToCharacters(names[begin + i], false, characters[i]);
+            views[i] = characters[i];
+            found[i] = false;
+        }
+        matcher.matchBatch(std::span(views).first(count), scratch,
+                           [&](std::size_t i, std::size_t, const typonaut::Origin &) { found[i] = true; });
+        listed += std::size_t(std::count(found.begin(), found.begin() + std::ptrdiff_t(count), true));
+    }
+    return listed;
+}
+
 std::unordered_set<std::string> SetOf(const std::vector<std::string> &words)
 {
     std::unordered_set<std::string> entries;
@@ -209,10 +234,22 @@ void BM_NaiveSet(benchmark::State &state)
 void BM_Scale(benchmark::State &state)
 {
     const Data &data = TheScaleData();
-    static const auto few = MatcherOf(data.words, 1000), many = MatcherOf(data.words, data.words.size());
+    static const auto few = MatcherOf(data.words, 1000), many = MatcherOf(data.words, 100000);
     typonaut::Matcher &matcher = state.range(0) == 1000 ? *few : *many;
     for (auto _ : state)
         state.counters["listed"] = double(Listed(matcher, data.names));
+}
+
+// The same names against all 1,000,000 words, one at a time or, with
+// range(0) 1, in batches.
+void BM_Batches(benchmark::State &state)
+{
+    const Data &data = TheScaleData();
+    static const auto all = MatcherOf(data.words, data.words.size());
+    for (auto _ : state) {
+        const std::size_t listed = state.range(0) == 1 ? ListedInBatches(*all, data.names) : Listed(*all, data.names);
+        state.counters["listed"] = double(listed);
+    }
 }
 
 // range(0): 1 for the anagrams.
@@ -229,6 +266,7 @@ void BM_Anagrams(benchmark::State &state)
 BENCHMARK(BM_Matcher)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_NaiveSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Scale)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Batches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Anagrams)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 double StatusMegabytes(const char *field)
@@ -302,6 +340,7 @@ int main(int argc, char **argv)
     };
     print("match/naive-set time ratio for 10,000 words and 1,000,000 names", "BM_Matcher/", "BM_NaiveSet/");
     print("match/1000-words time ratio at 100,000 words", "BM_Scale/100000", "BM_Scale/1000");
+    print("match/one-at-a-time time ratio in batches at 1,000,000 words", "BM_Batches/1", "BM_Batches/0");
     print("match/anagram-free time ratio with 1,000 anagram words", "BM_Anagrams/1", "BM_Anagrams/0");
 
     std::fflush(stdout);

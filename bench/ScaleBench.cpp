@@ -5,7 +5,10 @@
 // a pipe as they are read, as a zone would come, on every core: a block
 // of 4,000,000 names made once and written 50 times, so that making them
 // does not hold the run back. Words of 6 to 14 letters; one name in fifty
-// a typo of a word (an edit of a..z), the rest random.
+// a typo of a word (an edit of a..z), the rest random. And the first
+// 1,000,000 names of the file beside what a shell user would do without
+// --match: every word's list, sorted, against the sorted names (comm),
+// into the same /dev/null.
 
 #include "RatioReporter.h"
 #include "Spawn.h"
@@ -30,7 +33,7 @@ constexpr long PipeNames = 200'000'000;
 constexpr long BlockNames = 4'000'000;
 
 struct Files {
-    std::filesystem::path folder, words, names;
+    std::filesystem::path folder, words, names, firstNames;
     std::vector<std::string> protectedWords;
     ~Files()
     {
@@ -93,6 +96,7 @@ const Files &TheFiles()
         f.folder = folder;
         f.words = f.folder / "words.txt";
         f.names = f.folder / "names.txt";
+        f.firstNames = f.folder / "first-names.txt";
         std::mt19937_64 random(20261222);
         std::ofstream words(f.words);
         for (int i = 0; i < Words; ++i) {
@@ -102,11 +106,13 @@ const Files &TheFiles()
             f.protectedWords.push_back(word);
             words << word << '\n';
         }
-        std::ofstream names(f.names);
+        std::ofstream names(f.names), firstNames(f.firstNames);
         NameMaker maker(f.protectedWords, 7);
         std::string block;
         for (long i = 0; i < FileNames; ++i) {
             maker.append(block);
+            if (i < 1'000'000)
+                firstNames << std::string_view(block).substr(block.rfind('\n', block.size() - 2) + 1);
             if (block.size() > (1 << 20)) {
                 names << block;
                 block.clear();
@@ -137,6 +143,30 @@ void BM_Match(benchmark::State &state)
 }
 
 BENCHMARK(BM_Match)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_FirstNames(benchmark::State &state)
+{
+    const std::string names = TheFiles().firstNames.string();
+    for (auto _ : state) {
+        if (Run({TYPONAUT_CLI, "--match-file", TheFiles().words.string()}, {names.c_str(), "/dev/null"}) != 0)
+            state.SkipWithError("typonaut-cli failed");
+    }
+}
+
+void BM_SortComm(benchmark::State &state)
+{
+    const std::string folder = TheFiles().folder.string();
+    const std::string pipeline = "\"$0\" --unique < '" + folder + "/words.txt' | LC_ALL=C sort -u > '" + folder
+                                 + "/entries.txt' && LC_ALL=C sort -u '" + folder + "/first-names.txt' | LC_ALL=C comm -12 '"
+                                 + folder + "/entries.txt' -";
+    for (auto _ : state) {
+        if (Run({"/bin/sh", "-c", pipeline, TYPONAUT_CLI}, {nullptr, "/dev/null"}) != 0)
+            state.SkipWithError("the pipeline failed");
+    }
+}
+
+BENCHMARK(BM_FirstNames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SortComm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Seconds for names made into a pipe as fast as they are read; 0 when
 // the run failed.
@@ -181,6 +211,9 @@ int main(int argc, char **argv)
     if (one > 0 && all > 0)
         std::printf("match/one-thread time ratio with all cores for 10,000,000 names: %.3f (%d cores)\n", all / one,
                     Cores());
+    const double match = reporter.seconds("BM_FirstNames/"), sortComm = reporter.seconds("BM_SortComm/");
+    if (match > 0 && sortComm > 0)
+        std::printf("match/sort-comm time ratio for 10,000 words and 1,000,000 names: %.3f\n", match / sortComm);
     if (const double seconds = PipeSeconds(); seconds > 0)
         std::printf("match time for 200,000,000 names against 10,000 words: %.1f s (%d cores)\n", seconds, Cores());
     return 0;

@@ -768,7 +768,7 @@ int CountLines(const Options &options, Output &out, Failures &fail)
 class MatchWriter
 {
 public:
-    MatchWriter(const Options &options, const std::vector<std::string> &words) : options_(options), words_(words) {}
+    MatchWriter(const Options &options, const std::deque<std::string> &words) : options_(options), words_(words) {}
 
     // Appends to `text` what `name` gives; returns the names or records
     // that it counts for.
@@ -813,7 +813,7 @@ public:
 
 private:
     const Options &options_;
-    const std::vector<std::string> &words_;
+    const std::deque<std::string> &words_;
     std::string entry_, letter_;
 };
 
@@ -824,7 +824,7 @@ private:
 class ParallelMatch
 {
 public:
-    ParallelMatch(const Options &options, const std::vector<std::string> &words, const typonaut::NameMatcher &matcher,
+    ParallelMatch(const Options &options, const std::deque<std::string> &words, const typonaut::NameMatcher &matcher,
                   Output &out, Failures &fail)
         : options_(options), words_(words), matcher_(matcher), out_(out), fail_(fail)
     {
@@ -979,7 +979,7 @@ private:
     }
 
     const Options &options_;
-    const std::vector<std::string> &words_;
+    const std::deque<std::string> &words_;
     const typonaut::NameMatcher &matcher_;
     Output &out_;
     Failures &fail_;
@@ -1078,19 +1078,19 @@ LinesEnd ReadLineBlocks(int fd, ParallelMatch &parallel, Output &out)
 int RunMatch(const Options &options, Output &out, const typonaut::Names &names)
 {
     Failures fail(out);
-    std::vector<std::string> words;
-    std::unordered_set<std::string> seen;
+    // A deque, so that the views of `seen` stay put.
+    std::deque<std::string> words;
+    std::unordered_set<std::string_view> seen;
     typonaut::NameMatcher matcher(names,
                                   options.alphabet ? typonaut::PackedLetters(*options.alphabet, options.bytes)
                                                    : typonaut::PackedLetters(),
                                   options.bytes);
     const auto addWord = [&](std::string_view word, const std::string &where) {
-        if (seen.contains(std::string(word)))
+        if (seen.contains(word))
             return;
         if (const WordForm form = matcher.add(word); form != WordForm::Ok)
             return fail(where, Problem(form, word));
-        seen.emplace(word);
-        words.emplace_back(word);
+        seen.emplace(words.emplace_back(word));
     };
     std::size_t arguments = 0;
     for (const Options::Given &given : options.given) {
@@ -1116,7 +1116,7 @@ int RunMatch(const Options &options, Output &out, const typonaut::Names &names)
         ::close(file);
         fail(end, path + ": line", Quoted(path));
     }
-    seen.clear();
+    std::unordered_set<std::string_view>().swap(seen);
     matcher.build();
 
     Printer printer(options, out);

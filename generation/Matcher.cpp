@@ -352,9 +352,8 @@ void Matcher::add(const Characters &word)
                      [](std::uint32_t c) { return c != Space; });
     }
     words_.push_back(forms);
-    const std::size_t longest = word.size();
-    if (lengths_.size() <= longest)
-        lengths_.resize(longest + 1);
+    if (lengths_.size() <= word.size())
+        lengths_.resize(word.size() + 1);
     lengths_[word.size()] = true;
     if (spaced)
         lengths_[compact] = true;
@@ -485,6 +484,10 @@ void Matcher::insertAll(Each &&each)
 std::size_t Matcher::findCrowded()
 {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> multisets; // and the length
+    const auto spaced = std::size_t(std::count_if(words_.begin(), words_.end(),
+                                                  [](const Forms &forms) { return forms.compact != NoCompact; }));
+    afford((words_.size() + spaced) * sizeof(multisets[0]));
+    multisets.reserve(words_.size() + spaced);
     for (std::uint32_t id = 0; id < words_.size(); ++id) {
         const Forms &forms = words_[id];
         const auto addForm = [&](CharactersView f) {
@@ -520,13 +523,18 @@ void Matcher::build()
     std::size_t keys = 0;
     for (const Forms &forms : words_)
         keys += forms.size + 2 + (forms.compact != NoCompact ? forms.compact + 2 : 0);
-    // About five keys to a bucket of eight: most buckets have room, and a
-    // look-up reads one cache line. The filter has eight bits a key, so
-    // that it is an eighth of the table's size and passes one key in
-    // twenty that the table does not hold.
+    // About six keys to a bucket of eight: most buckets have room, and a
+    // look-up mostly reads one cache line; few of the keys missing get
+    // that far, past the filter. The filter has eight bits a key and
+    // passes one key in twenty that the table does not hold.
     try {
+        // What the words grew by in doubling is no longer needed.
+        afford(characters_.size() * sizeof(std::uint32_t));
+        characters_.shrink_to_fit();
+        afford(words_.size() * sizeof(Forms));
+        words_.shrink_to_fit();
         keys += Pairs * findCrowded();
-        const std::size_t count = std::max<std::size_t>(1, (keys + 4) / 5);
+        const std::size_t count = std::max<std::size_t>(1, (keys + 5) / 6);
         const std::size_t words = std::max<std::size_t>(1, (keys + 7) / 8);
         afford(count * sizeof(Bucket) + words * sizeof(std::uint64_t));
         buckets_.resize(count);
@@ -688,23 +696,29 @@ const std::vector<std::uint32_t> &Matcher::candidates(std::size_t i, CharactersV
 }
 
 // Too many anagrams of the name to check each: only those that share a
-// pair of quarters with it.
+// pair of quarters with it, unless even those are many for the name's
+// exchanges. Either way the work is bounded by the name's length alone.
 void Matcher::anagrams(CharactersView name, Scratch &scratch) const
 {
     const std::size_t n = name.size();
     const std::uint64_t sum = Hash(name, scratch.values_, scratch.prefix_);
-    std::uint32_t shared[Pairs];
-    std::size_t pairs = 0;
+    std::uint64_t keys[Pairs];
     for (std::size_t pair = 0; pair < Pairs; ++pair) {
-        const std::uint64_t key = QuartersKey(n, sum, pair, scratch.prefix_);
+        keys[pair] = QuartersKey(n, sum, pair, scratch.prefix_);
+        __builtin_prefetch(&filter_[High(keys[pair], filter_.size())]);
+        __builtin_prefetch(&buckets_[High(keys[pair], buckets_.size())]);
+    }
+    std::uint32_t shared[Pairs];
+    std::size_t pairs = 0, sharing = 0;
+    for (const std::uint64_t key : keys) {
         if (const std::uint32_t *value = mayHold(key) ? find(key) : nullptr) {
-            // Unless too many share one too: then each exchange is looked
-            // up, which is bounded by the name's length alone.
-            if (count(*value) > Exchanges(n))
-                return exchanges(name, scratch);
             shared[pairs++] = *value;
+            sharing += count(*value);
         }
     }
+    // A word to check costs about what four exchanges to look up do.
+    if (4 * sharing > Exchanges(n))
+        return exchanges(name, scratch);
     for (std::size_t i = 0; i < pairs; ++i)
         take(shared[i], scratch.found_);
 }
@@ -723,13 +737,18 @@ void Matcher::exchanges(CharactersView name, Scratch &scratch) const
         powers[p] = power;
     std::vector<std::uint64_t> &keys = scratch.exchanges_;
     keys.resize(Exchanges(n));
-    std::size_t kept = 0;
+    std::size_t at = 0;
     for (std::size_t p = 0; p < n; ++p) {
         for (std::size_t q = p + 1; q < n; ++q) {
-            const std::uint64_t key = Key(n, whole + (values[q] - values[p]) * (powers[p] - powers[q]));
-            keys[kept] = key;
-            kept += (name[p] != name[q]) & mayHold(key);
+            keys[at] = Key(n, whole + (values[q] - values[p]) * (powers[p] - powers[q]));
+            __builtin_prefetch(&filter_[High(keys[at], filter_.size())]);
+            at += name[p] != name[q];
         }
+    }
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < at; ++k) {
+        keys[kept] = keys[k];
+        kept += mayHold(keys[k]);
     }
     keys.resize(kept);
     for (const std::uint64_t key : keys)

@@ -19,10 +19,15 @@ Names::WordForm NameMatcher::add(std::string_view word)
     if (!ToCharacters(parts.base, bytes_, characters_))
         return Names::WordForm::NotUtf8;
     matcher_.add(characters_);
-    key_.clear();
-    if (names_.options().confusables)
+    ++words_.count;
+    if (names_.options().domain) {
+        words_.bases.emplace_back(parts.base);
+        words_.suffixes.emplace_back(parts.suffix);
+    }
+    if (names_.options().confusables) {
         names_.confusableKey(parts.base, key_);
-    words_.push_back({std::string(parts.base), std::string(parts.suffix), key_});
+        words_.keys.push_back(key_);
+    }
     return form;
 }
 
@@ -30,7 +35,7 @@ void NameMatcher::build()
 {
     matcher_.build();
     if (names_.options().confusables)
-        byKey_.build(words_);
+        byKey_.build(words_.keys);
 }
 
 namespace {
@@ -43,11 +48,11 @@ std::uint64_t KeyHash(std::string_view key)
 
 } // namespace
 
-void NameMatcher::KeyIndex::build(const std::vector<Word> &words)
+void NameMatcher::KeyIndex::build(const std::vector<std::string> &keys)
 {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
-    for (std::size_t id = 0; id < words.size(); ++id)
-        keyed.emplace_back(KeyHash(words[id].key), std::uint32_t(id));
+    for (std::size_t id = 0; id < keys.size(); ++id)
+        keyed.emplace_back(KeyHash(keys[id]), std::uint32_t(id));
     std::sort(keyed.begin(), keyed.end());
     std::size_t capacity = 16;
     while (capacity < 2 * keyed.size())
@@ -85,12 +90,13 @@ std::span<const std::uint32_t> NameMatcher::KeyIndex::find(std::uint64_t hash) c
 
 namespace {
 
-// Marks a word seen for this name; false when it already was.
-bool FirstSeen(std::vector<std::uint32_t> &seenAt, std::uint32_t stamp, std::size_t word)
+// Marks a word seen for this name; false when it already was. A name
+// matches few words: a list of them beats a mark for each of a million.
+bool FirstSeen(std::vector<std::uint32_t> &seen, std::size_t word)
 {
-    if (seenAt[word] == stamp)
+    if (std::find(seen.begin(), seen.end(), std::uint32_t(word)) != seen.end())
         return false;
-    seenAt[word] = stamp;
+    seen.push_back(std::uint32_t(word));
     return true;
 }
 
@@ -101,10 +107,10 @@ void NameMatcher::byEdit(std::string_view part, std::string_view suffix, Scratch
 {
     ToCharacters(part, bytes_, scratch.characters_);
     matcher_.match(scratch.characters_, scratch.matcher_, [&](std::size_t word, const Origin &origin) {
-        if (!FirstSeen(scratch.seenAt_, scratch.stamp_, word))
+        if (!FirstSeen(scratch.seen_, word))
             return;
-        const Word &w = words_[word];
-        const bool otherSuffix = names_.options().domain && part == w.base && suffix != w.suffix;
+        const bool otherSuffix =
+            names_.options().domain && part == words_.bases[word] && suffix != words_.suffixes[word];
         matches.push_back({word, otherSuffix ? Reason::Suffix : Reason::Edit, origin, part, suffix});
     });
 }
@@ -115,7 +121,7 @@ void NameMatcher::byKey(std::string_view part, std::string_view suffix, Scratch 
     std::string &key = scratch.key_;
     names_.confusableKey(part, key);
     for (std::uint32_t word : byKey_.find(KeyHash(key))) {
-        if (words_[word].key == key && FirstSeen(scratch.seenAt_, scratch.stamp_, word))
+        if (words_.keys[word] == key && FirstSeen(scratch.seen_, word))
             matches.push_back({word, Reason::Confusable, Origin{}, part, suffix});
     }
 }
@@ -123,10 +129,7 @@ void NameMatcher::byKey(std::string_view part, std::string_view suffix, Scratch 
 bool NameMatcher::match(std::string_view name, Scratch &scratch, std::vector<NameMatch> &matches) const
 {
     matches.clear();
-    if (scratch.seenAt_.size() != words_.size() || ++scratch.stamp_ == 0) {
-        scratch.seenAt_.assign(words_.size(), 0);
-        scratch.stamp_ = 1;
-    }
+    scratch.seen_.clear();
     std::string_view form;
     if (!names_.compared(name, scratch.compared_, form))
         return false;
@@ -135,7 +138,7 @@ bool NameMatcher::match(std::string_view name, Scratch &scratch, std::vector<Nam
             return false;
         matcher_.match(scratch.characters_, scratch.matcher_, [&](std::size_t word, const Origin &origin) {
             matches.push_back({word, Reason::Edit, origin, form, {}});
-            scratch.seenAt_[word] = scratch.stamp_;
+            scratch.seen_.push_back(std::uint32_t(word));
         });
         if (names_.options().confusables) {
             const std::size_t edits = matches.size();

@@ -42,8 +42,8 @@ public:
         std::string compared_, key_;
         Characters characters_;
         std::vector<std::string_view> tails_;
-        std::vector<std::uint32_t> seenAt_;
-        std::uint32_t stamp_ = 0;
+        std::vector<std::uint32_t> seen_; // words matched
+
         SuffixCache suffixes_;
     };
 
@@ -63,15 +63,19 @@ public:
     bool match(std::string_view name, std::vector<NameMatch> &matches) { return match(name, scratch_, matches); }
 
 private:
-    struct Word {
-        std::string base, suffix, key;
+    // Of each word, what matching needs besides the index: its base and
+    // suffix for domains, its key for confusables; nothing else, as a
+    // million words would hold them for nothing.
+    struct Words {
+        std::size_t count = 0;
+        std::vector<std::string> bases, suffixes, keys;
     };
     // The words by their confusable keys' hashes, laid out flat: most
     // names look up a key that no word has, and pay one cache miss.
     class KeyIndex
     {
     public:
-        void build(const std::vector<Word> &words);
+        void build(const std::vector<std::string> &keys);
         // The words whose key hashes to `hash`, for the caller to check.
         std::span<const std::uint32_t> find(std::uint64_t hash) const;
 
@@ -96,7 +100,7 @@ private:
     const Names &names_;
     bool bytes_;
     Matcher matcher_;
-    std::vector<Word> words_;
+    Words words_;
     KeyIndex byKey_;
     Scratch scratch_;
     // For adding words.

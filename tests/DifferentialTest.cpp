@@ -400,7 +400,7 @@ struct Round {
     std::vector<std::string> words, names;
 };
 
-// Text of up to `longest` characters of `pool`, one a position.
+// Text of `shortest` to `longest` characters of `pool`, one a position.
 std::string RandomText(std::mt19937_64 &random, const std::vector<std::string> &pool, std::size_t shortest,
                        std::size_t longest)
 {
