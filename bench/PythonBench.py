@@ -3,7 +3,7 @@ in real time, repeated in random interleaved order and compared by median
 times, as RatioReporter does for the C++ benchmarks:
 
 - Matcher.filter of 1,000,000 names in a list against 10,000 words
-  (the Matcher built, every record made), beside typonaut-cli
+  (the Matcher built, every record made), beside typonaut-cli --jobs=1
   --match-file --format=tsv reading the same names and words from their
   files and writing to /dev/null; then the same with the names read from
   their file into the list first;
@@ -82,7 +82,8 @@ def bench_filter(folder):
     words_path, names_path = os.path.join(folder, "words.txt"), os.path.join(folder, "names.txt")
     words = words_file(words_path, 10_000, None)
     names_file(names_path, 1_000_000, words, None, LOWER)
-    command = [os.environ["TYPONAUT_CLI"], "--match-file", words_path, "--format=tsv"]
+    # On one thread, as one call of filter matches.
+    command = [os.environ["TYPONAUT_CLI"], "--jobs=1", "--match-file", words_path, "--format=tsv"]
     with open(names_path) as given:
         names = given.read().splitlines()
 
@@ -180,7 +181,7 @@ def bench_dask(folder):
         def cluster_run():
             shutil.rmtree(cluster_out, ignore_errors=True)
             lines.map_partitions(lambda part, m: matches(m, part), shipped).map(tsv).to_textfiles(
-                os.path.join(cluster_out, "*.tsv"))
+                os.path.join(cluster_out, "*.tsv"), last_endline=True)
 
         cluster_run()
         single()

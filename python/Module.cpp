@@ -405,23 +405,23 @@ public:
         matcher_->build();
     }
 
-    // The matches of each of `names`, viewing their UTF-8, into `found`,
-    // numbered from `first`.
+    // The matches of each of `names`, viewing their UTF-8, into `found`.
     //
-    // The one place where NameMatcher::match is called. It keeps scratch
-    // of its own, so calls from several threads take turns on guard_;
-    // the GIL is let go first, so that a thread waiting here never holds
-    // it.
+    // The one place where NameMatcher::match is called, with the GIL let
+    // go: each call takes a scratch of its own, so that threads calling
+    // one Matcher match at once; only taking a scratch and giving it back
+    // take turns.
     void matchAll(std::span<const std::string_view> names, Found &found)
     {
         py::gil_scoped_release released;
-        const std::lock_guard<std::mutex> lock(guard_);
+        std::unique_ptr<typonaut::NameMatcher::Scratch> scratch = takeScratch();
+        std::vector<typonaut::NameMatch> matches;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!matcher_->match(names[i], scratch_)) {
+            if (!matcher_->match(names[i], *scratch, matches)) {
                 found.invalid = i;
-                return;
+                break;
             }
-            for (const typonaut::NameMatch &match : scratch_) {
+            for (const typonaut::NameMatch &match : matches) {
                 Found::Match &m = found.matches.emplace_back();
                 m.name = std::uint32_t(i);
                 m.word = std::uint32_t(match.word);
@@ -436,6 +436,7 @@ public:
                 m.suffixSize = match.suffix.size();
             }
         }
+        giveBack(std::move(scratch));
     }
 
     // The records of what matchAll found, for the names it was given.
@@ -510,8 +511,29 @@ private:
     // The matcher refers to the names.
     std::unique_ptr<Names> names_;
     std::unique_ptr<typonaut::NameMatcher> matcher_;
-    std::mutex guard_;
-    std::vector<typonaut::NameMatch> scratch_; // under guard_
+    // Scratches that no call holds, kept for the next: a new one sizes
+    // itself to the words on its first name.
+    std::mutex scratchesGuard_;
+    std::vector<std::unique_ptr<typonaut::NameMatcher::Scratch>> scratches_;
+
+    std::unique_ptr<typonaut::NameMatcher::Scratch> takeScratch()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(scratchesGuard_);
+            if (!scratches_.empty()) {
+                std::unique_ptr<typonaut::NameMatcher::Scratch> scratch = std::move(scratches_.back());
+                scratches_.pop_back();
+                return scratch;
+            }
+        }
+        return std::make_unique<typonaut::NameMatcher::Scratch>();
+    }
+
+    void giveBack(std::unique_ptr<typonaut::NameMatcher::Scratch> scratch)
+    {
+        const std::lock_guard<std::mutex> lock(scratchesGuard_);
+        scratches_.push_back(std::move(scratch));
+    }
 };
 
 // The matches of an iterable of names, a list of records for each batch

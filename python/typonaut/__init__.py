@@ -104,8 +104,8 @@ class Matcher:
     word that is not a str a TypeError.
 
     A Matcher pickles as its words and options and is rebuilt from them,
-    so it can be handed to worker processes. Threads may share one: their
-    calls into the matcher take turns.
+    so it can be handed to worker processes. Threads may share one, and
+    match at once: the GIL is let go while they do.
     """
 
     __slots__ = ("_core",)
