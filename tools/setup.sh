@@ -25,6 +25,7 @@ else
         xvfb xauth openbox x11-utils
         acl tmux bash-completion
         python3-icu python3-pytest
+        python3-dev pybind11-dev python3-dask python3-distributed
         "$@"
     )
 fi
