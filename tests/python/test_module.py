@@ -30,8 +30,10 @@ LIST_CASES = [
 
 
 def domain_word(rng):
-    label = lambda: text(rng, "abcz09", 1, 4)
-    base = ".".join(label() for _ in range(rng.randint(1, 2)))
+    # The label before the suffix is longer than any that the list makes
+    # a suffix of its own with these (za.com, 9.co.uk...).
+    label = lambda shortest, longest: text(rng, "abcz09", shortest, longest)
+    base = label(5, 6) if rng.random() < 0.5 else label(1, 4) + "." + label(5, 6)
     return base + "." + rng.choice(["com", "co.uk", "de", "github.io"])
 
 
