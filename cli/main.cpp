@@ -14,6 +14,7 @@
 #include <getopt.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -411,7 +412,7 @@ class Output
 public:
     // Not zero-filled: a short word's run would spend most of its time in
     // the page faults of a cleared megabyte.
-    Output() : buffer_(new char[Size]) {}
+    Output() : buffer_(new char[Size]), flushAt_(FlushAt()) {}
     ~Output() { flush(); }
 
     void put(std::string_view text)
@@ -425,7 +426,7 @@ public:
     // committed; nothing when the buffer cannot hold that many.
     char *reserve(std::size_t size)
     {
-        if (size > Size - used_ || used_ >= FlushAt)
+        if (size > Size - used_ || used_ >= flushAt_)
             flush();
         return size <= Size ? buffer_.get() + used_ : nullptr;
     }
@@ -453,12 +454,22 @@ private:
     }
 
     static constexpr std::size_t Size = 1 << 20;
-    // Written in pieces of a pipe's default capacity, 64 KiB: a write that
-    // fits returns at once, and the buffer's used part stays in the cache.
-    // A list of short words into a pipe took 1.4 times as long in writes of
-    // 1 MiB.
-    static constexpr std::size_t FlushAt = 1 << 16;
+    // Into a pipe, pieces of half its capacity: its reader drains one
+    // while the next is made, and the buffer's used part stays in the
+    // cache. 100,000 short words' lists took 1.4 times as long as cat of
+    // them in writes of 64 KiB, the default capacity, 0.9 times in writes
+    // of 32 KiB. Anywhere else the whole buffer.
+    static std::size_t FlushAt()
+    {
+        struct stat status {};
+        if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISFIFO(status.st_mode))
+            return Size;
+        const int capacity = ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+        return capacity > 0 ? std::min(Size, std::size_t(capacity) / 2) : std::size_t(1) << 15;
+    }
+
     std::unique_ptr<char[]> buffer_;
+    std::size_t flushAt_;
     std::size_t used_ = 0;
     bool closed_ = false;
     int error_ = 0;

@@ -371,6 +371,42 @@ TEST(Cli, ReaderThatStopsEarlyEndsTheRunQuietly)
     EXPECT_EQ(Slurp(err.path), "");
 }
 
+// Into a pipe the output goes in pieces of half its capacity: the bytes
+// are those that a file gets, in a pipe of the default size and of a page.
+TEST(Cli, PipeGetsTheBytesThatAFileGets)
+{
+    std::string input;
+    for (int i = 0; i < 300; ++i)
+        input += std::string(1 + i % 40, char('a' + i % 26)) + (i % 7 ? "\n" : " x\n");
+    TempFile in;
+    std::ofstream(in.path, std::ios::binary) << input;
+    const std::vector<std::string> args = {TYPONAUT_CLI, "--crlf"};
+    const std::string expected = RunProgram(args, input).out;
+    ASSERT_GT(expected.size(), 1u << 20);
+    for (const int capacity : {0, 4096}) {
+        SCOPED_TRACE(capacity ? "a pipe of one page" : "a pipe of the default size");
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        if (capacity) {
+            ASSERT_EQ(fcntl(pipeFds[1], F_SETPIPE_SZ, capacity), capacity);
+        }
+        Streams streams;
+        streams.in = in.path.c_str();
+        streams.outFd = pipeFds[1];
+        streams.closeFd = pipeFds[0];
+        const pid_t pid = Start(args, streams);
+        ASSERT_GT(pid, 0);
+        close(pipeFds[1]);
+        std::string out;
+        char block[1 << 16];
+        for (ssize_t n; (n = read(pipeFds[0], block, sizeof block)) > 0;)
+            out.append(block, std::size_t(n));
+        close(pipeFds[0]);
+        EXPECT_EQ(Wait(pid), 0);
+        EXPECT_TRUE(out == expected) << out.size() << " bytes, not " << expected.size();
+    }
+}
+
 // A feed that stays open (tail -f): what a line gives is out before the
 // next line comes, not when a buffer fills or the input ends.
 TEST(Cli, OutputIsHandedOnWhenTheInputWaits)
