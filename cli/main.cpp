@@ -4,6 +4,7 @@
 #include "Alphabet.h"
 #include "Encodings.h"
 #include "FirstOccurrences.h"
+#include "Labels.h"
 #include "Matcher.h"
 #include "MisspellList.h"
 #include "NameMatcher.h"
@@ -127,26 +128,6 @@ struct Options {
     };
     std::vector<Given> given;
 };
-
-std::string_view RoundName(typonaut::Round round)
-{
-    return round == typonaut::Round::Word ? "word" : "nospace";
-}
-
-std::string_view SeriesName(typonaut::Series series)
-{
-    switch (series) {
-    case typonaut::Series::Deletion:
-        return "deletion";
-    case typonaut::Series::Substitution:
-        return "substitution";
-    case typonaut::Series::Insertion:
-        return "insertion";
-    case typonaut::Series::Exchange:
-        break;
-    }
-    return "exchange";
-}
 
 // Whether `text` holds none of the bytes that `special` picks: a loop
 // without an early exit, which the compiler turns into vector compares.
@@ -290,7 +271,7 @@ std::string_view SeriesName(const Record &record)
         return "suffix";
     if (record.other == typonaut::Reason::Confusable)
         return "confusable";
-    return SeriesName(record.origin.series);
+    return typonaut::SeriesName(record.origin.series);
 }
 
 std::string_view Decimal(std::size_t value, char (&digits)[24])

@@ -82,6 +82,11 @@ std::optional<std::u32string> ParseAlphabet(std::string_view set, std::string &e
                 return std::nullopt;
             }
         }
+        if (first == 0) {
+            // The letter of an origin that has none.
+            error = "U+0000 cannot be a letter";
+            return std::nullopt;
+        }
         for (char32_t c = first; c <= last; ++c) {
             if (c == Surrogates)
                 c = SurrogatesEnd; // not characters

@@ -22,8 +22,8 @@ struct NamedAlphabet {
 std::span<const NamedAlphabet> NamedAlphabets();
 
 // The code points of `set`, in order; nothing, with `error` saying why,
-// for an empty set, a reversed range, a character that comes twice, a
-// backslash at the end, or text that is not strict UTF-8.
+// for an empty set, a reversed range, a character that comes twice,
+// U+0000, a backslash at the end, or text that is not strict UTF-8.
 std::optional<std::u32string> ParseAlphabet(std::string_view set, std::string &error);
 
 } // namespace typonaut

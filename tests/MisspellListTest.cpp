@@ -1,8 +1,12 @@
+#include "EntryCursor.h"
+#include "Encodings.h"
 #include "MisspellList.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -206,6 +210,44 @@ TEST(StreamMisspellList, ConsumerStopsTheRun)
         });
         EXPECT_EQ(finished, false);
         EXPECT_EQ(got, std::vector<std::string>(full.begin(), full.begin() + stopAt));
+    }
+}
+
+TEST(EntryCursor, PullsTheEntriesThatTheStreamPushes)
+{
+    const struct {
+        const char *name;
+        std::string word;
+        std::optional<std::u32string> alphabet;
+    } cases[] = {
+        {"empty word", "", {}},
+        {"one letter", "x", {}},
+        {"a..z", "cat", {}},
+        {"spaces", "a b c", {}},
+        {"only spaces", "  ", {}},
+        {"characters of several bytes", "\xC3\xA9t\xF0\x9F\x98\x80 z", U"\u00E9a\U0001F600"},
+        {"one letter alphabet", "ab", U"a"},
+        {"no letters", "a b", U""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto letters = c.alphabet ? typonaut::Utf8Letters(*c.alphabet) : typonaut::Letters<char>::AToZ();
+        const typonaut::PositionedWord<char> word = *typonaut::Utf8Word(c.word);
+        using Labelled = std::tuple<std::string, typonaut::Origin, std::string>;
+        std::vector<Labelled> pushed, pulled;
+        typonaut::StreamMisspellEntries(
+            word,
+            [&](const typonaut::Entry<char> &entry) {
+                pushed.emplace_back(entry.str(), entry.origin(), entry.letter());
+                return true;
+            },
+            letters);
+        typonaut::EntryCursor<char> cursor(word, letters);
+        while (const auto entry = cursor.next())
+            pulled.emplace_back(entry->str(), entry->origin(), entry->letter());
+        EXPECT_FALSE(cursor.next()) << "an ended cursor stays ended";
+        EXPECT_EQ(pulled.size(), pushed.size());
+        EXPECT_TRUE(pulled == pushed);
     }
 }
 

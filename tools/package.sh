@@ -74,6 +74,8 @@ declare -A holds=(
                 usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/typonaut.1.gz"
     [typonaut-cli]="usr/bin/typonaut-cli usr/share/man/man1/typonaut-cli.1.gz
                     usr/share/bash-completion/completions/typonaut-cli"
+    [python3-typonaut]="usr/lib/python3/dist-packages/typonaut/__init__.py
+                        usr/lib/python3/dist-packages/typonaut/__init__.pyi"
 )
 for name in "${!holds[@]}"; do
     package=$out/${name}_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
@@ -98,6 +100,11 @@ tests/no-qt-test.sh "$cli" >/dev/null
 tests/search-path-test.sh --none "$window" "$cli"
 lines=$("$cli" cat | wc -l)
 [[ $lines -eq 188 ]] || { echo "packaged typonaut-cli cat gave $lines lines, not 188" >&2; exit 1; }
+# Debian's interpreter finds the module where the package puts it.
+site=$unpacked/python3-typonaut/usr/lib/python3/dist-packages
+tests/search-path-test.sh --none "$site"/typonaut/_typonaut*.so
+count=$(PYTHONPATH=$site /usr/bin/python3 -c "import typonaut; print(typonaut.count('cat'))")
+[[ $count == 188 ]] || { echo "packaged typonaut.count('cat') gave $count, not 188" >&2; exit 1; }
 
 # All that bookworm's toolchain gives. Its C start files (Scrt1.o, crti.o,
 # crtn.o) are not marked for IBT and shadow stacks, so the linker leaves

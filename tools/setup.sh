@@ -12,6 +12,7 @@ if [[ ${1:-} == --package ]]; then
     packages=(
         build-essential debhelper cmake pkgconf qt6-base-dev libicu-dev libpsl-dev
         libgtest-dev publicsuffix fonts-liberation2 desktop-file-utils appstream man-db python3-icu python3-pytest
+        dh-python python3-dev pybind11-dev python3-dask python3-distributed
         dpkg-dev file binutils lintian devscripts
         "$@"
     )
@@ -25,6 +26,7 @@ else
         xvfb xauth openbox x11-utils
         acl tmux bash-completion
         python3-icu python3-pytest
+        python3-dev pybind11-dev python3-dask python3-distributed
         "$@"
     )
 fi

@@ -1,0 +1,102 @@
+#include "WordList.h"
+
+#include "Encodings.h"
+
+#include <cstdint>
+
+namespace typonaut {
+
+std::unique_ptr<WordList> WordList::Open(std::string_view word, const Names *names, const Letters<char> &letters,
+                                         bool unique, Names::WordForm &form)
+{
+    std::string compared;
+    DomainParts parts{word, {}};
+    form = Names::WordForm::Ok;
+    if (names)
+        form = names->wordForm(word, compared, parts);
+    if (form != Names::WordForm::Ok)
+        return nullptr;
+    std::optional<PositionedWord<char>> positioned = Utf8Word(parts.base);
+    if (!positioned) {
+        form = Names::WordForm::NotUtf8;
+        return nullptr;
+    }
+    const bool domain = names && names->options().domain;
+    return std::unique_ptr<WordList>(
+        new WordList(std::move(*positioned), letters, domain ? names : nullptr, std::string(parts.suffix), unique));
+}
+
+WordList::WordList(PositionedWord<char> word, const Letters<char> &letters, const Names *names, std::string suffix,
+                   bool unique)
+    : names_(names), suffix_(std::move(suffix)), cursor_(std::move(word), letters)
+{
+    const auto isAscii = [](auto text) {
+        return std::all_of(text.begin(), text.end(), [](auto c) { return std::uint32_t(c) < 0x80; });
+    };
+    ascii_ = isAscii(cursor_.word().text()) && isAscii(suffix_) && isAscii(letters.characters());
+    if (unique)
+        firsts_.emplace(cursor_.word(), cursor_.letters());
+}
+
+bool WordList::next()
+{
+    started_ = true;
+    for (;;) {
+        entry_.reset();
+        if (std::optional<Entry<char>> entry = cursor_.next())
+            entry_.emplace(*entry);
+        else
+            return false;
+        if (firsts_ && !firsts_->isFirst(entry_->origin()))
+            continue;
+        text_.clear();
+        if (names_) {
+            // What a match would not read back as this domain is left out.
+            entry_->appendTo(text_);
+            if (!IsHostPart(text_))
+                continue;
+            text_ += '.';
+            text_ += suffix_;
+            if (!names_->readsAsDomain(text_, suffix_))
+                continue;
+        }
+        return true;
+    }
+}
+
+std::string_view WordList::text()
+{
+    if (!names_) {
+        text_.clear();
+        entry_->appendTo(text_);
+    }
+    return text_;
+}
+
+char *WordList::copyTo(char *out) const
+{
+    if (names_)
+        return std::copy(text_.begin(), text_.end(), out);
+    return entry_->copyTo(out);
+}
+
+std::string WordList::countText()
+{
+    if (!started_ && !firsts_ && !names_) {
+        const PositionedWord<char> &word = cursor_.word();
+        return MisspellListSizeText(word.size(), word.spaces(), cursor_.letters().size());
+    }
+    std::size_t count = 0;
+    if (names_) {
+        while (next())
+            ++count;
+        return std::to_string(count);
+    }
+    // Only the origins decide: no text is made.
+    started_ = true;
+    while (const std::optional<Entry<char>> entry = cursor_.next())
+        count += !firsts_ || firsts_->isFirst(entry->origin()) ? 1 : 0;
+    return std::to_string(count);
+}
+
+} // namespace typonaut

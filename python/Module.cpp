@@ -1,0 +1,707 @@
+// typonaut._typonaut: the core's lists and matching for Python. Records
+// are C struct sequences; entries come from an iterator type of the C
+// API and matches in a list for each batch of names, chained into one
+// iterator, so that a loop over either costs little more than the loop
+// itself. Matching runs without the GIL.
+
+#include "Alphabet.h"
+#include "Encodings.h"
+#include "Labels.h"
+#include "MisspellList.h"
+#include "NameMatcher.h"
+#include "Names.h"
+#include "WordList.h"
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+using typonaut::Names;
+using WordForm = Names::WordForm;
+
+// What --domain puts in without --alphabet: a host name's characters, and
+// the dot that makes a subdomain.
+constexpr char32_t DomainLetters[] = U"abcdefghijklmnopqrstuvwxyz0123456789-.";
+
+// Owned references that live as long as the module: the record types and
+// the label strings, made once.
+struct Shared {
+    PyTypeObject *entryType = nullptr;
+    PyTypeObject *matchType = nullptr;
+    PyTypeObject *entryIteratorType = nullptr;
+    PyObject *rounds[2] = {};
+    PyObject *series[4] = {};
+    PyObject *suffix = nullptr, *confusable = nullptr;
+};
+Shared shared;
+
+PyStructSequence_Field EntryFields[] = {
+    {"text", "the entry: the word with one edit"},
+    {"round", "'word', or 'nospace' for the entries of the word without its spaces"},
+    {"series", "'deletion', 'substitution', 'insertion' or 'exchange'"},
+    {"p", "the position edited, counted from 1"},
+    {"q", "the second position of an exchange, else None"},
+    {"letter", "the letter put in by a substitution or an insertion, else None"},
+    {nullptr, nullptr},
+};
+PyStructSequence_Desc EntryDesc = {
+    "typonaut.Entry",
+    "One entry of a word's list and where it comes from, as typonaut-cli's\n"
+    "labels give it: Entry(text, round, series, p, q, letter).",
+    EntryFields,
+    6,
+};
+
+PyStructSequence_Field MatchFields[] = {
+    {"word", "the protected word, as it was given"},
+    {"entry", "the name's compared form as it stands in the word's list (for a domain the\n"
+              "part edited, its suffix appended)"},
+    {"round", "'word', or 'nospace' when the entry is one of the word without its spaces"},
+    {"series", "'deletion', 'substitution', 'insertion', 'exchange', or 'suffix' (a domain\n"
+               "equal to the word under another suffix) or 'confusable' (a name that reads\n"
+               "as the word)"},
+    {"p", "the position edited, counted from 1 in the entry's word; None when no edit"},
+    {"q", "the second position of an exchange, else None"},
+    {"letter", "the letter put in by a substitution or an insertion, else None"},
+    {"name", "the name, as it was given"},
+    {"suffix", "the name's public suffix when matching domains, else None"},
+    {nullptr, nullptr},
+};
+PyStructSequence_Desc MatchDesc = {
+    "typonaut.Match",
+    "One name found in the list of one protected word, labelled as it first\n"
+    "stands there, as typonaut-cli's records give it:\n"
+    "Match(word, entry, round, series, p, q, letter, name, suffix).",
+    MatchFields,
+    9,
+};
+
+PyObject *NewReference(PyObject *object)
+{
+    Py_INCREF(object);
+    return object;
+}
+
+PyObject *Unicode(std::string_view utf8)
+{
+    return PyUnicode_DecodeUTF8(utf8.data(), Py_ssize_t(utf8.size()), "strict");
+}
+
+// A new int, or None when it does not apply.
+PyObject *Position(std::size_t p, bool applies)
+{
+    return applies ? PyLong_FromSize_t(p) : NewReference(Py_None);
+}
+
+// The letter as its one-character str, or None.
+PyObject *Letter(char32_t letter)
+{
+    return letter != 0 ? PyUnicode_FromOrdinal(int(letter)) : NewReference(Py_None);
+}
+
+// Puts `items`, new references, into a fresh record; nothing, with the
+// Python error set, when any is missing. What PyStructSequence_New does,
+// less its two lookups of the type's size by name in the type's dict for
+// each record; not tracked by the collector either, as its items are str,
+// int and None, which make no cycles.
+template <std::size_t N>
+PyObject *Record(PyTypeObject *type, PyObject *(&&items)[N])
+{
+    bool complete = true;
+    for (PyObject *item : items)
+        complete = complete && item != nullptr;
+    PyTupleObject *record = complete ? PyObject_GC_NewVar(PyTupleObject, type, Py_ssize_t(N)) : nullptr;
+    if (!record) {
+        for (PyObject *item : items)
+            Py_XDECREF(item);
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < N; ++i)
+        record->ob_item[i] = items[i];
+    return reinterpret_cast<PyObject *>(record);
+}
+
+// Appends a new record to `list`, raising the Python error when it could
+// not be made.
+void Append(py::list &list, PyObject *record)
+{
+    if (!record || PyList_Append(list.ptr(), record) != 0) {
+        Py_XDECREF(record);
+        throw py::error_already_set();
+    }
+    Py_DECREF(record);
+}
+
+// The UTF-8 of a str, which lasts as long as the str: TypeError for any
+// other type, UnicodeEncodeError (a ValueError) for a lone surrogate.
+std::string_view Utf8Of(py::handle text, const char *what)
+{
+    if (!PyUnicode_Check(text.ptr()))
+        throw py::type_error(std::string(what) + " must be str, not " + Py_TYPE(text.ptr())->tp_name);
+    Py_ssize_t size = 0;
+    const char *data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (!data)
+        throw py::error_already_set();
+    return {data, std::size_t(size)};
+}
+
+// A word quoted in a message as Python would write it.
+std::string Repr(py::handle text)
+{
+    return py::repr(text).cast<std::string>();
+}
+
+// Why a word cannot be listed or protected, as a ValueError.
+[[noreturn]] void Reject(WordForm form, py::handle word)
+{
+    switch (form) {
+    case WordForm::NotDomain:
+        throw py::value_error(Repr(word) + " is not a domain name");
+    case WordForm::OnlySuffix:
+        throw py::value_error(Repr(word) + " is a public suffix, not a domain under one");
+    case WordForm::NotUtf8:
+    case WordForm::Ok:
+        break;
+    }
+    throw py::value_error(Repr(word) + " is not valid text");
+}
+
+// A str where an iterable of them is asked for would be taken a
+// character at a time.
+void RejectText(py::handle iterable, const char *what)
+{
+    if (PyUnicode_Check(iterable.ptr()))
+        throw py::type_error(std::string(what) + " must be an iterable of str, not a str");
+}
+
+void RejectEmpty(std::string_view word)
+{
+    if (word.empty())
+        throw py::value_error("empty word: a word needs at least one character");
+}
+
+// The characters of an alphabet given as typonaut-cli's --alphabet takes
+// it; nothing for None.
+std::optional<std::u32string> AlphabetOf(py::handle given)
+{
+    if (given.is_none())
+        return std::nullopt;
+    const std::string_view set = Utf8Of(given, "alphabet");
+    std::string why;
+    std::optional<std::u32string> characters = typonaut::ParseAlphabet(set, why);
+    if (!characters)
+        throw py::value_error("invalid alphabet " + Repr(given) + ": " + why);
+    return characters;
+}
+
+// The Names for lists of domains, made on first use: loading the public
+// suffix list takes a while.
+const Names &DomainNames()
+{
+    static const Names names(typonaut::CompareOptions{.domain = true});
+    return names;
+}
+
+// A word's list as entries() and the rest take it.
+std::unique_ptr<typonaut::WordList> OpenList(py::handle word, py::handle alphabet, bool unique, bool domain)
+{
+    const std::string_view text = Utf8Of(word, "word");
+    RejectEmpty(text);
+    std::optional<std::u32string> characters = AlphabetOf(alphabet);
+    if (domain && !characters)
+        characters = DomainLetters;
+    const typonaut::Letters<char> letters =
+        characters ? typonaut::Utf8Letters(*characters) : typonaut::Letters<char>::AToZ();
+    WordForm form = WordForm::Ok;
+    std::unique_ptr<typonaut::WordList> list =
+        typonaut::WordList::Open(text, domain ? &DomainNames() : nullptr, letters, unique, form);
+    if (!list)
+        Reject(form, word);
+    return list;
+}
+
+// An entry's text as a str: an ASCII entry written straight into it.
+PyObject *TextOf(typonaut::WordList &list)
+{
+    if (!list.ascii())
+        return Unicode(list.text());
+    PyObject *text = PyUnicode_New(Py_ssize_t(list.size()), 127);
+    if (text)
+        list.copyTo(reinterpret_cast<char *>(PyUnicode_1BYTE_DATA(text)));
+    return text;
+}
+
+// The entries of one list as an iterator of records: a type of the C
+// API, since the call of a method of pybind11 would cost more than an
+// entry, and one record at a time, so that the memory a record freed is
+// still in the cache when the next one is made.
+struct EntryIterator {
+    PyObject_HEAD
+    struct State {
+        std::unique_ptr<typonaut::WordList> list;
+        std::vector<py::object> positions;
+    } *state;
+
+    // Positions as ints made once: most are above the 256 that Python
+    // keeps made.
+    static PyObject *Position(State &state, std::size_t p)
+    {
+        if (p >= MaxPositions)
+            return PyLong_FromSize_t(p);
+        while (state.positions.size() <= p) {
+            PyObject *made = PyLong_FromSize_t(state.positions.size());
+            if (!made)
+                return nullptr;
+            state.positions.push_back(py::reinterpret_steal<py::object>(made));
+        }
+        return NewReference(state.positions[p].ptr());
+    }
+
+    static PyObject *Next(PyObject *self)
+    {
+        State &state = *reinterpret_cast<EntryIterator *>(self)->state;
+        typonaut::WordList &list = *state.list;
+        if (!list.next())
+            return nullptr;
+        const typonaut::Origin &o = list.origin();
+        return Record(shared.entryType,
+                      {TextOf(list), NewReference(shared.rounds[int(o.round)]),
+                       NewReference(shared.series[int(o.series)]), Position(state, o.p),
+                       o.series == typonaut::Series::Exchange ? Position(state, o.q) : NewReference(Py_None),
+                       Letter(o.letter)});
+    }
+
+    static void Dealloc(PyObject *self)
+    {
+        PyTypeObject *type = Py_TYPE(self);
+        delete reinterpret_cast<EntryIterator *>(self)->state;
+        type->tp_free(self);
+        Py_DECREF(type);
+    }
+
+    static constexpr std::size_t MaxPositions = 1 << 12;
+};
+
+PyType_Slot EntryIteratorSlots[] = {
+    {Py_tp_iter, reinterpret_cast<void *>(PyObject_SelfIter)},
+    {Py_tp_iternext, reinterpret_cast<void *>(EntryIterator::Next)},
+    {Py_tp_dealloc, reinterpret_cast<void *>(EntryIterator::Dealloc)},
+    {Py_tp_doc, const_cast<char *>("The entries of a word's list, made as they are read.")},
+    {0, nullptr},
+};
+// Made only by entries(): one made from Python would have no list.
+PyType_Spec EntryIteratorSpec = {"typonaut.EntryIterator", sizeof(EntryIterator), 0,
+                                 Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, EntryIteratorSlots};
+
+py::object Entries(py::handle word, py::handle alphabet, bool unique, bool domain)
+{
+    auto state = std::make_unique<EntryIterator::State>();
+    state->list = OpenList(word, alphabet, unique, domain);
+    PyTypeObject *type = shared.entryIteratorType;
+    PyObject *made = type->tp_alloc(type, 0);
+    if (!made)
+        throw py::error_already_set();
+    reinterpret_cast<EntryIterator *>(made)->state = state.release();
+    return py::reinterpret_steal<py::object>(made);
+}
+
+py::list Texts(py::handle word, py::handle alphabet, bool unique, bool domain)
+{
+    const std::unique_ptr<typonaut::WordList> list = OpenList(word, alphabet, unique, domain);
+    py::list texts;
+    while (list->next())
+        Append(texts, TextOf(*list));
+    return texts;
+}
+
+py::int_ FromDecimal(const std::string &count)
+{
+    return py::reinterpret_steal<py::int_>(PyLong_FromString(count.c_str(), nullptr, 10));
+}
+
+py::int_ Count(py::handle word, py::handle alphabet, bool unique, bool domain)
+{
+    if (!unique && !domain) {
+        // From the length alone, as typonaut-cli --count has it: the word
+        // is never laid out in positions, which would take 8 bytes each.
+        RejectEmpty(Utf8Of(word, "word"));
+        const Py_ssize_t positions = PyUnicode_GET_LENGTH(word.ptr());
+        const Py_ssize_t spaces = PyUnicode_Count(word.ptr(), py::str(" ").ptr(), 0, positions);
+        if (spaces < 0)
+            throw py::error_already_set();
+        const std::optional<std::u32string> characters = AlphabetOf(alphabet);
+        return FromDecimal(typonaut::MisspellListSizeText(std::size_t(positions), std::size_t(spaces),
+                                                          characters ? characters->size()
+                                                                     : typonaut::DefaultLetters));
+    }
+    const std::unique_ptr<typonaut::WordList> list = OpenList(word, alphabet, unique, domain);
+    if (domain)
+        return FromDecimal(list->countText());
+    // Only a domain's list asks the shared Names.
+    std::string count;
+    {
+        py::gil_scoped_release released;
+        count = list->countText();
+    }
+    return FromDecimal(count);
+}
+
+// What matching a batch of names found, copied out of the matcher's
+// scratch: the entries and suffixes back to back in `text`.
+struct Found {
+    struct Match {
+        std::uint32_t name = 0, word = 0;
+        typonaut::Reason reason = typonaut::Reason::Edit;
+        typonaut::Origin origin;
+        std::size_t entry = 0, entrySize = 0, suffixSize = 0; // in text
+    };
+    std::vector<Match> matches;
+    std::string text;
+    // The first name that was not text, when one was not; the names
+    // after it were not matched.
+    std::optional<std::size_t> invalid;
+};
+
+class Matcher
+{
+public:
+    Matcher(py::iterable words, py::object alphabet, bool ignoreCase, bool idn, bool domain, bool confusables)
+        : alphabet_(std::move(alphabet))
+    {
+        compare_ = {.ignoreCase = ignoreCase, .idn = idn, .domain = domain, .confusables = confusables};
+        std::optional<std::u32string> characters = AlphabetOf(alphabet_);
+        if (domain && !characters)
+            characters = DomainLetters;
+        names_ = std::make_unique<Names>(compare_);
+        matcher_ = std::make_unique<typonaut::NameMatcher>(
+            *names_, characters ? typonaut::PackedLetters(*characters, false) : typonaut::PackedLetters(), false);
+        RejectText(words, "words");
+        // A word given twice counts once, as on the command line.
+        std::unordered_set<std::string_view> seen;
+        for (py::handle word : words) {
+            const std::string_view text = Utf8Of(word, "a protected word");
+            RejectEmpty(text);
+            if (seen.contains(text))
+                continue;
+            if (const WordForm form = matcher_->add(text); form != WordForm::Ok)
+                Reject(form, word);
+            // The str keeps the view's text alive.
+            words_.push_back(py::reinterpret_borrow<py::str>(word));
+            seen.insert(text);
+        }
+        matcher_->build();
+    }
+
+    // The matches of each of `names`, viewing their UTF-8, into `found`.
+    //
+    // The one place where NameMatcher::match is called, with the GIL let
+    // go: each call takes a scratch of its own, so that threads calling
+    // one Matcher match at once; only taking a scratch and giving it back
+    // take turns.
+    void matchAll(std::span<const std::string_view> names, Found &found)
+    {
+        py::gil_scoped_release released;
+        std::unique_ptr<typonaut::NameMatcher::Scratch> scratch = takeScratch();
+        std::vector<typonaut::NameMatch> matches;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!matcher_->match(names[i], *scratch, matches)) {
+                found.invalid = i;
+                break;
+            }
+            for (const typonaut::NameMatch &match : matches) {
+                Found::Match &m = found.matches.emplace_back();
+                m.name = std::uint32_t(i);
+                m.word = std::uint32_t(match.word);
+                m.reason = match.reason;
+                m.origin = match.origin;
+                m.entry = found.text.size();
+                found.text += match.part;
+                if (compare_.domain)
+                    (found.text += '.') += match.suffix;
+                m.entrySize = found.text.size() - m.entry;
+                found.text += match.suffix;
+                m.suffixSize = match.suffix.size();
+            }
+        }
+        giveBack(std::move(scratch));
+    }
+
+    // The records of what matchAll found, for the names it was given.
+    void append(const Found &found, std::span<const py::object> names, py::list &records) const
+    {
+        for (const Found::Match &m : found.matches) {
+            const std::string_view entry(found.text.data() + m.entry, m.entrySize);
+            const std::string_view suffix(found.text.data() + m.entry + m.entrySize, m.suffixSize);
+            const typonaut::Origin &o = m.origin;
+            const bool edit = m.reason == typonaut::Reason::Edit;
+            PyObject *series = m.reason == typonaut::Reason::Suffix       ? shared.suffix
+                               : m.reason == typonaut::Reason::Confusable ? shared.confusable
+                                                                          : shared.series[int(o.series)];
+            Append(records,
+                   Record(shared.matchType,
+                          {NewReference(words_[m.word].ptr()), Unicode(entry), NewReference(shared.rounds[int(o.round)]),
+                           NewReference(series), Position(o.p, edit),
+                           Position(o.q, edit && o.series == typonaut::Series::Exchange),
+                           edit ? Letter(o.letter) : NewReference(Py_None), NewReference(names[m.name].ptr()),
+                           compare_.domain ? Unicode(suffix) : NewReference(Py_None)}));
+        }
+    }
+
+    py::list match(py::object name)
+    {
+        const std::string_view text = Utf8Of(name, "name");
+        Found found;
+        matchAll(std::span(&text, 1), found);
+        if (found.invalid)
+            throw py::value_error(Repr(name) + " is not valid text");
+        py::list records;
+        append(found, std::span(&name, 1), records);
+        return records;
+    }
+
+    py::tuple words() const
+    {
+        py::tuple words(words_.size());
+        for (std::size_t i = 0; i < words_.size(); ++i)
+            words[i] = words_[i];
+        return words;
+    }
+
+    // What rebuilds it: the words and the options.
+    py::tuple state() const
+    {
+        return py::make_tuple(words(), alphabet_, compare_.ignoreCase, compare_.idn, compare_.domain,
+                              compare_.confusables);
+    }
+
+    std::string repr() const
+    {
+        std::string text = "typonaut.Matcher(<" + std::to_string(words_.size()) +
+                           (words_.size() == 1 ? " word>" : " words>");
+        if (!alphabet_.is_none())
+            text += ", alphabet=" + Repr(alphabet_);
+        const std::pair<const char *, bool> flags[] = {{"ignore_case", compare_.ignoreCase},
+                                                       {"idn", compare_.idn},
+                                                       {"domain", compare_.domain},
+                                                       {"confusables", compare_.confusables}};
+        for (const auto &[flag, on] : flags) {
+            if (on)
+                (text += ", ") += std::string(flag) + "=True";
+        }
+        return text + ")";
+    }
+
+private:
+    py::object alphabet_; // as given
+    typonaut::CompareOptions compare_;
+    std::vector<py::str> words_;
+    // The matcher refers to the names.
+    std::unique_ptr<Names> names_;
+    std::unique_ptr<typonaut::NameMatcher> matcher_;
+    // Scratches that no call holds, kept for the next: a new one sizes
+    // itself to the words on its first name.
+    std::mutex scratchesGuard_;
+    std::vector<std::unique_ptr<typonaut::NameMatcher::Scratch>> scratches_;
+
+    std::unique_ptr<typonaut::NameMatcher::Scratch> takeScratch()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(scratchesGuard_);
+            if (!scratches_.empty()) {
+                std::unique_ptr<typonaut::NameMatcher::Scratch> scratch = std::move(scratches_.back());
+                scratches_.pop_back();
+                return scratch;
+            }
+        }
+        return std::make_unique<typonaut::NameMatcher::Scratch>();
+    }
+
+    void giveBack(std::unique_ptr<typonaut::NameMatcher::Scratch> scratch)
+    {
+        const std::lock_guard<std::mutex> lock(scratchesGuard_);
+        scratches_.push_back(std::move(scratch));
+    }
+};
+
+// The matches of an iterable of names, a list of records for each batch
+// of names read ahead. Batches start small, so that the first matches of
+// a long input come at once, and grow so that a call into the matcher
+// and the GIL let go and taken back cost nothing per name.
+class MatchBatches
+{
+public:
+    MatchBatches(py::object matcher, py::iterable names)
+        : owner_(std::move(matcher)), matcher_(owner_.cast<Matcher *>())
+    {
+        RejectText(names, "names");
+        names_ = py::iter(names);
+    }
+
+    py::list next()
+    {
+        for (;;) {
+            if (error_) {
+                // After the matches of the names before it.
+                const py::error_already_set error = std::move(*error_);
+                error_.reset();
+                done_ = true;
+                throw error;
+            }
+            if (done_)
+                throw py::stop_iteration();
+            std::vector<py::object> names;
+            std::vector<std::string_view> texts;
+            names.reserve(batch_);
+            texts.reserve(batch_);
+            read(names, texts);
+            batch_ = std::min(batch_ * 2, MaxBatch);
+            Found found;
+            if (!texts.empty())
+                matcher_->matchAll(texts, found);
+            if (found.invalid) {
+                PyErr_SetString(PyExc_ValueError, (Repr(names[*found.invalid]) + " is not valid text").c_str());
+                error_.emplace();
+                names.resize(*found.invalid);
+            }
+            py::list records;
+            matcher_->append(found, names, records);
+            // A batch without matches is read past, not handed on empty.
+            if (PyList_GET_SIZE(records.ptr()) > 0)
+                return records;
+        }
+    }
+
+private:
+    // Up to batch_ names, ending early at the end of the input or at an
+    // error, which waits in error_.
+    void read(std::vector<py::object> &names, std::vector<std::string_view> &texts)
+    {
+        while (names.size() < batch_) {
+            PyObject *item = PyIter_Next(names_.ptr());
+            if (!item) {
+                if (PyErr_Occurred())
+                    error_.emplace();
+                else
+                    done_ = true;
+                return;
+            }
+            py::object name = py::reinterpret_steal<py::object>(item);
+            if (!PyUnicode_Check(item)) {
+                PyErr_Format(PyExc_TypeError, "a name must be str, not %s", Py_TYPE(item)->tp_name);
+                error_.emplace();
+                return;
+            }
+            Py_ssize_t size = 0;
+            const char *data = PyUnicode_AsUTF8AndSize(item, &size);
+            if (!data) {
+                error_.emplace();
+                return;
+            }
+            texts.emplace_back(data, std::size_t(size));
+            names.push_back(std::move(name));
+        }
+    }
+
+    static constexpr std::size_t MaxBatch = 4096;
+
+    py::object owner_; // keeps the matcher alive
+    Matcher *matcher_;
+    py::iterator names_;
+    std::size_t batch_ = 16;
+    bool done_ = false;
+    std::optional<py::error_already_set> error_;
+};
+
+PyObject *Interned(const char *text)
+{
+    PyObject *object = PyUnicode_InternFromString(text);
+    if (!object)
+        throw py::error_already_set();
+    return object;
+}
+
+// What the struct sequence's own dealloc does, less its lookup of the
+// type's size by name, a sixth of the cost of an entry.
+template <int Fields>
+void RecordDealloc(PyObject *record)
+{
+    PyTypeObject *type = Py_TYPE(record);
+    PyObject_GC_UnTrack(record);
+    for (int i = 0; i < Fields; ++i)
+        Py_XDECREF(reinterpret_cast<PyTupleObject *>(record)->ob_item[i]);
+    PyObject_GC_Del(record);
+    Py_DECREF(type);
+}
+
+template <int Fields>
+PyTypeObject *RecordType(PyStructSequence_Desc &desc)
+{
+    static_assert(Fields > 0);
+    PyTypeObject *type = desc.n_in_sequence == Fields ? PyStructSequence_NewType(&desc) : nullptr;
+    if (!type)
+        throw py::error_already_set();
+    type->tp_dealloc = RecordDealloc<Fields>;
+    PyType_Modified(type);
+    return type;
+}
+
+} // namespace
+
+PYBIND11_MODULE(_typonaut, module)
+{
+    module.doc() = "The C++ half of typonaut; use the typonaut package.";
+    // Each docstring begins with the call as Python users write it.
+    py::options options;
+    options.disable_function_signatures();
+
+    shared.entryType = RecordType<6>(EntryDesc);
+    shared.matchType = RecordType<9>(MatchDesc);
+    for (const typonaut::Round round : {typonaut::Round::Word, typonaut::Round::NoSpace})
+        shared.rounds[int(round)] = Interned(typonaut::RoundName(round));
+    for (const typonaut::Series series : {typonaut::Series::Deletion, typonaut::Series::Substitution,
+                                          typonaut::Series::Insertion, typonaut::Series::Exchange})
+        shared.series[int(series)] = Interned(typonaut::SeriesName(series));
+    shared.suffix = Interned("suffix");
+    shared.confusable = Interned("confusable");
+    module.add_object("Entry", py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject *>(shared.entryType)));
+    module.add_object("Match", py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject *>(shared.matchType)));
+
+    shared.entryIteratorType = reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&EntryIteratorSpec));
+    if (!shared.entryIteratorType)
+        throw py::error_already_set();
+    module.def("_entries", &Entries);
+    module.def("_texts", &Texts);
+    module.def("_count", &Count);
+
+    py::class_<MatchBatches>(module, "_MatchBatches")
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", &MatchBatches::next);
+
+    // The package's Matcher holds one: a class of Python, so that one made
+    // by __new__ alone has no core to call instead of an unmade one.
+    py::class_<Matcher>(module, "_Matcher")
+        .def(py::init<py::iterable, py::object, bool, bool, bool, bool>())
+        .def("match", &Matcher::match)
+        .def("filter",
+             [](py::object self, py::iterable names) {
+                 return py::module_::import("itertools")
+                     .attr("chain")
+                     .attr("from_iterable")(MatchBatches(std::move(self), std::move(names)));
+             })
+        .def_property_readonly("words", &Matcher::words)
+        .def("state", &Matcher::state)
+        .def("__repr__", &Matcher::repr);
+}

@@ -1,0 +1,147 @@
+"""Every string that one edit of a word gives, and the names that are one.
+
+Typonaut's core, the one typonaut-cli runs, for scripts. A word's list
+holds each deletion of a character, each substitution and insertion of a
+letter (a..z unless another alphabet is given), each exchange of two
+characters, in that order; then the same for the word without its spaces.
+
+    >>> import typonaut
+    >>> typonaut.count("cat")
+    188
+    >>> next(typonaut.entries("cat"))
+    typonaut.Entry(text='at', round='word', series='deletion', p=1, q=None, letter=None)
+    >>> typonaut.misspellings("cat")[:3]
+    ['at', 'ct', 'ca']
+
+A Matcher finds, among names such as a feed of new domains, those that are
+in the list of a protected word, without making the lists:
+
+    >>> matcher = typonaut.Matcher(["paypal.com"], domain=True, confusables=True)
+    >>> [m.series for m in matcher.match("paypa1.co.uk")]
+    ['substitution']
+    >>> for match in matcher.filter(["pay-pal.com", "example.org", "xn--pypal-4ve.com"]):
+    ...     print(match.name, match.series, match.p, match.letter)
+    pay-pal.com insertion 4 -
+    xn--pypal-4ve.com confusable None None
+
+Records carry the fields of typonaut-cli --format=tsv, by the same names
+and with the same values; a field that does not apply is None. The
+options mean what typonaut-cli's do (see man typonaut-cli). A word that
+is not a str is a TypeError; an empty word, one that is not valid text
+(a lone surrogate), a bad alphabet or, with domain, a word that is no
+domain name is a ValueError.
+
+A Matcher pickles, so it runs wherever the names are: in a pool of
+processes, or on a Dask or Spark cluster, mapped over partitions of names.
+"""
+
+from typonaut._typonaut import Entry, Match, _count, _entries, _Matcher, _texts
+
+__all__ = ["entries", "misspellings", "count", "Matcher", "Entry", "Match"]
+
+
+def entries(word, *, alphabet=None, unique=False, domain=False):
+    """The entries of the list of `word` (a str), in list order.
+
+    An iterator of Entry records (text, round, series, p, q, letter), made
+    as it is read: a long word's list need never be held.
+
+    alphabet  the letters that substitutions and insertions put in, as
+              typonaut-cli --alphabet takes them: characters and ranges
+              ("a-z0-9-", "a-zäöüß"), or a named set, "lower" (a..z, the
+              default) or "ldh" (a..z, 0..9 and '-')
+    unique    only the first entry of each text
+    domain    `word` is a domain name: the part before its public suffix
+              is edited, and only entries that are domain names under
+              that suffix are listed, with it; without alphabet the
+              letters a..z, 0..9, '-' and '.'
+    """
+    return _entries(word, alphabet, unique, domain)
+
+
+def misspellings(word, *, alphabet=None, unique=False, domain=False):
+    """The texts of the entries of the list of `word`, as a list.
+
+    The options are those of entries().
+    """
+    return _texts(word, alphabet, unique, domain)
+
+
+def count(word, *, alphabet=None, unique=False, domain=False):
+    """The number of entries in the list of `word`, exact for any length.
+
+    Without unique or domain it follows from the word's length, and no
+    list is made. The options are those of entries().
+    """
+    return _count(word, alphabet, unique, domain)
+
+
+class Matcher:
+    """Finds the names that are in the list of one of the protected words.
+
+    Matcher(words, *, alphabet=None, ignore_case=False, idn=False,
+            domain=False, confusables=False)
+
+    Built once from an iterable of words (str), without making their
+    lists: a name is matched in time that grows with its length, not with
+    the number of words. The options mean what typonaut-cli's do:
+
+    alphabet     the letters that substitutions and insertions put in, as
+                 typonaut-cli --alphabet takes them ("a-z0-9-", "ldh");
+                 a..z by default
+    ignore_case  compare names and words case folded
+    idn          compare a valid IDNA name in its Unicode form
+                 (xn--pypal-4ve.com as p\u0430ypal.com, a Cyrillic a)
+    domain       names and words are domain names: the part before the
+                 public suffix is edited and compared, under any suffix,
+                 subdomains too; implies ignore_case, idn and, without
+                 alphabet, the letters a..z, 0..9, '-' and '.'
+    confusables  also match a name that reads the same as a word
+                 (rnicrosoft.com as microsoft.com), series 'confusable'
+
+    A word given twice counts once. An empty word, one that is not valid
+    text or, with domain, one that is no domain name is a ValueError; a
+    word that is not a str a TypeError.
+
+    A Matcher pickles as its words and options and is rebuilt from them,
+    so it can be handed to worker processes. Threads may share one, and
+    match at once: the GIL is let go while they do.
+    """
+
+    __slots__ = ("_core",)
+
+    def __init__(self, words, *, alphabet=None, ignore_case=False, idn=False, domain=False, confusables=False):
+        self._core = _Matcher(words, alphabet, ignore_case, idn, domain, confusables)
+
+    @property
+    def words(self):
+        """The protected words, in the order given, each once."""
+        return self._core.words
+
+    def match(self, name):
+        """The matches of one name (a str): a list of Match records, one for
+        each protected word whose list holds it, in the order of the words;
+        empty when there is none."""
+        return self._core.match(name)
+
+    def filter(self, names):
+        """The matches of each name of an iterable of str, in input order,
+        each name's in the order of the words: an iterator of Match records.
+
+        Names are read ahead in batches of up to 4096 and matched without
+        the GIL; for a feed where each name must be answered as it comes,
+        call match().
+        """
+        return self._core.filter(names)
+
+    def __repr__(self):
+        return repr(self._core)
+
+    def __getstate__(self):
+        return self._core.state()
+
+    def __setstate__(self, state):
+        if not isinstance(state, tuple) or len(state) != 6:
+            raise ValueError("not the state of a typonaut.Matcher")
+        words, alphabet, ignore_case, idn, domain, confusables = state
+        self._core = _Matcher(words, alphabet, ignore_case, idn, domain, confusables)

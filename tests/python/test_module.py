@@ -1,0 +1,324 @@
+"""The typonaut module against typonaut-cli on the same random words and
+names, for each option; then its labels, pickling, bad input, iterators
+left midway, threads sharing a Matcher, and its documentation."""
+
+import ast
+import doctest
+import gc
+import inspect
+import itertools
+import pathlib
+import pickle
+import pydoc
+import threading
+
+import pytest
+
+import typonaut
+from conftest import CYRILLIC_A, FIELDS, as_dict, cli, cli_count, text, typo
+
+# name, the word's characters, options of entries(), typonaut-cli's
+LIST_CASES = [
+    ("a..z", "abc d", {}, []),
+    ("alphabet", "abäö😀 ", {"alphabet": "a-cäß😀"}, ["--alphabet=a-cäß😀"]),
+    ("named alphabet", "a1-b", {"alphabet": "ldh"}, ["--alphabet=ldh"]),
+    ("unique", "aab  ", {"unique": True}, ["--unique"]),
+    ("unique, alphabet with the space", "ab ", {"unique": True, "alphabet": " a-c"}, ["--unique", "--alphabet= a-c"]),
+    ("domain", None, {"domain": True}, ["--domain"]),
+    ("domain, unique", None, {"domain": True, "unique": True}, ["--domain", "--unique"]),
+]
+
+
+def domain_word(rng):
+    # The label before the suffix is longer than any that the list makes
+    # a suffix of its own with these (za.com, 9.co.uk...).
+    label = lambda shortest, longest: text(rng, "abcz09", shortest, longest)
+    base = label(5, 6) if rng.random() < 0.5 else label(1, 4) + "." + label(5, 6)
+    return base + "." + rng.choice(["com", "co.uk", "de", "github.io"])
+
+
+@pytest.mark.parametrize("case", LIST_CASES, ids=[case[0] for case in LIST_CASES])
+def test_lists_are_the_command_lines(case, rng):
+    _, pool, options, args = case
+    words = [domain_word(rng) if pool is None else text(rng, pool, 1, 7) for _ in range(12)]
+    expected = cli(*args, "--", *words)
+    entries = [e for word in words for e in typonaut.entries(word, **options)]
+    assert [tuple(e) for e in entries] == [
+        (r["entry"], r["round"], r["series"], r["p"], r["q"], r["letter"]) for r in expected
+    ]
+    assert [t for word in words for t in typonaut.misspellings(word, **options)] == [r["entry"] for r in expected]
+    assert [typonaut.count(word, **options) for word in words] == cli_count(*args, "--", *words)
+
+
+def test_count_of_a_long_word_follows_from_its_length():
+    # Of the order of 10^15 entries, more than a list could hold.
+    n = 3 * 10**7
+    size = lambda n, k: n * (n - 1) // 2 + n + k * n + k * (n + 1)
+    assert typonaut.count("ab " * (n // 3)) == size(n, 26) + size(n - n // 3, 26)
+    assert typonaut.count("aé😀" * (n // 3), alphabet="a-z0-9") == size(n, 36)
+
+
+def punycode(name):
+    return ".".join(
+        "xn--" + label.encode("punycode").decode() if not label.isascii() else label for label in name.split(".")
+    )
+
+
+def plain_names(rng, words, pool):
+    names = [typo(rng, rng.choice(words), pool) for _ in range(150)]
+    return names + [text(rng, pool, 1, 8) for _ in range(150)]
+
+
+def domain_names(rng, words, pool):
+    names = []
+    for _ in range(300):
+        base, _, suffix = rng.choice(words).partition(".")
+        kind = rng.randrange(6)
+        if kind == 0:
+            suffix = rng.choice(["net", "co.uk", "com"])
+        elif kind == 1:
+            base = "www." + base
+        elif kind == 2:
+            base = base.replace("a", CYRILLIC_A, 1)
+        elif kind == 3:
+            base = base.replace("o", "0").replace("m", "rn")
+        base = typo(rng, base, pool) if rng.random() < 0.6 else base
+        name = base + "." + suffix
+        names.append(punycode(name) if rng.random() < 0.3 else name)
+    return [name for name in names if name and not name.startswith(".")]
+
+
+# name, options of Matcher, typonaut-cli's, the words' characters, names
+MATCH_CASES = [
+    ("a..z", {}, [], "abc", plain_names),
+    ("alphabet", {"alphabet": "a-c0ä"}, ["--alphabet=a-c0ä"], "abcä", plain_names),
+    ("ignore_case", {"ignore_case": True}, ["--ignore-case"], "abABßS", plain_names),
+    ("idn", {"idn": True}, ["--idn"], "ab" + CYRILLIC_A, domain_names),
+    ("confusables", {"confusables": True, "ignore_case": True}, ["--confusables", "-i"], "abmo0l1", plain_names),
+    ("domain", {"domain": True}, ["--domain"], "abmo0-.", domain_names),
+    ("domain, confusables", {"domain": True, "confusables": True}, ["--domain", "--confusables"], "abmo0-.",
+     domain_names),
+]
+
+
+def match_words(rng, pool, make_names):
+    if make_names is domain_names:
+        return [text(rng, "abmo", 2, 5) + "." + rng.choice(["com", "co.uk", "de"]) for _ in range(20)]
+    return [text(rng, pool, 1, 5) for _ in range(20)]
+
+
+@pytest.mark.parametrize("case", MATCH_CASES, ids=[case[0] for case in MATCH_CASES])
+def test_matches_are_the_command_lines(case, rng, tmp_path):
+    _, options, args, pool, make_names = case
+    words = match_words(rng, pool, make_names)
+    names = make_names(rng, words, pool)
+    (tmp_path / "words").write_text("\n".join(words) + "\n")
+    expected = cli(*args, "--match-file", str(tmp_path / "words"), stdin="\n".join(names) + "\n")
+    assert len(expected) > 20
+    matcher = typonaut.Matcher(words, **options)
+    assert [as_dict(m) for m in matcher.filter(names)] == expected
+    assert [as_dict(m) for name in names for m in matcher.match(name)] == expected
+
+
+# Each record's fields by name, as typonaut-cli --format=tsv labels them.
+LABEL_CASES = [
+    ("deletion", lambda: next(typonaut.entries("cat")),
+     {"text": "at", "round": "word", "series": "deletion", "p": 1, "q": None, "letter": None}),
+    ("substitution", lambda: list(typonaut.entries("cat"))[4],
+     {"text": "bat", "series": "substitution", "p": 1, "q": None, "letter": "b"}),
+    ("insertion", lambda: list(typonaut.entries("cat"))[-4],
+     {"text": "catz", "series": "insertion", "p": 4, "q": None, "letter": "z"}),
+    ("exchange", lambda: list(typonaut.entries("cat"))[-1],
+     {"text": "cta", "series": "exchange", "p": 2, "q": 3, "letter": None}),
+    ("without spaces", lambda: list(typonaut.entries("a b"))[-1],
+     {"text": "ba", "round": "nospace", "series": "exchange", "p": 1, "q": 2}),
+    ("domain entry", lambda: list(typonaut.entries("ab.co.uk", domain=True))[-1],
+     {"text": "ba.co.uk", "series": "exchange", "p": 1, "q": 2}),
+    ("edit", lambda: typonaut.Matcher(["example.com"]).match("exampel.com")[0],
+     {"word": "example.com", "entry": "exampel.com", "round": "word", "series": "exchange", "p": 6, "q": 7,
+      "letter": None, "name": "exampel.com", "suffix": None}),
+    ("subdomain", lambda: typonaut.Matcher(["paypal.com"], domain=True).match("Login.Paypa1.co.uk")[0],
+     {"entry": "paypa1.co.uk", "series": "substitution", "p": 6, "letter": "1", "name": "Login.Paypa1.co.uk",
+      "suffix": "co.uk"}),
+    ("other suffix", lambda: typonaut.Matcher(["paypal.com"], domain=True).match("PAYPAL.NET")[0],
+     {"entry": "paypal.net", "round": "word", "series": "suffix", "p": None, "q": None, "letter": None,
+      "suffix": "net"}),
+    ("confusable", lambda: typonaut.Matcher(["paypal.com"], domain=True, confusables=True).match(
+        "xn--pypal-4ve.com")[0],
+     {"entry": "p" + CYRILLIC_A + "ypal.com", "series": "confusable", "p": None, "letter": None}),
+]
+
+
+@pytest.mark.parametrize("case", LABEL_CASES, ids=[case[0] for case in LABEL_CASES])
+def test_labels(case):
+    _, record, expected = case
+    record = record()
+    assert {field: getattr(record, field) for field in expected} == expected
+    assert type(record).__name__ in ("Entry", "Match")
+    assert len(record) == (6 if isinstance(record, typonaut.Entry) else len(FIELDS))
+
+
+@pytest.mark.parametrize("case", MATCH_CASES, ids=[case[0] for case in MATCH_CASES])
+def test_a_matcher_pickles_as_its_words_and_options(case, rng):
+    _, options, _, pool, make_names = case
+    words = match_words(rng, pool, make_names)
+    names = make_names(rng, words, pool)
+    matcher = typonaut.Matcher(words, **options)
+    data = pickle.dumps(matcher)
+    # Its words and options, not its index.
+    assert len(data) < sum(len(word.encode()) + 8 for word in words) + 300
+    copy = pickle.loads(data)
+    assert (copy.words, repr(copy)) == (matcher.words, repr(matcher))
+    found = list(copy.filter(names))
+    assert found and found == list(matcher.filter(names))
+    assert pickle.loads(pickle.dumps(found)) == found
+    assert pickle.loads(pickle.dumps(list(typonaut.entries("ab")))) == list(typonaut.entries("ab"))
+
+
+# name, the call, the exception it raises
+BAD_INPUT = [
+    ("word not a str", lambda: typonaut.entries(5), TypeError),
+    ("word of bytes", lambda: typonaut.count(b"cat"), TypeError),
+    ("empty word", lambda: typonaut.entries(""), ValueError),
+    ("lone surrogate", lambda: typonaut.misspellings("ca\udc80t"), ValueError),
+    ("empty alphabet", lambda: typonaut.entries("cat", alphabet=""), ValueError),
+    ("reversed range", lambda: typonaut.count("cat", alphabet="z-a"), ValueError),
+    ("repeated letter", lambda: typonaut.count("cat", alphabet="aba"), ValueError),
+    # U+0000 as a letter would be read as none.
+    ("NUL in the alphabet", lambda: typonaut.entries("cat", alphabet="a\0"), ValueError),
+    ("NUL in a range", lambda: typonaut.Matcher(["cat"], alphabet="\0-a"), ValueError),
+    ("alphabet not a str", lambda: typonaut.count("cat", alphabet=["a"]), TypeError),
+    ("no domain name", lambda: typonaut.entries("pay pal.com", domain=True), ValueError),
+    ("only a suffix", lambda: typonaut.count("co.uk", domain=True), ValueError),
+    ("words not iterable", lambda: typonaut.Matcher(5), TypeError),
+    ("one str for the words", lambda: typonaut.Matcher("paypal"), TypeError),
+    ("protected word not a str", lambda: typonaut.Matcher(["cat", 5]), TypeError),
+    ("empty protected word", lambda: typonaut.Matcher(["cat", ""]), ValueError),
+    ("protected word no domain", lambda: typonaut.Matcher(["co.uk"], domain=True), ValueError),
+    ("matcher's empty alphabet", lambda: typonaut.Matcher(["cat"], alphabet=""), ValueError),
+    ("name not a str", lambda: typonaut.Matcher(["cat"]).match(None), TypeError),
+    ("name with a lone surrogate", lambda: typonaut.Matcher(["cat"]).match("\ud800"), ValueError),
+    ("names not iterable", lambda: typonaut.Matcher(["cat"]).filter(5), TypeError),
+    ("one str for the names", lambda: typonaut.Matcher(["cat"]).filter("cat"), TypeError),
+    ("bad state", lambda: typonaut.Matcher.__new__(typonaut.Matcher).__setstate__(("x",)), ValueError),
+    ("matcher never made", lambda: typonaut.Matcher.__new__(typonaut.Matcher).match("x"), AttributeError),
+    ("iterator not from entries", lambda: type(typonaut.entries("a"))(), TypeError),
+]
+
+
+@pytest.mark.parametrize("case", BAD_INPUT, ids=[case[0] for case in BAD_INPUT])
+def test_bad_input_raises(case):
+    _, call, error = case
+    with pytest.raises(error):
+        call()
+
+
+@pytest.mark.parametrize("bad, error", [(5, TypeError), ("\ud800", ValueError)], ids=["not a str", "surrogate"])
+def test_a_bad_name_in_filter_comes_after_the_matches_before_it(bad, error):
+    matcher = typonaut.Matcher(["cat"])
+    found = matcher.filter(["cat", "bat", bad, "cat"])
+    assert [m.name for m in itertools.islice(found, 2)] == ["cat", "bat"]
+    with pytest.raises(error):
+        next(found)
+    assert list(found) == []
+
+
+def test_an_error_of_the_names_comes_after_the_matches_before_it():
+    def names():
+        yield from ["cat", "dog", "cut"]
+        raise RuntimeError("feed lost")
+
+    found = typonaut.Matcher(["cat"]).filter(names())
+    assert [m.name for m in itertools.islice(found, 2)] == ["cat", "cut"]
+    with pytest.raises(RuntimeError, match="feed lost"):
+        next(found)
+
+
+def test_iterators_left_midway_let_go_of_what_they_hold():
+    # A list of 5 * 10^11 entries: only what is read is made.
+    long = typonaut.entries("ab" * 500_000)
+    assert [e.text[:4] for e in itertools.islice(long, 2)] == ["baba", "aaba"]
+    del long
+
+    closed = []
+
+    def names():
+        try:
+            while True:
+                yield "cat"
+        finally:
+            closed.append(True)
+
+    matcher = typonaut.Matcher(["cat"])
+    found = matcher.filter(names())
+    assert next(found).name == "cat"
+    del found
+    gc.collect()
+    assert closed == [True]
+    assert [m.entry for m in matcher.match("cta")] == ["cta"]
+
+
+def test_threads_share_one_matcher():
+    words = [f"{a}{b}{c}.com" for a in "pqrs" for b in "aeiou" for c in "mnl"]
+    matcher = typonaut.Matcher(words, domain=True, confusables=True)
+    names = [typo_name for word in words for typo_name in (word.replace("a", "4"), "www." + word, word.upper())]
+    names *= 40
+    expected = [as_dict(m) for m in matcher.filter(names)]
+    single = [[as_dict(m) for m in matcher.match(name)] for name in names[:500]]
+    results = {}
+    start = threading.Barrier(8)
+
+    def work(i):
+        start.wait()
+        if i % 2:
+            results[i] = [as_dict(m) for m in matcher.filter(names)]
+        else:
+            results[i] = [[as_dict(m) for m in matcher.match(name)] for name in names[:500]]
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert len(expected) > 1000
+    assert all(results[i] == (expected if i % 2 else single) for i in range(8))
+
+
+def test_examples_of_the_documentation_hold():
+    failures, tried = doctest.testmod(typonaut, optionflags=doctest.NORMALIZE_WHITESPACE)
+    assert tried > 0 and failures == 0
+
+
+def test_help_shows_each_call_with_its_options():
+    page = pydoc.render_doc(typonaut, renderer=pydoc.plaintext)
+    for line in ["entries(word, *, alphabet=None, unique=False, domain=False)",
+                 "count(word, *, alphabet=None, unique=False, domain=False)",
+                 "class Matcher", "filter(", "class Entry", "class Match"]:
+        assert line in page
+
+
+def test_the_stub_has_what_the_module_has():
+    stub = ast.parse((pathlib.Path(typonaut.__file__).parent / "__init__.pyi").read_text())
+    functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
+    classes = {node.name: node for node in stub.body if isinstance(node, ast.ClassDef)}
+    assert sorted(functions) + sorted(classes) == sorted(typonaut.__all__[:3]) + sorted(typonaut.__all__[3:])
+    members = lambda name: [n.name for n in classes[name].body if isinstance(n, ast.FunctionDef)]
+    for name, node in [*functions.items(), ("Matcher", next(n for n in classes["Matcher"].body if n.name == "__init__"))]:
+        given = [a.arg for a in node.args.args + node.args.kwonlyargs if a.arg != "self"]
+        assert given == list(inspect.signature(getattr(typonaut, name)).parameters)
+    for record in ["Entry", "Match"]:
+        assert tuple(members(record)) == getattr(typonaut, record).__match_args__
+    assert typonaut.Match.__match_args__ == FIELDS
+    assert set(members("Matcher")) - {"__init__"} == {"words", "match", "filter"}
+    assert all(hasattr(typonaut.Matcher, m) for m in members("Matcher"))
+
+
+def test_the_readme_examples_hold():
+    readme = (pathlib.Path(__file__).parents[2] / "README.md").read_text()
+    examples = [block.split("```")[0] for block in readme.split("```python\n")[1:] if ">>>" in block]
+    assert examples
+    for example in examples:
+        test = doctest.DocTestParser().get_doctest(example, {}, "README", "README.md", 0)
+        runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
+        runner.run(test)
+        assert runner.summarize(verbose=False) == (0, len(test.examples))
