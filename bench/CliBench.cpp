@@ -10,6 +10,7 @@
 #include "BenchWord.h"
 #include "FirstOccurrences.h"
 #include "MisspellList.h"
+#include "PrivateFolder.h"
 #include "RatioReporter.h"
 #include "Spawn.h"
 
@@ -34,15 +35,11 @@ constexpr int Length = 300;
 constexpr int Words = 100000;
 constexpr int LongLength = 16000;
 
-// A folder of this run's own: two runs at once do not share files.
+// The files of this run, in a folder of its own.
 struct Files {
-    std::filesystem::path folder, words;
+    PrivateFolder folder{"typonaut-cli-bench"};
+    std::filesystem::path words;
     std::filesystem::path output[Cases]; // what typonaut-cli wrote, for cat
-    ~Files()
-    {
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
-    }
 };
 
 std::vector<std::string> Command(int c)
@@ -87,11 +84,7 @@ const Files &TheFiles()
 {
     static const Files files = [] {
         Files f;
-        char folder[] = "/tmp/typonaut-cli-bench-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        f.folder = folder;
-        f.words = f.folder / "words.txt";
+        f.words = f.folder.path() / "words.txt";
         {
             std::mt19937_64 random(20261223);
             std::ofstream words(f.words);
@@ -103,7 +96,7 @@ const Files &TheFiles()
             }
         }
         for (int c = 0; c < Cases; ++c) {
-            f.output[c] = f.folder / ("output-" + std::to_string(c) + ".txt");
+            f.output[c] = f.folder.path() / ("output-" + std::to_string(c) + ".txt");
             const std::string in = c == ShortWords || c == ShortUniqueCount ? f.words.string() : "";
             if (Run(Command(c), {.in = in.empty() ? nullptr : in.c_str(), .out = f.output[c].c_str()}) != 0)
                 std::abort();

@@ -7,6 +7,7 @@
 // edit of ldh characters, another suffix, capitals, a subdomain, a
 // lookalike). Then each side's peak memory, from one run each.
 
+#include "PrivateFolder.h"
 #include "RatioReporter.h"
 #include "Spawn.h"
 
@@ -28,12 +29,8 @@ constexpr int Words = 10000;
 constexpr int Names = 1000000;
 
 struct Files {
-    std::filesystem::path folder, words, names;
-    ~Files()
-    {
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
-    }
+    PrivateFolder folder{"typonaut-domain-bench"};
+    std::filesystem::path words, names;
 };
 
 std::string Punycode(const std::string &unicode)
@@ -51,12 +48,8 @@ const Files &TheFiles()
 {
     static const Files files = [] {
         Files f;
-        char folder[] = "/tmp/typonaut-domain-bench-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        f.folder = folder;
-        f.words = f.folder / "words.txt";
-        f.names = f.folder / "names.txt";
+        f.words = f.folder.path() / "words.txt";
+        f.names = f.folder.path() / "names.txt";
         std::mt19937_64 random(20261222);
         const std::string ldh = "abcdefghijklmnopqrstuvwxyz0123456789-";
         const std::vector<std::string> suffixes = {"com", "net", "org", "de", "co.uk", "io", "com.au", "xyz"};

@@ -10,6 +10,7 @@
 // --match: every word's list, sorted, against the sorted names (comm),
 // into the same /dev/null.
 
+#include "PrivateFolder.h"
 #include "RatioReporter.h"
 #include "Spawn.h"
 
@@ -33,13 +34,9 @@ constexpr long PipeNames = 200'000'000;
 constexpr long BlockNames = 4'000'000;
 
 struct Files {
-    std::filesystem::path folder, words, names, firstNames;
+    PrivateFolder folder{"typonaut-scale-bench"};
+    std::filesystem::path words, names, firstNames;
     std::vector<std::string> protectedWords;
-    ~Files()
-    {
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
-    }
 };
 
 // Names one at a time: random ones of 6 to 16 letters and, one in fifty,
@@ -90,13 +87,9 @@ const Files &TheFiles()
 {
     static const Files files = [] {
         Files f;
-        char folder[] = "/tmp/typonaut-scale-bench-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        f.folder = folder;
-        f.words = f.folder / "words.txt";
-        f.names = f.folder / "names.txt";
-        f.firstNames = f.folder / "first-names.txt";
+        f.words = f.folder.path() / "words.txt";
+        f.names = f.folder.path() / "names.txt";
+        f.firstNames = f.folder.path() / "first-names.txt";
         std::mt19937_64 random(20261222);
         std::ofstream words(f.words);
         for (int i = 0; i < Words; ++i) {
@@ -155,7 +148,7 @@ void BM_FirstNames(benchmark::State &state)
 
 void BM_SortComm(benchmark::State &state)
 {
-    const std::string folder = TheFiles().folder.string();
+    const std::string folder = TheFiles().folder.path().string();
     const std::string pipeline = "\"$0\" --unique < '" + folder + "/words.txt' | LC_ALL=C sort -u > '" + folder
                                  + "/entries.txt' && LC_ALL=C sort -u '" + folder + "/first-names.txt' | LC_ALL=C comm -12 '"
                                  + folder + "/entries.txt' -";
