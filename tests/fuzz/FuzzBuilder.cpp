@@ -42,7 +42,7 @@ void Check(const std::basic_string<Char> &word, const std::u32string &letters)
         encoded);
     if (streamed != ReferenceMisspellList(word, reference))
         __builtin_trap();
-    if (!word.empty() && typonaut::BuildMisspellList(word, encoded) != streamed)
+    if (typonaut::BuildMisspellList(word, encoded) != streamed)
         __builtin_trap();
 }
 
