@@ -15,6 +15,7 @@
 
 #include "Matcher.h"
 #include "MisspellList.h"
+#include "PeakMemory.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +24,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -269,27 +269,17 @@ BENCHMARK(BM_Scale)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_Batches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Anagrams)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-double StatusMegabytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field))) / 1024;
-    }
-    return 0;
-}
-
 // Runs `work` and prints the peak it adds to what the process held before,
 // the seconds it took and the number it returned.
 template <typename Work>
 int Measure(Work &&work)
 {
-    const double before = StatusMegabytes("VmRSS:");
-    std::ofstream("/proc/self/clear_refs") << "5"; // starts the peak over
+    const double before = ResidentMegabytes();
+    ResetPeak();
     const auto start = std::chrono::steady_clock::now();
     const std::size_t result = work();
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    std::printf("%.1f %.3f %zu\n", StatusMegabytes("VmHWM:") - before, seconds.count(), result);
+    std::printf("%.1f %.3f %zu\n", PeakMegabytes() - before, seconds.count(), result);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "BenchWord.h"
 #include "ListFile.h"
+#include "PeakMemory.h"
 #include "RatioReporter.h"
 #include "Unit1.h"
 
@@ -134,26 +135,6 @@ BENCHMARK(BM_SetPlainText)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_Save)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_BareWrite)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// Peak resident memory since start or the last reset, in MB.
-double PeakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024;
-    }
-    return 0;
-}
-
-double ResidentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    statm.open(QIODevice::ReadOnly);
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
-}
-
 // One refused run, then a Save of what it left, in a fresh process so that
 // the peaks are their own.
 void PeaksAtCapacity(int length)
@@ -167,11 +148,8 @@ void PeaksAtCapacity(int length)
     std::printf("generate peak memory at capacity, %d-character word, %lld lines in the view: %.0f MB\n", length,
                 static_cast<long long>(window.view->document()->blockCount() - 1), generatePeak);
 
-    // Writing 5 there starts the peak over (Linux 4.0 and later).
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+    if (!ResetPeak())
         return;
-    reset.close();
     SaveListFile(ListFileName(), *window.view->document());
     QFile::remove(ListFileName());
     std::printf("save peak memory at capacity, %d-character word: %.0f MB, %.0f MB above the view's own %.0f MB\n",
