@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +32,24 @@ std::uint64_t Seed()
     if (const char *given = std::getenv("TYPONAUT_SEED"))
         return std::strtoull(given, nullptr, 10);
     return std::random_device{}() ^ (std::uint64_t(std::random_device{}()) << 32);
+}
+
+// A test's random numbers, from a new seed each run that every failure
+// names, so that TYPONAUT_SEED replays it.
+struct SeededRandom {
+    const std::uint64_t seed = Seed();
+    const ::testing::ScopedTrace trace{__FILE__, __LINE__, "TYPONAUT_SEED=" + std::to_string(seed)};
+    std::mt19937_64 engine{seed};
+};
+
+// Text of `shortest` to `longest` characters of `pool`, one a position.
+template <typename Text, typename Pool>
+Text RandomText(std::mt19937_64 &random, const Pool &pool, std::size_t shortest, std::size_t longest)
+{
+    Text text;
+    for (std::size_t n = shortest + random() % (longest - shortest + 1); n > 0; --n)
+        text += pool[random() % pool.size()];
+    return text;
 }
 
 template <typename Char>
@@ -232,18 +251,15 @@ void CompareShortSpelling(const typonaut::PositionedWord<Unit> &word, const typo
 }
 
 template <typename Char>
-void CompareRandomWords(const std::vector<Char> &alphabet, std::uint64_t seed)
+void CompareRandomWords(const std::vector<Char> &alphabet)
 {
-    std::mt19937_64 random(seed);
-    std::uniform_int_distribution<std::size_t> length(0, MaxLength);
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    SeededRandom seeded;
+    std::mt19937_64 &random = seeded.engine;
     std::vector<char32_t> pool;
     for (Char c : alphabet)
         pool.push_back(char32_t(std::make_unsigned_t<Char>(c)));
     for (int w = 0; w < WordsPerKind; ++w) {
-        std::basic_string<Char> word;
-        for (std::size_t n = length(random); n > 0; --n)
-            word.push_back(alphabet[pick(random)]);
+        const auto word = RandomText<std::basic_string<Char>>(random, alphabet, 0, MaxLength);
         // Half the time, letters from the word's own characters.
         std::vector<char32_t> own;
         for (Char c : word)
@@ -270,9 +286,7 @@ void CompareRandomWords(const std::vector<Char> &alphabet, std::uint64_t seed)
         ASSERT_EQ(typonaut::MisspellListSizeText(word.size(), spaces, k), std::to_string(size));
         for (std::size_t i = 0; i < size; ++i)
             ASSERT_EQ(streamed[i], expected[i]) << "entry " << i << " of " << Describe(word, letters);
-        if (!word.empty()) {
-            ASSERT_EQ(typonaut::BuildMisspellList(word, encoded), expected) << Describe(word, letters);
-        }
+        ASSERT_EQ(typonaut::BuildMisspellList(word, encoded), expected) << Describe(word, letters);
         CheckOrigins(word, letters);
         CompareShortSpelling(typonaut::PositionedWord<Char>(word), encoded, expected, Describe(word, letters));
         ASSERT_FALSE(::testing::Test::HasFailure());
@@ -283,16 +297,12 @@ void CompareRandomWords(const std::vector<Char> &alphabet, std::uint64_t seed)
 
 TEST(Differential, EightBitWords)
 {
-    const std::uint64_t seed = Seed();
-    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
-    CompareRandomWords(Alphabet<char>({0x80, 0xA0, 0xC9, 0xE9, 0xFF}), seed);
+    CompareRandomWords(Alphabet<char>({0x80, 0xA0, 0xC9, 0xE9, 0xFF}));
 }
 
 TEST(Differential, UnicodeWords)
 {
-    const std::uint64_t seed = Seed();
-    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
-    CompareRandomWords(Alphabet<char32_t>({0xA0, 0xE9, 0x3000, 0x4E2D, 0xFFFD, 0x10000, 0x1F600, 0x10FFFF}), seed);
+    CompareRandomWords(Alphabet<char32_t>({0xA0, 0xE9, 0x3000, 0x4E2D, 0xFFFD, 0x10000, 0x1F600, 0x10FFFF}));
 }
 
 namespace {
@@ -335,15 +345,11 @@ std::u16string Utf16Of(std::u32string_view text)
 // so is a letter: the lists are those of the code points, encoded.
 TEST(Differential, EncodedWordsGiveTheCodePointList)
 {
-    const std::uint64_t seed = Seed();
-    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
+    SeededRandom seeded;
+    std::mt19937_64 &random = seeded.engine;
     const std::vector<char32_t> alphabet = {U' ', U'a', U'z', U'Q', 0xE9, 0x4E2D, 0xFFFD, 0x1F600, 0x10FFFF};
-    std::mt19937_64 random(seed);
-    std::uniform_int_distribution<std::size_t> length(0, 12), pick(0, alphabet.size() - 1);
     for (int w = 0; w < 300; ++w) {
-        std::u32string word;
-        for (std::size_t n = length(random); n > 0; --n)
-            word.push_back(alphabet[pick(random)]);
+        const auto word = RandomText<std::u32string>(random, alphabet, 0, 12);
         const std::u32string letters = RandomLetters(random, alphabet);
         std::vector<std::string> utf8;
         std::vector<std::u16string> utf16;
@@ -370,15 +376,12 @@ TEST(Differential, EncodedWordsGiveTheCodePointList)
 // letters of one to four units.
 TEST(Differential, ShortWordsSpelledInFixedSizeCopies)
 {
-    const std::uint64_t seed = Seed();
-    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
+    SeededRandom seeded;
+    std::mt19937_64 &random = seeded.engine;
     const std::vector<char32_t> alphabet = {U' ', U' ', U'a', U'a', U'b', U'Q'};
     const std::vector<char32_t> pool = {U' ', U'a', U'b', 0xE9, 0x4E2D, 0x1F600};
-    std::mt19937_64 random(seed);
     for (int w = 0; w < 400; ++w) {
-        std::u32string word;
-        for (std::size_t n = random() % (typonaut::ShortUnits<char> + 2); n > 0; --n)
-            word.push_back(alphabet[random() % alphabet.size()]);
+        const auto word = RandomText<std::u32string>(random, alphabet, 0, typonaut::ShortUnits<char> + 1);
         const std::u32string letters = RandomLetters(random, pool);
         std::vector<std::string> utf8;
         std::vector<std::u16string> utf16;
@@ -453,27 +456,21 @@ void CompareFirstOccurrences(const std::u32string &word, const std::u32string &l
 
 TEST(Differential, FirstOccurrencesFromTheWordAlone)
 {
-    const std::uint64_t seed = Seed();
-    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
+    SeededRandom seeded;
+    std::mt19937_64 &random = seeded.engine;
     // Few characters, so that runs, repeats and spaces are frequent; the
     // alphabets draw on them, the space and several units too.
     const std::vector<char32_t> alphabet = {U' ', U' ', U'a', U'a', U'b', U'z', U'A', 0xE9};
     const std::vector<char32_t> pool = {U' ', U' ', U'a', U'b', U'z', U'A', U'0', U'-', 0xE9, 0x1F600};
-    std::mt19937_64 random(seed);
-    std::uniform_int_distribution<std::size_t> length(0, 14), pick(0, alphabet.size() - 1);
     for (int w = 0; w < 3000 && !::testing::Test::HasFailure(); ++w) {
-        std::u32string word;
-        for (std::size_t n = length(random); n > 0; --n)
-            word.push_back(alphabet[pick(random)]);
+        const auto word = RandomText<std::u32string>(random, alphabet, 0, 14);
         CompareFirstOccurrences(word, RandomLetters(random, pool));
     }
     // Past 64 positions, where the count reads a word's characters
     // another way; half of them ASCII, one byte a position in UTF-8.
     for (int w = 0; w < 20 && !::testing::Test::HasFailure(); ++w) {
-        std::u32string word;
-        for (std::size_t n = 65 + random() % 16; n > 0; --n)
-            word.push_back(alphabet[random() % (w % 2 ? alphabet.size() : alphabet.size() - 1)]);
-        CompareFirstOccurrences(word, RandomLetters(random, pool));
+        const std::span<const char32_t> characters(alphabet.data(), alphabet.size() - (w % 2 ? 0 : 1));
+        CompareFirstOccurrences(RandomText<std::u32string>(random, characters, 65, 80), RandomLetters(random, pool));
     }
     for (const char32_t *word : {U" ", U"  ", U"a a", U"aa aa", U"a  b", U" a", U"a ", U"ba ab", U"ab  ba"}) {
         for (const char32_t *letters : {U"", U" ", U"a ", U" b"})
@@ -521,16 +518,6 @@ struct Round {
     std::vector<std::string> words, names;
 };
 
-// Text of `shortest` to `longest` characters of `pool`, one a position.
-std::string RandomText(std::mt19937_64 &random, const std::vector<std::string> &pool, std::size_t shortest,
-                       std::size_t longest)
-{
-    std::string text;
-    for (std::size_t n = shortest + random() % (longest - shortest + 1); n > 0; --n)
-        text += pool[random() % pool.size()];
-    return text;
-}
-
 // `count` distinct shuffles of the characters of `word` after `kept`.
 std::vector<std::string> Shuffles(std::mt19937_64 &random, const std::u32string &word, std::size_t kept,
                                   std::size_t count)
@@ -558,9 +545,9 @@ const MatcherRow MatcherRows[] = {
      [](std::mt19937_64 &random, const std::vector<std::string> &pool) {
          Round round;
          for (int w = 0; w < 12; ++w)
-             round.words.push_back(RandomText(random, pool, 0, 6));
+             round.words.push_back(RandomText<std::string>(random, pool, 0, 6));
          for (int i = 0; i < 150; ++i)
-             round.names.push_back(RandomText(random, pool, 0, 7));
+             round.names.push_back(RandomText<std::string>(random, pool, 0, 7));
          return round;
      }},
     // So many that each name's exchanges are looked up by its quarters.
@@ -582,9 +569,9 @@ const MatcherRow MatcherRows[] = {
      [](std::mt19937_64 &random, const std::vector<std::string> &pool) {
          Round round;
          for (int w = 0; w < 6; ++w)
-             round.words.push_back(RandomText(random, pool, 40, 150));
+             round.words.push_back(RandomText<std::string>(random, pool, 40, 150));
          for (int i = 0; i < 40; ++i)
-             round.names.push_back(RandomText(random, pool, 39, 151));
+             round.names.push_back(RandomText<std::string>(random, pool, 39, 151));
          return round;
      }},
 };
@@ -632,9 +619,8 @@ std::vector<std::string> EdgeEdits(std::mt19937_64 &random, const std::string &t
 // threads at once, each with its own scratch.
 TEST(Differential, MatcherFindsExactlyTheListsThatHoldAName)
 {
-    const std::uint64_t seed = Seed();
-    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
-    std::mt19937_64 random(seed);
+    SeededRandom seeded;
+    std::mt19937_64 &random = seeded.engine;
     for (const MatcherRow &row : MatcherRows) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> pool;
