@@ -399,6 +399,20 @@ Target WithReader(const QString &path)
     return target;
 }
 
+// A file of "old\r\n" on a tmpfs of its own in `dir`, which stays mounted
+// as long as the target; mounting needs root.
+Target OnTmpfs(const QString &dir, const QString &options, bool readOnly = false)
+{
+    auto tmpfs = std::make_shared<Tmpfs>(dir + "/fs", options);
+    if (!tmpfs->mounted())
+        return Skipped(QStringLiteral("mount -t tmpfs failed"));
+    Target target{MakeFile(dir + "/fs/list.txt", 0644, ::geteuid())};
+    target.keep = tmpfs;
+    if (readOnly && !tmpfs->remountReadOnly())
+        return {}; // fails the row: the target could not be made
+    return target;
+}
+
 // Faults and changes put into the file layer's calls, for a save made in
 // this process; it also notes whether a name made is followed by a flush
 // of its folder.
@@ -499,6 +513,9 @@ struct SaveCase {
 const char *const ChangedMeanwhileError
     = "Cannot create file \"%1\". It was changed by another program during the save.";
 
+// A word whose list (about 66 KB) does not fit in 64 KB.
+const char *const OverSixtyFourK = "abcdefghijklmnopqrstuvwxyzabcd";
+
 // A path of exactly `length` bytes in `dir` that ends in ".txt", its
 // folders made.
 QString PathOfLength(const QString &dir, int length)
@@ -527,6 +544,15 @@ const std::vector<SaveCase> &SaveCases()
             if (::setxattr(QFile::encodeName(path).constData(), name, "kept", 4, 0) != 0)
                 return Skipped(QStringLiteral("the file system takes no %1 attribute").arg(QLatin1String(name)));
             return Target{path};
+        };
+    };
+    // A save through `path` in `dir`, which holds old.txt: the path names
+    // no file that can be made, and old.txt must stay.
+    const auto besideOld = [](const char *path) {
+        return [path](const QString &dir) {
+            Target target{dir + u'/' + QLatin1String(path)};
+            target.content = MakeFile(dir + "/old.txt", 0644, ::geteuid());
+            return target;
         };
     };
     // A file capability (cap_net_raw, effective), as setcap writes it.
@@ -587,6 +613,7 @@ const std::vector<SaveCase> &SaveCases()
         {.name = "other's 0600 file", .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFile(dir + "/list.txt", 0600, OtherId)}; },
          .owner = OtherId, .mode = 0600, .inode = Inode::Other},
+        {.name = "own 0744 file", .make = ownFile(0744), .mode = 0744, .inode = Inode::Other},
         {.name = "own 4755 file", .make = ownFile(04755), .mode = 04755, .inode = Inode::Other},
         {.name = "own 2770 file", .make = ownFile(02770), .mode = 02770, .inode = Inode::Other},
         {.name = "own 1644 file", .make = ownFile(01644), .mode = 01644, .inode = Inode::Other},
@@ -653,17 +680,37 @@ const std::vector<SaveCase> &SaveCases()
              },
          .word = "abcdefghijklmnopqrstuvwxyz0123", .content = After::Old, .error = "Failed to Save Stream."},
         {.name = "no inode left for a new file", .needsRoot = true,
+         // The folder itself and the file take the only two.
+         .make = [](const QString &dir) { return OnTmpfs(dir, QStringLiteral("size=1m,nr_inodes=2")); },
+         .content = After::Old, .error = "Cannot create file \"%1\". No space left on device."},
+        {.name = "disk full part way", .needsRoot = true,
          .make =
              [](const QString &dir) {
-                 // The folder itself and the file take the only two.
-                 auto tmpfs = std::make_shared<Tmpfs>(dir + "/fs", QStringLiteral("size=1m,nr_inodes=2"));
-                 if (!tmpfs->mounted())
-                     return Skipped(QStringLiteral("mount -t tmpfs failed"));
-                 Target target{MakeFile(dir + "/fs/list.txt", 0644, ::geteuid())};
-                 target.keep = tmpfs;
+                 if (ExpectedFile(QString::fromUtf8(OverSixtyFourK).toStdU32String()).size() <= 64 * 1024)
+                     return Target{}; // the list would fit
+                 return OnTmpfs(dir, QStringLiteral("size=64k"));
+             },
+         .word = OverSixtyFourK, .content = After::Old, .error = "Failed to Save Stream."},
+        // Refusals that bind root too, so that they mean the same under CI.
+        {.name = "read-only file system", .needsRoot = true,
+         .make = [](const QString &dir) { return OnTmpfs(dir, QStringLiteral("size=1m"), true); },
+         .content = After::Old, .error = "Cannot create file \"%1\". Read-only file system."},
+        {.name = "immutable file", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 // On the disk: tmpfs keeps no such flag.
+                 Target target{MakeFile(dir + "/list.txt", 0644, ::geteuid())};
+                 auto flag = FileFlag(target.path, 'i');
+                 if (!flag->done())
+                     return Skipped(QStringLiteral("chattr +i failed on this file system"));
+                 target.keep = flag;
                  return target;
              },
-         .content = After::Old, .error = "Cannot create file \"%1\". No space left on device."},
+         .content = After::Old, .error = "Cannot create file \"%1\". Operation not permitted."},
+        {.name = "missing folder", .make = besideOld("missing/list.txt"), .content = After::Old, .type = 0,
+         .error = "Cannot create file \"%1\". No such file or directory."},
+        {.name = "a file as a folder", .make = besideOld("old.txt/list.txt"), .content = After::Old, .type = 0,
+         .error = "Cannot create file \"%1\". Not a directory."},
         {.name = "quota used up for a new file", .make = ownFile(0644), .fault = {.creation = EDQUOT},
          .content = After::Old, .error = "Cannot create file \"%1\". Disk quota exceeded."},
         {.name = "flush fails: EIO", .make = ownFile(0644), .fault = {.sync = EIO}, .content = After::Old,
@@ -768,6 +815,16 @@ const std::vector<SaveCase> &SaveCases()
                  return target;
              },
          .type = S_IFLNK, .mode = 0777, .inode = Inode::Other},
+        {.name = "link to a file in another folder",
+         .make =
+             [](const QString &dir) {
+                 Target target{MakeLink(dir + "/link.txt",
+                                        MakeFile(MakeFolder(dir, 0755, ::geteuid(), "real") + "/target.txt", 0640, ::geteuid()),
+                                        ::geteuid())};
+                 target.content = dir + "/real/target.txt";
+                 return target;
+             },
+         .type = S_IFLNK, .mode = 0777, .inode = Inode::Other},
         {.name = "249-byte name", .make = [](const QString &dir) { return Target{MakeFile(dir + "/" + QString(245, u'n') + ".txt", 0644, ::geteuid())}; },
          .inode = Inode::Other},
         {.name = "255-byte name", .make = [](const QString &dir) { return Target{MakeFile(dir + "/" + QString(251, u'n') + ".txt", 0644, ::geteuid())}; },
@@ -812,20 +869,6 @@ class WindowTest : public QObject
     std::optional<SeenBox> saveAs(const QString &name, QString *offered = nullptr)
     {
         return SaveAs(*form_, name, offered);
-    }
-
-    // A save to `target` that must fail with `message`, leaving the view,
-    // the file `old` ("old\r\n") and its folder as they were.
-    void expectFailedSave(const QString &target, const QString &old, const QString &message)
-    {
-        const QString before = view_->toPlainText();
-        const auto box = saveAs(target);
-        QVERIFY(box);
-        QCOMPARE(box->icon, QMessageBox::Critical);
-        QCOMPARE(box->text, message);
-        QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
-        QCOMPARE(QDir(QFileInfo(old).path()).entryList(QDir::Files), QStringList{"old.txt"});
-        QCOMPARE(view_->toPlainText(), before);
     }
 
 private slots:
@@ -1357,26 +1400,6 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.txt"});
     }
 
-    void failedSaveShowsTheErrorAndKeepsTheOldFile_data()
-    {
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << "missing/list.txt" << "No such file or directory";
-        QTest::newRow("through a file") << "old.txt/list.txt" << "Not a directory";
-    }
-
-    void failedSaveShowsTheErrorAndKeepsTheOldFile()
-    {
-        QFETCH(QString, target);
-        QFETCH(QString, reason);
-        QTemporaryDir dir;
-        const QString old = dir.filePath(QStringLiteral("old.txt"));
-        QVERIFY(WriteAll(old, "old\r\n"));
-        generate(QStringLiteral("cat"));
-        expectFailedSave(dir.filePath(target), old,
-                         QStringLiteral("Cannot create file \"%1\". %2.").arg(dir.filePath(target), reason));
-    }
-
     void pathsThatNameNoFileAreRefused_data()
     {
         QTest::addColumn<QString>("path");
@@ -1409,80 +1432,6 @@ private slots:
         QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList({"link.txt", "old.txt"}));
-    }
-
-    // Refusals that bind root too, so that they mean the same under CI.
-    void saveToAReadOnlyFileSystemIsRefused()
-    {
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("fs"));
-        Tmpfs tmpfs(folder, QStringLiteral("size=1m"));
-        if (!tmpfs.mounted())
-            QSKIP("mounting a tmpfs needs root");
-        const QString old = folder + QStringLiteral("/old.txt");
-        QVERIFY(WriteAll(old, "old\r\n"));
-        QVERIFY(tmpfs.remountReadOnly());
-        generate(QStringLiteral("cat"));
-        expectFailedSave(old, old, QStringLiteral("Cannot create file \"%1\". Read-only file system.").arg(old));
-    }
-
-    void saveOverAnImmutableFileIsRefused()
-    {
-        QTemporaryDir dir;
-        const QString old = dir.filePath(QStringLiteral("old.txt")); // on the disk: tmpfs keeps no such flag
-        QVERIFY(WriteAll(old, "old\r\n"));
-        const auto immutable = FileFlag(old, 'i');
-        if (!immutable->done())
-            QSKIP("chattr +i needs root on a file system that supports it");
-        generate(QStringLiteral("cat"));
-        expectFailedSave(old, old, QStringLiteral("Cannot create file \"%1\". Operation not permitted.").arg(old));
-    }
-
-    void diskFullPartWayKeepsTheOldFile()
-    {
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("small"));
-        Tmpfs tmpfs(folder, QStringLiteral("size=64k"));
-        if (!tmpfs.mounted())
-            QSKIP("mounting a tmpfs needs root");
-        const QString old = folder + QStringLiteral("/old.txt");
-        QVERIFY(WriteAll(old, "old\r\n"));
-        // About 66 KB of list for a 64 KB file system that already holds a file.
-        generate(QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd"));
-        QVERIFY(ListFileBytes(*view_->document()).size() > 64 * 1024);
-        expectFailedSave(old, old, QStringLiteral("Failed to Save Stream."));
-    }
-
-    void saveOntoALinkReplacesItsTarget()
-    {
-        QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
-        const QString target = dir.filePath(QStringLiteral("real/target.txt"));
-        const QString link = dir.filePath(QStringLiteral("link.txt"));
-        QVERIFY(WriteAll(target, "old\r\n"));
-        QVERIFY(QFile::link(target, link));
-        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-        generate(QStringLiteral("a"));
-
-        QVERIFY(!saveAs(link));
-        QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
-        QCOMPARE(ReadAll(target), ExpectedFile(U"a"));
-        QCOMPARE(QFile::permissions(target) & ~UserBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-        QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files), QStringList{"target.txt"});
-    }
-
-    void replacedFileKeepsItsPermissions()
-    {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("list.txt"));
-        QVERIFY(WriteAll(file, "old"));
-        const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner;
-        QVERIFY(QFile::setPermissions(file, mode));
-        generate(QStringLiteral("cat"));
-        QVERIFY(!saveAs(file));
-        QCOMPARE(ReadAll(file), ExpectedFile(U"cat"));
-        QCOMPARE(QFile::permissions(file) & ~UserBits, mode);
     }
 
     void saveKeepsTheFileWhatItWas_data()
@@ -1519,11 +1468,19 @@ private slots:
             if (target.stopsEarly && target.stopsEarly->joinable())
                 target.stopsEarly->join();
         });
-        const QString folder = QFileInfo(target.path).path();
-        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
         const QString contentPath = target.content.isEmpty() ? target.path : target.content;
+        QStringList folders = {QFileInfo(target.path).path(), QFileInfo(contentPath).path()};
+        folders.removeDuplicates();
+        const auto entriesIn = [](const QString &folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+        };
+        std::vector<QStringList> before;
+        for (const QString &folder : folders)
+            before.push_back(entriesIn(folder));
         const ino_t inodeBefore = InodeAt(contentPath);
         const QStringList attributesBefore = AttributesAt(contentPath);
+        const Node contentBefore = NodeAt(target.content);
+        const QString linkBefore = QFile::symLinkTarget(target.path);
 
         QString error;
         FaultyCalls calls;
@@ -1540,8 +1497,10 @@ private slots:
                 calls.duringWrite = [&] { c.fault.duringWrite(dir.path(), target); };
             const file::CallsInEffect faulty(calls);
             generate(QString::fromUtf8(c.word));
+            const QString shown = view_->toPlainText();
             if (const auto box = saveAs(target.path))
                 error = box->text;
+            QCOMPARE(view_->toPlainText(), shown);
         }
         if (target.stopsEarly)
             target.stopsEarly->join();
@@ -1556,6 +1515,16 @@ private slots:
             QCOMPARE(node.group, owner == ::geteuid() ? ::getegid() : gid_t(owner));
             QCOMPARE(node.mode, c.mode);
             QCOMPARE(node.links, c.links);
+        }
+        if (c.type == S_IFLNK)
+            QCOMPARE(QFile::symLinkTarget(target.path), linkBefore);
+        if (!target.content.isEmpty()) {
+            // The file a link leads to keeps its kind, owner, group and mode.
+            const Node contentAfter = NodeAt(target.content);
+            QCOMPARE(contentAfter.type, contentBefore.type);
+            QCOMPARE(contentAfter.owner, contentBefore.owner);
+            QCOMPARE(contentAfter.group, contentBefore.group);
+            QCOMPARE(contentAfter.mode, contentBefore.mode);
         }
         QCOMPARE(AttributesAt(contentPath), c.inode == Inode::New ? QStringList() : attributesBefore);
         const ino_t inodeAfter = InodeAt(contentPath);
@@ -1591,12 +1560,14 @@ private slots:
                                                                       : QByteArray();
             QCOMPARE(content, expected);
         }
-        // Nothing left beside it.
-        QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
-        after.removeAll(QFileInfo(target.path).fileName());
-        after.removeAll(QStringLiteral("other.txt"));
-        for (const QString &name : after)
-            QVERIFY2(before.contains(name), qPrintable(name));
+        // Nothing left beside it, nor beside the file it leads to.
+        for (std::size_t at = 0; at < before.size(); ++at) {
+            QStringList after = entriesIn(folders[qsizetype(at)]);
+            after.removeAll(QFileInfo(target.path).fileName());
+            after.removeAll(QStringLiteral("other.txt"));
+            for (const QString &name : after)
+                QVERIFY2(before[at].contains(name), qPrintable(name));
+        }
     }
 
     void exitEndsAtOnceWithStatusZero_data()
