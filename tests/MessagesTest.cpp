@@ -6,6 +6,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// An error about a long path, in sentences that wrap between words.
+QString LongPathError()
+{
+    return QStringLiteral("Cannot create file \"%1\". No such file or directory.")
+        .arg(QStringLiteral("/home/user/lists/") + QString(40, u'x') + QStringLiteral("/") + QString(60, u'y')
+             + QStringLiteral(".txt"));
+}
+
+} // namespace
+
 class MessagesTest : public WindowFixture
 {
     Q_OBJECT
@@ -48,9 +60,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("short") << "Failed to Save Stream.";
-        QTest::newRow("sentences") << QStringLiteral("Cannot create file \"%1\". No such file or directory.")
-                                          .arg(QStringLiteral("/home/user/lists/") + QString(40, u'x') + QStringLiteral("/")
-                                               + QString(60, u'y') + QStringLiteral(".txt"));
+        QTest::newRow("sentences") << LongPathError();
         QTest::newRow("a word longer than a line")
             << QStringLiteral("Cannot create file \"/home/user/%1.txt\". Permission denied.").arg(QString(300, u'z'));
         QTest::newRow("a line break in the name")
@@ -103,9 +113,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("short") << "I found 188 misspells!";
-        QTest::newRow("long") << QStringLiteral("Cannot create file \"%1\". No such file or directory.")
-                                     .arg(QStringLiteral("/home/user/lists/") + QString(40, u'x') + QStringLiteral("/")
-                                          + QString(60, u'y') + QStringLiteral(".txt"));
+        QTest::newRow("long") << LongPathError();
         // Wider than the 500 pixels where Qt's own box wraps, narrower than
         // half the screen: made to measure below.
         QTest::newRow("between Qt's width and half the screen") << QString();
