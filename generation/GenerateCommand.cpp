@@ -6,23 +6,23 @@ namespace typonaut {
 
 void RunGenerateCommand(GenerateWindow &window)
 {
-    if (window.Edit1Text().empty()) {
+    if (window.edit1Text().empty()) {
         window.ShowMessage("You must enter word");
         return;
     }
-    window.RemoveAllLines();
-    window.SetButton1Enabled(false);
+    window.removeAllLines();
+    window.setButton1Enabled(false);
     try {
-        StreamMisspellEntries(Utf16Word(window.Edit1Text()), [&window](const Entry<char16_t> &entry) {
-            window.AddLine(entry);
+        StreamMisspellEntries(Utf16Word(window.edit1Text()), [&window](const Entry<char16_t> &entry) {
+            window.addLine(entry);
             return true;
         });
-        window.ShowMessage("I found " + std::to_string(window.LineCount()) + " misspells!");
+        window.ShowMessage("I found " + std::to_string(window.lineCount()) + " misspells!");
     } catch (...) {
-        window.SetButton1Enabled(true);
+        window.setButton1Enabled(true);
         throw;
     }
-    window.SetButton1Enabled(true);
+    window.setButton1Enabled(true);
 }
 
 } // namespace typonaut

@@ -12,12 +12,13 @@ namespace typonaut {
 class GenerateWindow
 {
 public:
-    virtual std::u16string Edit1Text() = 0;
-    virtual void RemoveAllLines() = 0;
-    virtual void AddLine(const Entry<char16_t> &line) = 0;
-    virtual std::size_t LineCount() = 0;
-    virtual void SetButton1Enabled(bool enabled) = 0;
-    // Modal: returns when the user has closed the message.
+    virtual std::u16string edit1Text() = 0;
+    virtual void removeAllLines() = 0;
+    virtual void addLine(const Entry<char16_t> &line) = 0;
+    virtual std::size_t lineCount() = 0;
+    virtual void setButton1Enabled(bool enabled) = 0;
+    // Modal: returns when the user has closed the message. It keeps the
+    // design's name, as the window's parts do.
     virtual void ShowMessage(const std::string &text) = 0;
 
 protected:

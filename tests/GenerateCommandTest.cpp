@@ -27,17 +27,17 @@ public:
     std::vector<bool> buttonAtEachMessage;
     std::optional<std::size_t> capacity; // lines; more are refused
 
-    std::u16string Edit1Text() override { return edit; }
-    void RemoveAllLines() override { lines.clear(); }
-    void AddLine(const typonaut::Entry<char16_t> &line) override
+    std::u16string edit1Text() override { return edit; }
+    void removeAllLines() override { lines.clear(); }
+    void addLine(const typonaut::Entry<char16_t> &line) override
     {
         if (capacity && lines.size() == *capacity)
             throw Refused();
         buttonAtEachLine.push_back(buttonEnabled);
         lines.push_back(line.str());
     }
-    std::size_t LineCount() override { return lines.size(); }
-    void SetButton1Enabled(bool enabled) override { buttonEnabled = enabled; }
+    std::size_t lineCount() override { return lines.size(); }
+    void setButton1Enabled(bool enabled) override { buttonEnabled = enabled; }
     void ShowMessage(const std::string &text) override
     {
         buttonAtEachMessage.push_back(buttonEnabled);

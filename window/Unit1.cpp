@@ -145,27 +145,27 @@ void TForm1::Exit1Click()
     std::_Exit(0);
 }
 
-std::u16string TForm1::Edit1Text()
+std::u16string TForm1::edit1Text()
 {
     return ui_->Edit1->text().toStdU16String();
 }
 
-void TForm1::RemoveAllLines()
+void TForm1::removeAllLines()
 {
     lines_.clear();
 }
 
-void TForm1::AddLine(const typonaut::Entry<char16_t> &line)
+void TForm1::addLine(const typonaut::Entry<char16_t> &line)
 {
     lines_.add(line);
 }
 
-std::size_t TForm1::LineCount()
+std::size_t TForm1::lineCount()
 {
     return std::size_t(lines_.count());
 }
 
-void TForm1::SetButton1Enabled(bool enabled)
+void TForm1::setButton1Enabled(bool enabled)
 {
     // Disabling a focused button moves the focus on to the list, where the
     // Enter that closes the count message would then land.

@@ -30,11 +30,11 @@ private slots:
     void Exit1Click();
 
 private:
-    std::u16string Edit1Text() override;
-    void RemoveAllLines() override;
-    void AddLine(const typonaut::Entry<char16_t> &line) override;
-    std::size_t LineCount() override;
-    void SetButton1Enabled(bool enabled) override;
+    std::u16string edit1Text() override;
+    void removeAllLines() override;
+    void addLine(const typonaut::Entry<char16_t> &line) override;
+    std::size_t lineCount() override;
+    void setButton1Enabled(bool enabled) override;
     void ShowMessage(const std::string &text) override;
 
     std::unique_ptr<Ui::TForm1> ui_;

@@ -1,0 +1,178 @@
+#include "Messages.h"
+#include "WindowHarness.h"
+
+#include <QLabel>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+// An error about a long path, in sentences that wrap between words.
+QString LongPathError()
+{
+    return QStringLiteral("Cannot create file \"%1\". No such file or directory.")
+        .arg(QStringLiteral("/home/user/lists/") + QString(40, u'x') + QStringLiteral("/") + QString(60, u'y')
+             + QStringLiteral(".txt"));
+}
+
+} // namespace
+
+class MessagesTest : public WindowFixture
+{
+    Q_OBJECT
+
+private slots:
+    // A new parent window for each box: with one for all rows, a box now
+    // and then came up under X11 centred by its inside, not its frame.
+    // The closing period is a matter of the text alone.
+    void init()
+    {
+        if (QTest::currentTestFunction() != QLatin1String("closingPeriod"))
+            openWindow();
+    }
+    void cleanup() { closeWindow(); }
+
+    void closingPeriod_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Failed to Save Stream" << "Failed to Save Stream.";
+        QTest::newRow("period") << "Done." << "Done.";
+        QTest::newRow("bang") << "Stop!" << "Stop!";
+        QTest::newRow("comma") << "a," << "a,";
+        QTest::newRow("space") << "a " << "a ";
+        QTest::newRow("slash") << "a/" << "a/.";
+        QTest::newRow("digit") << "error 5" << "error 5.";
+        QTest::newRow("quote") << "file \"x\"" << "file \"x\"";
+        QTest::newRow("accent") << QString::fromUtf8("caf\xC3\xA9") << QString::fromUtf8("caf\xC3\xA9.");
+    }
+
+    void closingPeriod()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(WithClosingPeriod(text), shown);
+    }
+
+    void errorTextIsReadableWithinHalfTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short") << "Failed to Save Stream.";
+        QTest::newRow("sentences") << LongPathError();
+        QTest::newRow("a word longer than a line")
+            << QStringLiteral("Cannot create file \"/home/user/%1.txt\". Permission denied.").arg(QString(300, u'z'));
+        QTest::newRow("a line break in the name")
+            << QStringLiteral("Cannot create file \"/tmp/two\n%1.txt\". Permission denied.").arg(QString(200, u'w'));
+    }
+
+    // Each line shown fits in half the screen, nothing is cut off, and the
+    // lines hold the whole text in order.
+    void errorTextIsReadableWithinHalfTheScreen()
+    {
+        QFETCH(QString, text);
+        QString seenText, shown;
+        QStringList tooWide;
+        QString cutOff;
+        WhenModal<QMessageBox> measure([&](QMessageBox *box) {
+            seenText = box->text();
+            const int half = box->screen()->geometry().width() / 2;
+            for (const QLabel *label : box->findChildren<QLabel *>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                shown += label->text();
+                const QFontMetrics metrics = label->fontMetrics();
+                const int width = std::min(label->contentsRect().width(), half);
+                const QStringList lines = label->text().split(u'\n');
+                for (const QString &line : lines) {
+                    if (metrics.horizontalAdvance(line) > width)
+                        tooWide << line.left(20) + QStringLiteral("… %1 > %2 (half %3)").arg(metrics.horizontalAdvance(line)).arg(width).arg(half);
+                }
+                if (label->contentsRect().height() < metrics.size(0, label->text()).height()
+                    || !box->rect().contains(label->geometry()))
+                    cutOff = QStringLiteral("%1 lines, %2 in %3").arg(lines.size()).arg(QDebug::toString(label->geometry()), QDebug::toString(box->rect()));
+            }
+            box->accept();
+        });
+        ShowErrorBox(form_.get(), text);
+        QVERIFY(measure.done());
+        QCOMPARE(seenText, text);
+        QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(u' ')));
+        QVERIFY2(cutOff.isEmpty(), qPrintable(cutOff));
+        // The breaks that were added, and only they, go.
+        QString lines = shown;
+        for (qsizetype at = 0, in = 0; at < lines.size(); ++at, ++in) {
+            if (lines[at] == u'\n' && (in >= text.size() || text[in] != u'\n'))
+                lines.remove(at--, 1), --in;
+        }
+        QCOMPARE(lines, text);
+    }
+
+    void boxesOpenCentredOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short") << "I found 188 misspells!";
+        QTest::newRow("long") << LongPathError();
+        // Wider than the 500 pixels where Qt's own box wraps, narrower than
+        // half the screen: made to measure below.
+        QTest::newRow("between Qt's width and half the screen") << QString();
+    }
+
+    void boxesOpenCentredOnTheScreen()
+    {
+        QFETCH(QString, text);
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a window manager's frame: runs under X11");
+        const QRect desktop = form_->screen()->geometry();
+        if (text.isEmpty()) {
+            if (desktop.width() / 2 < 540)
+                QSKIP("half the screen is no wider than Qt's own box");
+            const QFontMetrics metrics(QApplication::font("QMessageBox"));
+            while (metrics.horizontalAdvance(text) < (500 + desktop.width() / 2) / 2)
+                text += QStringLiteral("word ");
+            text += QStringLiteral("end");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(form_->frameGeometry().size() != form_->size(), FrameWait);
+        form_->move(0, 0); // the box must not follow its parent
+        QRect frame;
+        int textWidth = 0;
+        int naturalWidth = 0;
+        int longestWord = 0;
+        WhenModal<QMessageBox> measure([&](QMessageBox *box) {
+            // The frame and the place that goes with it come from the
+            // window manager some time after the box is shown.
+            const QPoint centre = box->screen()->geometry().center();
+            QTRY_VERIFY2_WITH_TIMEOUT(box->frameGeometry().size() != box->size()
+                                          && (box->frameGeometry().center() - centre).manhattanLength() <= 2,
+                                      qPrintable(QStringLiteral("frame %1, inside %2, screen centre %3")
+                                                     .arg(QDebug::toString(box->frameGeometry()),
+                                                          QDebug::toString(box->geometry()), QDebug::toString(centre))),
+                                      FrameWait);
+            frame = box->frameGeometry();
+            const auto *label = box->findChild<QLabel *>(QStringLiteral("boxText"));
+            QVERIFY(label && label->isVisible());
+            textWidth = label->width();
+            naturalWidth = label->fontMetrics().horizontalAdvance(box->text());
+            for (const QString &word : box->text().split(u' '))
+                longestWord = std::max(longestWord, label->fontMetrics().horizontalAdvance(word + u' '));
+            box->accept();
+        });
+        ShowErrorBox(form_.get(), text);
+        QVERIFY(measure.done());
+        QVERIFY2((frame.center() - desktop.center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("box centre %1,%2").arg(frame.center().x()).arg(frame.center().y())));
+        QVERIFY(textWidth <= desktop.width() / 2);
+        // Wrapped at half the screen, not sooner: a line ends short of it
+        // by less than the word that did not fit.
+        QVERIFY2(textWidth > std::min(naturalWidth, desktop.width() / 2) - longestWord,
+                 qPrintable(QStringLiteral("%1 wide of %2").arg(textWidth).arg(naturalWidth)));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    return RunWindowTests<MessagesTest>(argc, argv);
+}
+
+#include "MessagesTest.moc"

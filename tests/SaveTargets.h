@@ -1,0 +1,218 @@
+#pragma once
+
+// What a save test makes on the file system for its target, and the
+// faults it puts into the file layer's calls.
+
+#include "FileLayer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
+
+// A tmpfs of its own for a test, unmounted when the test ends. Mounting
+// needs root (as CI runs); elsewhere the test that needs it is skipped.
+class Tmpfs
+{
+public:
+    Tmpfs(const QString &path, const QString &options) : path_(path)
+    {
+        QDir().mkpath(path);
+        mounted_ = QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", options, "tmpfs", path}) == 0;
+    }
+    ~Tmpfs()
+    {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("umount"), {"-l", path_});
+    }
+    bool mounted() const { return mounted_; }
+    bool remountReadOnly() const
+    {
+        return QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", path_}) == 0;
+    }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+};
+
+// A change to the system made by a command (a file's flag, a mount), and
+// undone by another when it goes; such changes bind even root.
+class Undone
+{
+public:
+    Undone(const QString &program, const QStringList &arguments, const QString &undoProgram,
+           const QStringList &undoArguments)
+        : undoProgram_(undoProgram), undoArguments_(undoArguments)
+    {
+        done_ = QProcess::execute(program, arguments) == 0;
+    }
+    ~Undone()
+    {
+        if (done_)
+            QProcess::execute(undoProgram_, undoArguments_);
+    }
+    Undone(const Undone &) = delete;
+    Undone &operator=(const Undone &) = delete;
+    bool done() const { return done_; }
+
+private:
+    QString undoProgram_;
+    QStringList undoArguments_;
+    bool done_ = false;
+};
+
+// A file's or folder's flag (chattr: i immutable, a append only).
+std::shared_ptr<Undone> FileFlag(const QString &path, char flag);
+// A bind mount of one file over another.
+std::shared_ptr<Undone> BindMount(const QString &from, const QString &onto);
+
+// A limit on the size of the files this process writes, while it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+
+private:
+    rlimit before_;
+};
+
+// Who saves: this process, or a child of it that drops to an ordinary user
+// (uid and gid 65534) before it starts its window, so that permission
+// bits mean the same whether or not the suite runs as root.
+enum class Saver { Self, Nobody };
+constexpr uid_t NobodyId = 65534;
+constexpr uid_t OtherId = 1234; // neither the saver nor root
+constexpr uid_t SaverId = uid_t(-1);
+
+// What stands at a path, not following a link: its type (0 for nothing),
+// owner, group, mode and links.
+struct Node {
+    mode_t type = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    nlink_t links = 0;
+};
+
+Node NodeAt(const QString &path);
+// The file a path leads to, following links; 0 for none.
+ino_t InodeAt(const QString &path);
+// The extended attributes of the file a path leads to (its ACL among
+// them), as "name=value" lines.
+QStringList AttributesAt(const QString &path);
+
+bool SetOwnerAndMode(const QString &path, uid_t owner, mode_t mode);
+QString MakeFolder(const QString &in, mode_t mode, uid_t owner = 0, const QString &name = QStringLiteral("folder"));
+QString MakeFile(const QString &path, mode_t mode, uid_t owner, const QByteArray &content = "old\r\n");
+QString MakeLink(const QString &path, const QString &to, uid_t owner);
+QString MakeFifo(const QString &path);
+// A second name for a file; empty when it cannot be made.
+QString WithSecondName(const QString &path, const QString &other);
+// Another file, "planted\r\n", put at `path` by a rename.
+void PlantOver(const QString &dir, const QString &path);
+bool Run(const QString &program, const QStringList &arguments);
+// A path of exactly `length` bytes in `dir` that ends in ".txt", its
+// folders made.
+QString PathOfLength(const QString &dir, int length);
+
+// A save target made for one case. A FIFO's reader is held open here, or
+// by a thread that reads a little and then stops; `content` is the file
+// whose content tells the outcome, when it is not the target itself.
+struct Target {
+    Target(QString at = {}) : path(std::move(at)) {}
+    QString path;
+    int reader = -1;
+    std::shared_ptr<std::thread> stopsEarly;
+    QString content;
+    std::shared_ptr<void> keep; // what must outlive the save, such as a mount
+    QString skip;               // why this machine cannot make it
+};
+
+Target Skipped(const QString &why);
+Target WithReader(const QString &path);
+// A file of "old\r\n" on a tmpfs of its own in `dir`, which stays mounted
+// as long as the target; mounting needs root.
+Target OnTmpfs(const QString &dir, const QString &options, bool readOnly = false);
+
+// Faults and changes put into the file layer's calls, for a save made in
+// this process; it also notes whether a name made is followed by a flush
+// of its folder.
+class FaultyCalls : public file::Calls
+{
+public:
+    int creationError = 0; // making the new file fails with it
+    int syncError = 0;     // flushing a file fails with it
+    std::function<void()> meanwhile, duringWrite;
+    bool named = false;
+    bool namedSinceFolderSync = false;
+
+    int openat(int folder, const char *name, int flags, mode_t mode) override
+    {
+        const bool creating = (flags & O_TMPFILE) == O_TMPFILE || (flags & O_CREAT);
+        if (creating && creationError)
+            return Failed(creationError);
+        return file::Calls::openat(folder, name, flags, mode);
+    }
+    int fsync(int fd) override
+    {
+        struct stat st;
+        const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        if (!folder && syncError)
+            return Failed(syncError);
+        const int result = file::Calls::fsync(fd);
+        if (folder && result == 0)
+            namedSinceFolderSync = false;
+        return result;
+    }
+    ssize_t write(int fd, const void *data, std::size_t size) override
+    {
+        const ssize_t written = file::Calls::write(fd, data, size);
+        if (written > 0 && duringWrite)
+            std::exchange(duringWrite, nullptr)();
+        return written;
+    }
+    int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) override
+    {
+        return noteNaming(file::Calls::linkat(fromFolder, from, toFolder, to, flags));
+    }
+    int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags) override
+    {
+        return noteNaming(file::Calls::renameat2(fromFolder, from, toFolder, to, flags));
+    }
+    void routeChosen() override
+    {
+        if (meanwhile)
+            std::exchange(meanwhile, nullptr)();
+    }
+
+private:
+    static int Failed(int error)
+    {
+        errno = error;
+        return -1;
+    }
+    int noteNaming(int result)
+    {
+        if (result == 0)
+            named = namedSinceFolderSync = true;
+        return result;
+    }
+};

@@ -1,0 +1,674 @@
+#include "ListFile.h"
+#include "SaveTargets.h"
+#include "WindowHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// What a save did to a file that was there: left the same one, put
+// another in its place, or made one where there was none.
+enum class Inode { Same, Other, New };
+
+// What the file holds afterwards, or what a FIFO's reader got.
+enum class After { List, Old, Planted, Nothing, Any };
+
+struct Fault {
+    int creation = 0;
+    int sync = 0;
+    // A change another process makes once the route is chosen, or once
+    // the first bytes are written.
+    std::function<void(const QString &dir, const Target &target)> meanwhile = nullptr;
+    std::function<void(const QString &dir, const Target &target)> duringWrite = nullptr;
+};
+
+struct SaveCase {
+    const char *name;
+    Saver saver = Saver::Self;
+    bool needsRoot = false; // to give files to other users, make a device, mount
+    std::function<Target(const QString &dir)> make;
+    Fault fault = {};
+    const char *word = "cat";
+    After content = After::List;
+    mode_t type = S_IFREG;
+    uid_t owner = SaverId;
+    mode_t mode = 0644;
+    nlink_t links = 1;
+    Inode inode = Inode::Same;
+    const char *error = ""; // %1 stands for the target's path
+};
+
+const char *const ChangedMeanwhileError
+    = "Cannot create file \"%1\". It was changed by another program during the save.";
+
+// A word whose list (about 66 KB) does not fit in 64 KB.
+const char *const OverSixtyFourK = "abcdefghijklmnopqrstuvwxyzabcd";
+
+const std::vector<SaveCase> &SaveCases()
+{
+    const mode_t newFileMode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }();
+    const auto ownFile = [](mode_t mode) {
+        return [mode](const QString &dir) { return Target{MakeFile(dir + "/list.txt", mode, ::geteuid())}; };
+    };
+    const auto withAttribute = [](const char *name) {
+        return [name](const QString &dir) {
+            const QString path = MakeFile(dir + "/list.txt", 0644, ::geteuid());
+            if (::setxattr(QFile::encodeName(path).constData(), name, "kept", 4, 0) != 0)
+                return Skipped(QStringLiteral("the file system takes no %1 attribute").arg(QLatin1String(name)));
+            return Target{path};
+        };
+    };
+    // A save through `path` in `dir`, which holds old.txt: the path names
+    // no file that can be made, and old.txt must stay.
+    const auto besideOld = [](const char *path) {
+        return [path](const QString &dir) {
+            Target target{dir + u'/' + QLatin1String(path)};
+            target.content = MakeFile(dir + "/old.txt", 0644, ::geteuid());
+            return target;
+        };
+    };
+    // A file capability (cap_net_raw, effective), as setcap writes it.
+    const auto withCapability = [](bool secondLink) {
+        return [secondLink](const QString &dir) {
+            const QString path = MakeFile(dir + "/list.txt", 0755, ::geteuid());
+            const std::uint32_t capability[5] = {0x02000001, 1u << 13, 0, 0, 0};
+            if (::setxattr(QFile::encodeName(path).constData(), "security.capability", capability, sizeof capability, 0) != 0)
+                return Skipped(QStringLiteral("the file system takes no file capability"));
+            return Target{secondLink ? WithSecondName(path, dir + "/other.txt") : path};
+        };
+    };
+    static const std::vector<SaveCase> cases = {
+        {.name = "own file, folder not writable", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 0755) + "/list.txt", 0644, NobodyId)}; },
+         .owner = NobodyId},
+        {.name = "own 2770 file, folder not writable", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 0755) + "/list.txt", 02770, NobodyId)}; },
+         .owner = NobodyId, .mode = 02770},
+        {.name = "own 4755 file, saved by an ordinary user", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 0777) + "/list.txt", 04755, NobodyId)}; },
+         .owner = NobodyId, .mode = 04755, .inode = Inode::Other},
+        {.name = "own write-only file with a user attribute", .saver = Saver::Nobody, .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 // Only a reader may read its attributes, so they cannot be copied.
+                 const QString path = MakeFile(MakeFolder(dir, 0777) + "/list.txt", 0222, NobodyId);
+                 if (::setxattr(QFile::encodeName(path).constData(), "user.typonaut", "kept", 4, 0) != 0)
+                     return Skipped(QStringLiteral("the file system takes no user attribute"));
+                 return Target{path};
+             },
+         .owner = NobodyId, .mode = 0222},
+        {.name = "other's 0666 file, sticky folder", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 01777) + "/list.txt", 0666, OtherId)}; },
+         .owner = OtherId, .mode = 0666},
+        {.name = "root's 0644 file, sticky folder", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 01777) + "/list.txt", 0644, 0)}; },
+         .content = After::Old, .owner = 0, .error = "Cannot create file \"%1\". Permission denied."},
+        {.name = "no file, folder not writable", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFolder(dir, 0755) + "/list.txt"}; },
+         .content = After::Nothing, .type = 0, .error = "Cannot create file \"%1\". Permission denied."},
+        {.name = "no file, folder writable", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFolder(dir, 0777) + "/list.txt"}; },
+         .owner = NobodyId, .mode = newFileMode, .inode = Inode::New},
+        {.name = "no file, folder writable but not readable", .saver = Saver::Nobody, .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFolder(dir, 0333) + "/list.txt"}; },
+         .owner = NobodyId, .mode = newFileMode, .inode = Inode::New},
+        {.name = "link into a folder the saver may not search", .saver = Saver::Nobody, .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 const QString file = MakeFile(MakeFolder(dir, 0700, 0, "locked") + "/list.txt", 0666, NobodyId);
+                 Target target{MakeLink(MakeFolder(dir, 0777) + "/link.txt", file, NobodyId)};
+                 target.content = file;
+                 return target;
+             },
+         .content = After::Old, .type = S_IFLNK, .owner = NobodyId, .mode = 0777,
+         .error = "Cannot create file \"%1\". Permission denied."},
+        {.name = "other's 0600 file", .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(dir + "/list.txt", 0600, OtherId)}; },
+         .owner = OtherId, .mode = 0600, .inode = Inode::Other},
+        {.name = "own 0744 file", .make = ownFile(0744), .mode = 0744, .inode = Inode::Other},
+        {.name = "own 4755 file", .make = ownFile(04755), .mode = 04755, .inode = Inode::Other},
+        {.name = "own 2770 file", .make = ownFile(02770), .mode = 02770, .inode = Inode::Other},
+        {.name = "own 1644 file", .make = ownFile(01644), .mode = 01644, .inode = Inode::Other},
+        {.name = "file with a second link",
+         .make =
+             [](const QString &dir) {
+                 return Target{WithSecondName(MakeFile(dir + "/list.txt", 0640, ::geteuid()), dir + "/other.txt")};
+             },
+         .mode = 0640, .links = 2},
+        {.name = "appended to during an in-place write",
+         .make =
+             [](const QString &dir) {
+                 return Target{WithSecondName(MakeFile(dir + "/list.txt", 0644, ::geteuid()), dir + "/other.txt")};
+             },
+         .fault = {.duringWrite = [](const QString &, const Target &target) {
+                       QFile appender(target.path);
+                       QVERIFY(appender.open(QIODevice::Append) && appender.write("planted\r\n") == 9);
+                   }},
+         .content = After::Any, .links = 2, .error = ChangedMeanwhileError},
+        {.name = "file with an ACL",
+         .make =
+             [](const QString &dir) {
+                 const QString path = MakeFile(dir + "/list.txt", 0640, ::geteuid());
+                 if (!Run(QStringLiteral("setfacl"), {"-m", "u:65534:rw", path}))
+                     return Skipped(QStringLiteral("setfacl (package acl) failed or is missing"));
+                 return Target{path};
+             },
+         .mode = 0660, .inode = Inode::Other}, // the group's bits show the ACL's mask
+        {.name = "file with a user attribute", .make = withAttribute("user.typonaut"), .inode = Inode::Other},
+        {.name = "file with a trusted attribute", .needsRoot = true, .make = withAttribute("trusted.typonaut"),
+         .inode = Inode::Other},
+        {.name = "file with a security attribute", .needsRoot = true, .make = withAttribute("security.typonaut")},
+        {.name = "file with a capability", .needsRoot = true, .make = withCapability(false), .mode = 0755,
+         .inode = Inode::Other},
+        {.name = "file with a capability and a second link", .needsRoot = true, .make = withCapability(true),
+         .mode = 0755, .links = 2},
+        {.name = "folder marked append-only", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 const QString folder = MakeFolder(dir, 0755, ::geteuid());
+                 Target target{MakeFile(folder + "/list.txt", 0644, ::geteuid())};
+                 auto flag = FileFlag(folder, 'a');
+                 if (!flag->done())
+                     return Skipped(QStringLiteral("chattr +a failed on this file system"));
+                 target.keep = flag;
+                 return target;
+             }},
+        {.name = "a bind-mounted file", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 Target target{MakeFile(dir + "/list.txt", 0644, ::geteuid())};
+                 auto mount = BindMount(MakeFile(dir + "/source.txt", 0644, ::geteuid()), target.path);
+                 if (!mount->done())
+                     return Skipped(QStringLiteral("mount --bind failed"));
+                 target.keep = mount;
+                 return target;
+             }},
+        {.name = "past the file size limit",
+         .make =
+             [](const QString &dir) {
+                 Target target{MakeFile(dir + "/list.txt", 0644, ::geteuid())};
+                 target.keep = std::make_shared<FileSizeLimit>(4096);
+                 return target;
+             },
+         .word = "abcdefghijklmnopqrstuvwxyz0123", .content = After::Old, .error = "Failed to Save Stream."},
+        {.name = "no inode left for a new file", .needsRoot = true,
+         // The folder itself and the file take the only two.
+         .make = [](const QString &dir) { return OnTmpfs(dir, QStringLiteral("size=1m,nr_inodes=2")); },
+         .content = After::Old, .error = "Cannot create file \"%1\". No space left on device."},
+        {.name = "disk full part way", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 if (ExpectedFile(QString::fromUtf8(OverSixtyFourK).toStdU32String()).size() <= 64 * 1024)
+                     return Target{}; // the list would fit
+                 return OnTmpfs(dir, QStringLiteral("size=64k"));
+             },
+         .word = OverSixtyFourK, .content = After::Old, .error = "Failed to Save Stream."},
+        // Refusals that bind root too, so that they mean the same under CI.
+        {.name = "read-only file system", .needsRoot = true,
+         .make = [](const QString &dir) { return OnTmpfs(dir, QStringLiteral("size=1m"), true); },
+         .content = After::Old, .error = "Cannot create file \"%1\". Read-only file system."},
+        {.name = "immutable file", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 // On the disk: tmpfs keeps no such flag.
+                 Target target{MakeFile(dir + "/list.txt", 0644, ::geteuid())};
+                 auto flag = FileFlag(target.path, 'i');
+                 if (!flag->done())
+                     return Skipped(QStringLiteral("chattr +i failed on this file system"));
+                 target.keep = flag;
+                 return target;
+             },
+         .content = After::Old, .error = "Cannot create file \"%1\". Operation not permitted."},
+        {.name = "missing folder", .make = besideOld("missing/list.txt"), .content = After::Old, .type = 0,
+         .error = "Cannot create file \"%1\". No such file or directory."},
+        {.name = "a file as a folder", .make = besideOld("old.txt/list.txt"), .content = After::Old, .type = 0,
+         .error = "Cannot create file \"%1\". Not a directory."},
+        {.name = "quota used up for a new file", .make = ownFile(0644), .fault = {.creation = EDQUOT},
+         .content = After::Old, .error = "Cannot create file \"%1\". Disk quota exceeded."},
+        {.name = "flush fails: EIO", .make = ownFile(0644), .fault = {.sync = EIO}, .content = After::Old,
+         .error = "Failed to Save Stream."},
+        {.name = "flush fails: ENOSPC", .make = ownFile(0644), .fault = {.sync = ENOSPC}, .content = After::Old,
+         .error = "Failed to Save Stream."},
+        {.name = "flush of a new file fails", .make = [](const QString &dir) { return Target{dir + "/list.txt"}; },
+         .fault = {.sync = EIO}, .content = After::Nothing, .type = 0, .error = "Failed to Save Stream."},
+        {.name = "rewritten meanwhile", .make = ownFile(0644),
+         .fault = {.meanwhile = [](const QString &, const Target &target) {
+                       QVERIFY(WriteAll(target.path, "planted\r\n"));
+                   }},
+         .content = After::Planted, .error = ChangedMeanwhileError},
+        {.name = "a linked file's name taken meanwhile",
+         .make =
+             [](const QString &dir) {
+                 return Target{WithSecondName(MakeFile(dir + "/list.txt", 0644, ::geteuid()), dir + "/other.txt")};
+             },
+         .fault = {.meanwhile = [](const QString &dir, const Target &target) {
+                       QVERIFY(QFile::remove(target.path));
+                       MakeFile(target.path, 0644, ::geteuid(), "planted\r\n");
+                       QCOMPARE(NodeAt(dir + "/other.txt").links, nlink_t(1));
+                   }},
+         .content = After::Planted, .inode = Inode::Other, .error = ChangedMeanwhileError},
+        {.name = "a second link made meanwhile", .make = ownFile(0644),
+         .fault = {.meanwhile = [](const QString &dir, const Target &target) {
+                       QVERIFY(::link(QFile::encodeName(target.path).constData(),
+                                      QFile::encodeName(dir + "/other.txt").constData())
+                               == 0);
+                   }},
+         .content = After::Old, .links = 2, .error = ChangedMeanwhileError},
+        {.name = "replaced meanwhile", .make = ownFile(0644),
+         .fault = {.meanwhile = [](const QString &dir, const Target &target) {
+                       PlantOver(dir, target.path);
+                   }},
+         .content = After::Planted, .inode = Inode::Other, .error = ChangedMeanwhileError},
+        {.name = "given to another user meanwhile", .needsRoot = true,
+         .make = [](const QString &dir) { return Target{MakeFile(dir + "/list.txt", 0644, OtherId)}; },
+         .fault = {.meanwhile = [](const QString &, const Target &target) { SetOwnerAndMode(target.path, NobodyId, 0); }},
+         .content = After::Old, .owner = NobodyId, .error = ChangedMeanwhileError},
+        {.name = "FIFO with a reader", .make = [](const QString &dir) { return WithReader(MakeFifo(dir + "/list.txt")); },
+         .type = S_IFIFO},
+        {.name = "FIFO replaced by a file meanwhile",
+         .make = [](const QString &dir) { return WithReader(MakeFifo(dir + "/list.txt")); },
+         .fault = {.meanwhile = [](const QString &dir, const Target &target) {
+                       PlantOver(dir, target.path);
+                   }},
+         .content = After::Planted, .inode = Inode::Other},
+        {.name = "FIFO without a reader", .make = [](const QString &dir) { return Target{MakeFifo(dir + "/list.txt")}; },
+         .content = After::Nothing, .type = S_IFIFO,
+         .error = "Cannot create file \"%1\". No such device or address."},
+        {.name = "FIFO whose reader stops early",
+         .make =
+             [](const QString &dir) {
+                 Target target = WithReader(MakeFifo(dir + "/list.txt"));
+                 const int reader = std::exchange(target.reader, -1);
+                 target.stopsEarly = std::make_shared<std::thread>([reader] {
+                     pollfd ready{reader, POLLIN, 0};
+                     char byte;
+                     // A save that never writes fails the row rather than hangs it.
+                     while (::poll(&ready, 1, 10000) == 1 && ::read(reader, &byte, 1) == 0) {
+                     }
+                     ::close(reader);
+                 });
+                 return target;
+             },
+         .word = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123456789",
+         .content = After::Any, .type = S_IFIFO, .error = "Failed to Save Stream."},
+        {.name = "copy of the full device", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 const QByteArray path = QFile::encodeName(dir + "/full.txt");
+                 ::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 7));
+                 ::chmod(path.constData(), 0666);
+                 return Target{dir + "/full.txt"};
+             },
+         .content = After::Nothing, .type = S_IFCHR, .owner = 0, .mode = 0666, .error = "Failed to Save Stream."},
+        {.name = "link loop",
+         .make =
+             [](const QString &dir) {
+                 MakeLink(dir + "/b.txt", dir + "/a.txt", ::geteuid());
+                 return Target{MakeLink(dir + "/a.txt", dir + "/b.txt", ::geteuid())};
+             },
+         .content = After::Nothing, .type = S_IFLNK, .mode = 0777,
+         .error = "Cannot create file \"%1\". Too many levels of symbolic links."},
+        {.name = "other's link in a sticky folder", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 Target target{MakeLink(MakeFolder(dir, 01777) + "/list.txt", MakeFile(dir + "/mine.txt", 0644, ::geteuid()),
+                                        OtherId)};
+                 target.content = dir + "/mine.txt";
+                 return target;
+             },
+         .content = After::Old, .type = S_IFLNK, .owner = OtherId, .mode = 0777,
+         .error = "Cannot create file \"%1\". Permission denied."},
+        {.name = "own link in a sticky folder",
+         .make =
+             [](const QString &dir) {
+                 Target target{MakeLink(MakeFolder(dir, 01777, ::geteuid()) + "/list.txt",
+                                        MakeFile(dir + "/mine.txt", 0644, ::geteuid()), ::geteuid())};
+                 target.content = dir + "/mine.txt";
+                 return target;
+             },
+         .type = S_IFLNK, .mode = 0777, .inode = Inode::Other},
+        {.name = "link to a file in another folder",
+         .make =
+             [](const QString &dir) {
+                 Target target{MakeLink(dir + "/link.txt",
+                                        MakeFile(MakeFolder(dir, 0755, ::geteuid(), "real") + "/target.txt", 0640, ::geteuid()),
+                                        ::geteuid())};
+                 target.content = dir + "/real/target.txt";
+                 return target;
+             },
+         .type = S_IFLNK, .mode = 0777, .inode = Inode::Other},
+        {.name = "249-byte name", .make = [](const QString &dir) { return Target{MakeFile(dir + "/" + QString(245, u'n') + ".txt", 0644, ::geteuid())}; },
+         .inode = Inode::Other},
+        {.name = "255-byte name", .make = [](const QString &dir) { return Target{MakeFile(dir + "/" + QString(251, u'n') + ".txt", 0644, ::geteuid())}; },
+         .inode = Inode::Other},
+        {.name = "4,095-byte path", .make = [](const QString &dir) { return Target{MakeFile(PathOfLength(dir, 4095), 0644, ::geteuid())}; },
+         .inode = Inode::Other},
+    };
+    return cases;
+}
+
+// The error text of a save to `path` by a child that runs as uid and gid
+// 65534, or "<child failed>".
+QString SaveAsNobody(const QString &path, const QString &word)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TYPONAUT_TEST_CHILD"), QStringLiteral("save-as-nobody"));
+    env.insert(QStringLiteral("TYPONAUT_TEST_TARGET"), path);
+    env.insert(QStringLiteral("TYPONAUT_TEST_WORD"), word);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return QStringLiteral("<child failed>");
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
+} // namespace
+
+class SaveTest : public WindowFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
+
+    void onlyAConfirmedNameIsOffered()
+    {
+        QTemporaryDir dir;
+        const auto typeAndCancel = [&](const QString &name) {
+            QString offered;
+            WhenModal<QFileDialog> canceller([&](QFileDialog *dialog) {
+                auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                offered = nameEdit->text();
+                nameEdit->setText(name);
+                dialog->reject();
+            });
+            save_->trigger();
+            return offered;
+        };
+        QCOMPARE(typeAndCancel(dir.filePath(QStringLiteral("typed.txt"))), QString());
+        QCOMPARE(typeAndCancel(QString()), QString());
+        QVERIFY(!saveAs(dir.filePath(QStringLiteral("kept.txt"))));
+        QCOMPARE(typeAndCancel(dir.filePath(QStringLiteral("other.txt"))), QStringLiteral("kept.txt"));
+        QCOMPARE(typeAndCancel(QString()), QStringLiteral("kept.txt"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.txt"});
+    }
+
+    void saveWritesTheViewThroughTheDialog()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        generate(QStringLiteral("a"));
+
+        QString offered;
+        QVERIFY(!saveAs(dir.filePath(QStringLiteral("list")), &offered));
+        QVERIFY(offered.isEmpty());
+        const QByteArray bytes = ReadAll(dir.filePath(QStringLiteral("list.txt")));
+        QCOMPARE(bytes, ExpectedFile(U"a"));
+        QCOMPARE(bytes.count("\r\n"), 79);
+        QVERIFY(bytes.startsWith("\r\na\r\nb\r\n"));
+
+        // The second Save offers the last name and replaces that file.
+        view_->setPlainText(QString::fromUtf8("edited \xC3\xA9\nline"));
+        QVERIFY(!saveAs(dir.filePath(QStringLiteral("list.txt")), &offered));
+        QCOMPARE(offered, QStringLiteral("list.txt"));
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("list.txt"))), QByteArray("edited \xC3\xA9\r\nline"));
+        QCOMPARE(view_->toPlainText(), QString::fromUtf8("edited \xC3\xA9\nline"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.txt"});
+    }
+
+    void everyLineBreakIsSavedAsCrLf()
+    {
+        QTemporaryDir dir;
+        // Enter between lines, then a Shift+Enter break within the last.
+        view_->setPlainText(QStringLiteral("one\ntwo"));
+        QTextCursor end(view_->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QString(QChar::LineSeparator) + QStringLiteral("three"));
+        QVERIFY(!saveAs(dir.filePath(QStringLiteral("breaks.txt"))));
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("breaks.txt"))), QByteArray("one\r\ntwo\r\nthree"));
+    }
+
+    void saveOfAnEmptyViewWritesNoBytes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!saveAs(dir.filePath(QStringLiteral("empty.txt"))));
+        QFile file(dir.filePath(QStringLiteral("empty.txt")));
+        QVERIFY(file.exists());
+        QCOMPARE(file.size(), 0);
+    }
+
+    void cancelWritesNothing()
+    {
+        QTemporaryDir dir;
+        generate(QStringLiteral("cat"));
+        QVERIFY(!saveAs(dir.filePath(QStringLiteral("kept.txt"))));
+        const QByteArray saved = ReadAll(dir.filePath(QStringLiteral("kept.txt")));
+        view_->setPlainText(QStringLiteral("changed"));
+
+        WhenModal<QFileDialog> canceller([](QFileDialog *dialog) { dialog->reject(); });
+        save_->trigger();
+        QVERIFY(canceller.done());
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("kept.txt"))), saved);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.txt"});
+    }
+
+    void pathsThatNameNoFileAreRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << "" << "Is a directory";
+        QTest::newRow("a folder, with a slash") << "/" << "Is a directory";
+        QTest::newRow("a file as a folder") << "/old.txt/." << "Not a directory";
+        QTest::newRow("a file with a slash") << "/old.txt/" << "Not a directory";
+        QTest::newRow("a link to a file as a folder") << "/link.txt/." << "Not a directory";
+        QTest::newRow("a missing folder") << "/missing/." << "No such file or directory";
+        QTest::newRow("a new name with a slash") << "/new.txt/" << "Is a directory";
+    }
+
+    // Nothing is written, and the file that the path runs through stays.
+    void pathsThatNameNoFileAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("old.txt"));
+        QVERIFY(WriteAll(old, "old\r\n"));
+        QVERIFY(QFile::link(old, dir.filePath(QStringLiteral("link.txt"))));
+        try {
+            SaveListFile(dir.path() + path, QTextDocument(QStringLiteral("x")));
+            QFAIL("the save succeeded");
+        } catch (const std::runtime_error &e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(dir.path() + path).absoluteFilePath(), reason));
+        }
+        QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({"link.txt", "old.txt"}));
+    }
+
+    void saveKeepsTheFileWhatItWas_data()
+    {
+        QTest::addColumn<int>("row");
+        for (std::size_t row = 0; row < SaveCases().size(); ++row)
+            QTest::newRow(SaveCases()[row].name) << int(row);
+    }
+
+    // Afterwards, the same file (kind, owner, group, mode, attributes,
+    // links) with the list in it, or the error that says why not; the
+    // same inode where it was written in place, and its folder flushed
+    // where a name was made.
+    void saveKeepsTheFileWhatItWas()
+    {
+        QFETCH(int, row);
+        const SaveCase &c = SaveCases()[std::size_t(row)];
+        const bool root = ::geteuid() == 0;
+        if (c.saver == Saver::Nobody && !root)
+            QSKIP("saving as uid 65534 needs root to drop to it");
+        if (c.needsRoot && !root)
+            QSKIP("making this target needs root");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ExeGroup | QFile::ExeOther));
+        const Target target = c.make(dir.path());
+        if (!target.skip.isEmpty())
+            QSKIP(qPrintable(target.skip));
+        QVERIFY2(!target.path.isEmpty(), "the target could not be made");
+        const auto cleanUp = qScopeGuard([&] {
+            if (target.reader >= 0)
+                ::close(target.reader);
+            if (target.stopsEarly && target.stopsEarly->joinable())
+                target.stopsEarly->join();
+        });
+        const QString contentPath = target.content.isEmpty() ? target.path : target.content;
+        QStringList folders = {QFileInfo(target.path).path(), QFileInfo(contentPath).path()};
+        folders.removeDuplicates();
+        const auto entriesIn = [](const QString &folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+        };
+        std::vector<QStringList> before;
+        for (const QString &folder : folders)
+            before.push_back(entriesIn(folder));
+        const ino_t inodeBefore = InodeAt(contentPath);
+        const QStringList attributesBefore = AttributesAt(contentPath);
+        const Node contentBefore = NodeAt(target.content);
+        const QString linkBefore = QFile::symLinkTarget(target.path);
+
+        QString error;
+        FaultyCalls calls;
+        if (c.saver == Saver::Nobody) {
+            QVERIFY2(!c.fault.creation && !c.fault.sync && !c.fault.meanwhile && !c.fault.duringWrite,
+                     "faults go into this process only");
+            error = SaveAsNobody(target.path, QString::fromUtf8(c.word));
+        } else {
+            calls.creationError = c.fault.creation;
+            calls.syncError = c.fault.sync;
+            if (c.fault.meanwhile)
+                calls.meanwhile = [&] { c.fault.meanwhile(dir.path(), target); };
+            if (c.fault.duringWrite)
+                calls.duringWrite = [&] { c.fault.duringWrite(dir.path(), target); };
+            const file::CallsInEffect faulty(calls);
+            generate(QString::fromUtf8(c.word));
+            const QString shown = view_->toPlainText();
+            if (const auto box = saveAs(target.path))
+                error = box->text;
+            QCOMPARE(view_->toPlainText(), shown);
+        }
+        if (target.stopsEarly)
+            target.stopsEarly->join();
+
+        const QString expectedError = QString::fromUtf8(c.error);
+        QCOMPARE(error, expectedError.contains(u'%') ? expectedError.arg(target.path) : expectedError);
+        const Node node = NodeAt(target.path);
+        QCOMPARE(node.type, c.type);
+        if (c.type != 0) {
+            const uid_t owner = c.owner == SaverId ? ::geteuid() : c.owner;
+            QCOMPARE(node.owner, owner);
+            QCOMPARE(node.group, owner == ::geteuid() ? ::getegid() : gid_t(owner));
+            QCOMPARE(node.mode, c.mode);
+            QCOMPARE(node.links, c.links);
+        }
+        if (c.type == S_IFLNK)
+            QCOMPARE(QFile::symLinkTarget(target.path), linkBefore);
+        if (!target.content.isEmpty()) {
+            // The file a link leads to keeps its kind, owner, group and mode.
+            const Node contentAfter = NodeAt(target.content);
+            QCOMPARE(contentAfter.type, contentBefore.type);
+            QCOMPARE(contentAfter.owner, contentBefore.owner);
+            QCOMPARE(contentAfter.group, contentBefore.group);
+            QCOMPARE(contentAfter.mode, contentBefore.mode);
+        }
+        QCOMPARE(AttributesAt(contentPath), c.inode == Inode::New ? QStringList() : attributesBefore);
+        const ino_t inodeAfter = InodeAt(contentPath);
+        switch (c.inode) {
+        case Inode::Same:
+            QCOMPARE(inodeAfter, inodeBefore);
+            break;
+        case Inode::Other:
+            QVERIFY(inodeAfter != inodeBefore && inodeAfter != 0);
+            break;
+        case Inode::New:
+            QVERIFY(inodeBefore == 0 && inodeAfter != 0);
+            break;
+        }
+        if (c.saver == Saver::Self && c.content == After::List && c.inode != Inode::Same)
+            QVERIFY2(calls.named && !calls.namedSinceFolderSync, "the new name's folder was not flushed");
+
+        QByteArray readerGot;
+        if (target.reader >= 0) {
+            char block[4096];
+            for (ssize_t n; (n = ::read(target.reader, block, sizeof block)) > 0;)
+                readerGot.append(block, n);
+            if (error.isEmpty())
+                QCOMPARE(readerGot, ExpectedFile(QString::fromUtf8(c.word).toStdU32String()));
+        }
+        QByteArray content = readerGot;
+        if (QFileInfo(contentPath).isFile())
+            content = ReadAll(contentPath);
+        if (c.content != After::Any) {
+            const QByteArray expected = c.content == After::List      ? ExpectedFile(QString::fromUtf8(c.word).toStdU32String())
+                                        : c.content == After::Old     ? QByteArray("old\r\n")
+                                        : c.content == After::Planted ? QByteArray("planted\r\n")
+                                                                      : QByteArray();
+            QCOMPARE(content, expected);
+        }
+        // Nothing left beside it, nor beside the file it leads to.
+        for (std::size_t at = 0; at < before.size(); ++at) {
+            QStringList after = entriesIn(folders[qsizetype(at)]);
+            after.removeAll(QFileInfo(target.path).fileName());
+            after.removeAll(QStringLiteral("other.txt"));
+            for (const QString &name : after)
+                QVERIFY2(before[at].contains(name), qPrintable(name));
+        }
+    }
+};
+
+// The save of one target by an ordinary user: prints the error box's text.
+static int SaveAsNobodyChild()
+{
+    TForm1 form;
+    form.show();
+    Generate(form, qEnvironmentVariable("TYPONAUT_TEST_WORD"));
+    if (const auto box = SaveAs(form, qEnvironmentVariable("TYPONAUT_TEST_TARGET")))
+        std::fputs(box->text.toUtf8().constData(), stdout);
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariable("TYPONAUT_TEST_CHILD") == QLatin1String("save-as-nobody")) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(NobodyId, NobodyId, NobodyId) != 0
+            || ::setresuid(NobodyId, NobodyId, NobodyId) != 0)
+            return 125;
+        QApplication app(argc, argv);
+        return SaveAsNobodyChild();
+    }
+    return RunWindowTests<SaveTest>(argc, argv);
+}
+
+#include "SaveTest.moc"

@@ -1,0 +1,85 @@
+#include "WindowHarness.h"
+
+#include "MisspellList.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+
+BoxCloser::BoxCloser(QPushButton *button1)
+    : watch_([this, button1](QMessageBox *box) {
+          SeenBox seen;
+          seen.title = box->windowTitle();
+          seen.text = box->text();
+          seen.icon = box->icon();
+          QAbstractButton *ok = box->button(QMessageBox::Ok);
+          seen.onlyOk = ok && box->buttons().size() == 1;
+          seen.okIsDefaultAndEscape = ok && box->defaultButton() == ok && box->escapeButton() == ok;
+          seen.button1Enabled = button1 && button1->isEnabled();
+          seen.busyCursor = QGuiApplication::overrideCursor() != nullptr;
+          seen_ = seen;
+          if (ok)
+              ok->click();
+          else
+              box->reject();
+      })
+{
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ExpectedFile(const std::u32string &word)
+{
+    QByteArray bytes;
+    for (const auto &entry : typonaut::BuildMisspellList(word))
+        bytes += QString::fromStdU32String(entry).toUtf8() + "\r\n";
+    return bytes;
+}
+
+std::optional<SeenBox> Generate(TForm1 &form, const QString &word)
+{
+    auto *button = form.findChild<QPushButton *>(QStringLiteral("Button1"));
+    form.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(word);
+    BoxCloser closer(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    return closer.seen();
+}
+
+std::optional<SeenBox> SaveAs(TForm1 &form, const QString &name, QString *offered)
+{
+    BoxCloser errors;
+    WhenModal<QFileDialog> typist([&](QFileDialog *dialog) {
+        auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameEdit);
+        if (offered)
+            *offered = nameEdit->text();
+        nameEdit->setText(name);
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+    });
+    form.findChild<QAction *>(QStringLiteral("Save1"))->trigger();
+    if (!typist.done())
+        QTest::qFail("the save dialog never showed", __FILE__, __LINE__);
+    return errors.seen();
+}
+
+void WindowFixture::openWindow()
+{
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    edit_ = form_->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    button_ = form_->findChild<QPushButton *>(QStringLiteral("Button1"));
+    view_ = form_->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));
+    save_ = form_->findChild<QAction *>(QStringLiteral("Save1"));
+    QVERIFY(edit_ && button_ && view_ && save_);
+}
