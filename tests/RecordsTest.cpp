@@ -130,6 +130,10 @@ TEST(Records, EachKindOfRecordHasItsFields)
          "paypal\tpaypa1.com\tword\tsubstitution\t6\t\t1\tpaypa1\\t.com\tcom",
          Json("\"paypal\"", "\"paypa1.com\"", "word", "substitution", "6", "null", "\"1\"", "\"paypa1\\t.com\"",
               "\"com\"")},
+        {"word and entry escaped",
+         {.word = "a\"\tb", .entry = "\"\tb", .origin = {Round::Word, Series::Deletion, 1, 0, 0}},
+         "a\"\\tb\t\"\\tb\tword\tdeletion\t1\t\t\t\t",
+         Json("\"a\\\"\\tb\"", "\"\\\"\\tb\"", "word", "deletion", "1", "null", "null", "null", "null")},
         {"the word under another suffix is no edit: no p, q or letter",
          {.word = "paypal.com", .entry = "paypal.de", .other = Reason::Suffix,
           .origin = {Round::Word, Series::Deletion, 3, 0, U'x'}, .letter = "x", .name = "paypal.de", .suffix = "de"},
@@ -140,10 +144,6 @@ TEST(Records, EachKindOfRecordHasItsFields)
          {.word = "google", .entry = "g00gle", .other = Reason::Confusable, .name = "g00gle"},
          "google\tg00gle\tword\tconfusable\t\t\t\tg00gle\t",
          Json("\"google\"", "\"g00gle\"", "word", "confusable", "null", "null", "null", "\"g00gle\"", "null")},
-        {"word and entry escaped",
-         {.word = "a\"\tb", .entry = "\"\tb", .origin = {Round::Word, Series::Deletion, 1, 0, 0}},
-         "a\"\\tb\t\"\\tb\tword\tdeletion\t1\t\t\t\t",
-         Json("\"a\\\"\\tb\"", "\"\\\"\\tb\"", "word", "deletion", "1", "null", "null", "null", "null")},
     };
     const std::size_t headerFields = 9;
     for (const RecordRow &row : rows) {
