@@ -1,7 +1,8 @@
 #pragma once
 
 // Starting a program with its standard streams redirected, for the tests
-// and benchmarks that run typonaut-cli as a process.
+// and benchmarks that run typonaut-cli as a process: here, beside both,
+// since tests/ and bench/ sit side by side and neither includes the other.
 
 #include <fcntl.h>
 #include <spawn.h>

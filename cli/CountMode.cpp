@@ -1,0 +1,169 @@
+#include "Encodings.h"
+#include "Modes.h"
+#include "WordLists.h"
+
+#include <algorithm>
+#include <string>
+
+namespace typonaut::cli {
+
+namespace {
+
+// The positions and spaces of a line that comes in pieces, in constant
+// memory: the start of a UTF-8 character cut by the end of a piece waits
+// for the rest, and a CR at the end of a piece for what follows it.
+class LineMeasure
+{
+public:
+    explicit LineMeasure(bool bytes) : bytes_(bytes) {}
+
+    // `ends` for the line's last piece: a CR before the line break is not
+    // part of the line.
+    void add(std::string_view piece, bool ends)
+    {
+        if (cr_ && !piece.empty()) {
+            cr_ = false;
+            take("\r");
+        }
+        if (!piece.empty() && piece.back() == '\r') {
+            piece.remove_suffix(1);
+            cr_ = true;
+        }
+        take(piece);
+        if (ends)
+            cr_ = false;
+    }
+    bool blank() const { return size_ == 0; }
+    bool valid() const { return valid_ && held_ == 0; }
+    std::size_t positions() const { return positions_; }
+    std::size_t spaces() const { return spaces_; }
+    void clear() { *this = LineMeasure(bytes_); }
+
+private:
+    void take(std::string_view piece)
+    {
+        size_ += piece.size();
+        spaces_ += std::size_t(std::count(piece.begin(), piece.end(), ' '));
+        if (bytes_) {
+            positions_ += piece.size();
+            return;
+        }
+        if (!valid_)
+            return;
+        std::size_t i = 0;
+        if (held_ != 0) {
+            char joined[LongestSequence];
+            std::copy(start_, start_ + held_, joined);
+            const std::size_t more = std::min(LongestSequence - held_, piece.size());
+            std::copy(piece.begin(), piece.begin() + std::ptrdiff_t(more), joined + held_);
+            const std::size_t length = typonaut::Utf8SequenceLength(std::string_view(joined, held_ + more));
+            if (length == 0) {
+                // Four bytes decide; fewer mean that this piece was all of them.
+                held_ += more;
+                valid_ = held_ < LongestSequence;
+                if (valid_)
+                    std::copy(joined, joined + held_, start_);
+                return;
+            }
+            i = length - held_;
+            held_ = 0;
+            ++positions_;
+        }
+        while (i < piece.size()) {
+            const std::size_t length = static_cast<unsigned char>(piece[i]) < 0x80
+                                           ? 1
+                                           : typonaut::Utf8SequenceLength(piece.substr(i));
+            if (length == 0) {
+                held_ = piece.size() - i;
+                valid_ = held_ < LongestSequence;
+                if (valid_)
+                    std::copy(piece.begin() + std::ptrdiff_t(i), piece.end(), start_);
+                return;
+            }
+            i += length;
+            ++positions_;
+        }
+    }
+
+    static constexpr std::size_t LongestSequence = 4;
+
+    bool bytes_;
+    std::size_t size_ = 0, positions_ = 0, spaces_ = 0;
+    bool valid_ = true;
+    char start_[LongestSequence - 1] = {}; // a character cut by a piece's end
+    std::size_t held_ = 0;
+    bool cr_ = false;
+};
+
+std::size_t AlphabetSize(const Options &options)
+{
+    return options.alphabet ? options.alphabet->size() : typonaut::DefaultLetters;
+}
+
+// --count of the lines of `fd`: a line's size follows from its length, so
+// each line is measured as it goes by, and one of any length takes no
+// memory, as in wc. Returns 0, or the error that stopped the reading.
+int CountLines(int fd, const Options &options, StdoutBuffer &out, Failures &fail)
+{
+    EntryWriter writer(options, out);
+    LineMeasure line(options.bytes);
+    std::size_t number = 1;
+    return ReadPieces(fd, [&](std::string_view piece, bool ends) {
+        line.add(piece, ends);
+        if (!ends)
+            return true;
+        if (!line.blank() && !line.valid())
+            fail("line " + std::to_string(number), NotUtf8);
+        else if (!line.blank())
+            writer.putLine(typonaut::MisspellListSizeText(line.positions(), line.spaces(), AlphabetSize(options)));
+        line.clear();
+        ++number;
+        return out.ok();
+    }, [&] { out.flush(); });
+}
+
+// From the word's length alone: no list is made.
+WordForm CountFromLength(const Options &options, WordLists &lists)
+{
+    const std::string_view word = lists.base();
+    const auto n = options.bytes ? word.size() : typonaut::Utf8Length(word);
+    if (!n)
+        return WordForm::NotUtf8;
+    const auto spaces = std::size_t(std::count(word.begin(), word.end(), ' '));
+    lists.writer().putLine(typonaut::MisspellListSizeText(*n, spaces, lists.letters().size()));
+    return WordForm::Ok;
+}
+
+} // namespace
+
+int CountEntries(const Options &options, StdoutBuffer &out, const typonaut::Names &names)
+{
+    // Compared forms are made of whole lines.
+    if (options.given.empty() && !options.unique && !options.compare.any()) {
+        Failures fail(out);
+        FromStandardInput(fail, [&](int fd) { return LinesEnd{.error = CountLines(fd, options, out, fail)}; });
+        return fail.status();
+    }
+    return ListEach(options, out, names, [&](WordLists &lists) {
+        // A domain's entries are filtered, so they must be counted.
+        if (!options.unique && !options.compare.domain)
+            return CountFromLength(options, lists);
+        const typonaut::PositionedWord<char> *word = lists.positioned();
+        if (!word)
+            return WordForm::NotUtf8;
+        std::size_t size = 0;
+        if (!options.compare.domain) {
+            // From the word: the list has of the order of n^2 entries.
+            size = typonaut::CountFirstOccurrences(*word, lists.letters()).total();
+        } else if (options.unique) {
+            const typonaut::FirstOccurrences<char> firsts(*word, lists.letters());
+            size = lists.countDomainEntries(*word, &firsts);
+        } else {
+            size = lists.countDomainEntries(*word, nullptr);
+        }
+        lists.writer().putLine(std::to_string(size));
+        return WordForm::Ok;
+    });
+}
+
+} // namespace typonaut::cli

@@ -1,0 +1,208 @@
+#pragma once
+
+// Matching on several threads, with the output of one.
+
+#include "Failures.h"
+#include "Lines.h"
+#include "MatchWriter.h"
+#include "NameMatcher.h"
+#include "Options.h"
+#include "Output.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace typonaut::cli {
+
+// Names matched by several threads, a batch each, and what they give
+// written in the order the names came: byte for byte what one thread
+// writes. The batches in hand are bounded, so memory does not grow with
+// the names.
+class ParallelMatch
+{
+public:
+    ParallelMatch(const Options &options, const std::deque<std::string> &words, const typonaut::NameMatcher &matcher,
+                  StdoutBuffer &out, Failures &fail)
+        : options_(options), words_(words), matcher_(matcher), out_(out), fail_(fail)
+    {
+        // As many as the system lets us start (a limit on the address
+        // space allows few stacks).
+        try {
+            for (unsigned i = 0; i < options.jobs; ++i)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+        }
+    }
+    ~ParallelMatch()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        workReady_.notify_all();
+        for (std::thread &worker : workers_)
+            worker.join();
+    }
+
+    // False when no thread could be started.
+    bool running() const { return !workers_.empty(); }
+
+    // Whole lines, each with its line break, that follow those added
+    // before; the workers split and count them.
+    void add(std::string lines)
+    {
+        auto batch = std::make_unique<Batch>();
+        batch->lines = std::move(lines);
+        send(std::move(batch));
+    }
+
+    // Writes the batches done so far, in order; whether any are left.
+    bool writeReady()
+    {
+        std::unique_lock lock(mutex_);
+        writeDone(lock);
+        return !inHand_.empty();
+    }
+
+    // The lines of all that was added, once it is written.
+    std::size_t linesWritten() const { return nextNumber_ - 1; }
+
+    // Writes all that was added; returns the names or records counted so
+    // far.
+    std::size_t finish()
+    {
+        std::unique_lock lock(mutex_);
+        while (!inHand_.empty()) {
+            batchDone_.wait(lock, [&] { return inHand_.front()->done; });
+            writeDone(lock);
+        }
+        return records_;
+    }
+
+private:
+    struct Batch {
+        std::string lines;
+        std::size_t count = 0; // of the lines
+        bool taken = false, done = false;
+        // What the names give, and the places in it where a name that was
+        // not text is reported, with its line among the batch's.
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> notText;
+        std::size_t records = 0;
+        std::exception_ptr failed; // memory that ran out, thrown again here
+    };
+
+    void send(std::unique_ptr<Batch> batch)
+    {
+        std::unique_lock lock(mutex_);
+        inHand_.push_back(std::move(batch));
+        workReady_.notify_one();
+        writeDone(lock);
+        // Each worker busy and as many batches again waiting.
+        while (inHand_.size() > 2 * workers_.size()) {
+            batchDone_.wait(lock, [&] { return inHand_.front()->done; });
+            writeDone(lock);
+        }
+    }
+
+    // Writes the batches at the front that are done, without the lock.
+    void writeDone(std::unique_lock<std::mutex> &lock)
+    {
+        while (!inHand_.empty() && inHand_.front()->done) {
+            std::unique_ptr<Batch> batch = std::move(inHand_.front());
+            inHand_.pop_front();
+            lock.unlock();
+            write(*batch);
+            lock.lock();
+        }
+    }
+
+    void write(const Batch &batch)
+    {
+        if (batch.failed)
+            std::rethrow_exception(batch.failed);
+        records_ += batch.records;
+        std::size_t at = 0;
+        for (const auto &[place, line] : batch.notText) {
+            out_.put(std::string_view(batch.text).substr(at, place - at));
+            fail_("line " + std::to_string(nextNumber_ + line), NotUtf8);
+            at = place;
+        }
+        out_.put(std::string_view(batch.text).substr(at));
+        nextNumber_ += batch.count;
+    }
+
+    void work()
+    {
+        typonaut::NameMatcher::Scratch scratch;
+        MatchWriter writer(options_, words_);
+        std::vector<typonaut::NameMatch> matches;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            Batch *batch = nullptr;
+            workReady_.wait(lock, [&] {
+                for (const auto &waiting : inHand_) {
+                    if (!waiting->taken)
+                        return (batch = waiting.get()) != nullptr;
+                }
+                return stopping_;
+            });
+            if (!batch)
+                return;
+            batch->taken = true;
+            lock.unlock();
+            try {
+                std::string_view rest = batch->lines;
+                for (; !rest.empty(); ++batch->count) {
+                    const std::size_t end = rest.find('\n');
+                    std::string_view name = rest.substr(0, end);
+                    rest.remove_prefix(end + 1);
+                    if (!name.empty() && name.back() == '\r')
+                        name.remove_suffix(1);
+                    if (name.empty())
+                        continue;
+                    if (matcher_.match(name, scratch, matches))
+                        batch->records += writer.append(batch->text, name, matches);
+                    else
+                        batch->notText.emplace_back(batch->text.size(), batch->count);
+                }
+            } catch (...) {
+                batch->failed = std::current_exception();
+            }
+            lock.lock();
+            batch->done = true;
+            batchDone_.notify_all();
+        }
+    }
+
+    const Options &options_;
+    const std::deque<std::string> &words_;
+    const typonaut::NameMatcher &matcher_;
+    StdoutBuffer &out_;
+    Failures &fail_;
+    std::size_t records_ = 0;
+    std::size_t nextNumber_ = 1; // of the first line not yet written
+    std::mutex mutex_;
+    std::condition_variable workReady_, batchDone_;
+    std::deque<std::unique_ptr<Batch>> inHand_; // in input order
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// Reads `fd` for `parallel` in blocks of whole lines, as ForEachLine reads
+// lines (the same line numbers, the same end for a line that is too long
+// or a read that fails), without handling each line: the workers split
+// them. What was read is handed on before a read that would wait.
+LinesEnd ReadLineBlocks(int fd, ParallelMatch &parallel, StdoutBuffer &out);
+
+} // namespace typonaut::cli

@@ -1,0 +1,242 @@
+#include "ParseOptions.h"
+
+#include "Alphabet.h"
+#include "Encodings.h"
+#include "Failures.h"
+
+#include <getopt.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace typonaut::cli {
+
+const char *const HelpText =
+    "Usage: typonaut-cli [OPTION]... [--] [WORD]...\n"
+    "  or:  typonaut-cli --match [OPTION]... [--] WORD... < NAMES\n"
+    "  or:  typonaut-cli --match-file=FILE [OPTION]... < NAMES\n"
+    "Writes every string that one edit of each WORD gives, one a line: each\n"
+    "deletion, each substitution and insertion of a letter of the alphabet\n"
+    "(a..z unless --alphabet says otherwise), each exchange of two characters;\n"
+    "then the same for the word without its spaces. Without a WORD, reads one\n"
+    "word a line from standard input (UTF-8) and skips blank lines. A WORD\n"
+    "that begins with '-' goes after '--'.\n"
+    "\n"
+    "A line read as a word or a name holds at most 1048576 bytes (1 MiB): a\n"
+    "longer one is an error that ends the reading of its input. --count\n"
+    "without --unique or --match measures words on standard input of any\n"
+    "length as they go by.\n"
+    "\n"
+    "With --match or --match-file, reads names one a line from standard input\n"
+    "and writes those that are in the list of a protected word: with\n"
+    "--format=lines each such name once, in input order; with tsv or jsonl a\n"
+    "record for each name and word, in the order of the words on the command\n"
+    "line, labelled as the name first stands in that word's list.\n"
+    "\n"
+    "  -i, --ignore-case  compare names and protected words case folded\n"
+    "      --idn       compare valid IDNA domain names in their Unicode form\n"
+    "                  (xn--pypal-4ve.com as pаypal.com); other text as it is\n"
+    "      --domain    take names and words as domain names: the part before\n"
+    "                  the public suffix is edited and compared, under any\n"
+    "                  suffix, subdomains too; implies -i, --idn and, without\n"
+    "                  --alphabet, the letters of ldh and the dot\n"
+    "      --confusables  with --match, also match names that read the same as\n"
+    "                  a protected word (rnicrosoft.com, g00gle.com)\n"
+    "  -a, --alphabet=SET  put in the characters of SET, in its order: characters\n"
+    "                  and ranges of any Unicode (a-z0-9-), \\ taking the next one\n"
+    "                  as it is, or a named set: lower (a-z, the default) or ldh\n"
+    "                  (a-z0-9-); with --bytes a character, at most U+00FF, is\n"
+    "                  put in as the byte of its value\n"
+    "  -b, --bytes     take each byte as one position, not each UTF-8 character\n"
+    "  -c, --count     print only the number of entries of each word; with\n"
+    "                  --match, of the names (lines) or records (tsv, jsonl)\n"
+    "      --crlf      end lines with CR LF, as the window's saved file does\n"
+    "      --format=FORMAT  lines (the default: one entry a line), tsv (a header,\n"
+    "                  then word, entry, round, series, p, q, letter, name and\n"
+    "                  suffix a row) or jsonl (one JSON object a line with the\n"
+    "                  same fields)\n"
+    "  -m, --match     take the WORDs as protected words and match names\n"
+    "  -f, --match-file=FILE  also take each line of FILE as a protected word\n"
+    "  -j, --jobs=N    match on N threads (default: the cores this process may\n"
+    "                  use); the output is the same for any N\n"
+    "  -u, --unique    drop repeated entries, keeping each first one (not with\n"
+    "                  --match or --match-file)\n"
+    "  -h, --help      show this help and exit\n"
+    "  -V, --version   show the version and exit\n"
+    "\n"
+    "Exit status: 0 if all went well, 1 if a word was empty, not valid UTF-8\n"
+    "or, with --domain, no domain name, a line was too long, an input could not\n"
+    "be read, the output could not be written or memory ran out, 2 for a bad\n"
+    "option or alphabet or an unused WORD.\n"
+    "\n"
+    "Full documentation: man typonaut-cli\n";
+
+const char *const VersionText =
+    "typonaut-cli (Typonaut) " TYPONAUT_VERSION "\n"
+    "Copyright (c) 2026 The Typonaut developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+namespace {
+
+constexpr unsigned MaxJobs = 1024;
+
+// The cores this process may run on, which taskset and containers limit.
+unsigned UsableCores()
+{
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    return unsigned(std::max(1, CPU_COUNT(&cores)));
+}
+
+} // namespace
+
+std::variant<Options, int> ParseOptions(int argc, char *argv[])
+{
+    enum { Crlf = 256, FormatOption, Idn, Domain, Confusables };
+    static const option longOptions[] = {
+        {"alphabet", required_argument, nullptr, 'a'},
+        {"bytes", no_argument, nullptr, 'b'},      {"count", no_argument, nullptr, 'c'},
+        {"crlf", no_argument, nullptr, Crlf},      {"format", required_argument, nullptr, FormatOption},
+        {"ignore-case", no_argument, nullptr, 'i'}, {"idn", no_argument, nullptr, Idn},
+        {"domain", no_argument, nullptr, Domain},  {"confusables", no_argument, nullptr, Confusables},
+        {"jobs", required_argument, nullptr, 'j'},
+        {"match", no_argument, nullptr, 'm'},      {"match-file", required_argument, nullptr, 'f'},
+        {"unique", no_argument, nullptr, 'u'},     {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0},
+    };
+    // getopt's own messages then name the program as the user knows it.
+    argv[0] = const_cast<char *>("typonaut-cli");
+
+    Options options;
+    // '-': operands come in place, as 1, so that words and files keep
+    // their order. With POSIXLY_CORRECT the first ends the options, as
+    // getopt would have it.
+    const bool posixlyCorrect = std::getenv("POSIXLY_CORRECT") != nullptr;
+    for (int option; (option = getopt_long(argc, argv, "-a:bcf:ij:muhV", longOptions, nullptr)) != -1;) {
+        if (option == 1 && posixlyCorrect) {
+            --optind;
+            break;
+        }
+        switch (option) {
+        case 1:
+            options.given.push_back({optarg});
+            break;
+        case 'a': {
+            std::string why;
+            options.alphabet = typonaut::ParseAlphabet(optarg, why);
+            if (!options.alphabet)
+                return UsageError("invalid alphabet " + Quoted(optarg) + ": " + why);
+            break;
+        }
+        case 'b':
+            options.bytes = true;
+            break;
+        case 'c':
+            options.count = true;
+            break;
+        case Crlf:
+            options.crlf = true;
+            break;
+        case FormatOption:
+            if (std::strcmp(optarg, "lines") == 0)
+                options.format = Format::Lines;
+            else if (std::strcmp(optarg, "tsv") == 0)
+                options.format = Format::Tsv;
+            else if (std::strcmp(optarg, "jsonl") == 0)
+                options.format = Format::Jsonl;
+            else
+                return UsageError("invalid format '" + std::string(optarg) + "': choose lines, tsv or jsonl");
+            break;
+        case 'i':
+            options.compare.ignoreCase = true;
+            break;
+        case Idn:
+            options.compare.idn = true;
+            break;
+        case Domain:
+            options.compare.domain = true;
+            break;
+        case Confusables:
+            options.compare.confusables = true;
+            break;
+        case 'j': {
+            char *end = nullptr;
+            errno = 0;
+            const unsigned long jobs = std::strtoul(optarg, &end, 10);
+            if (errno != 0 || end == optarg || *end != 0 || optarg[0] == '-' || jobs == 0 || jobs > MaxJobs)
+                return UsageError("invalid number of jobs " + Quoted(optarg) + ": give 1 to " + std::to_string(MaxJobs));
+            options.jobs = unsigned(jobs);
+            break;
+        }
+        case 'm':
+            options.match = true;
+            break;
+        case 'f':
+            options.given.push_back({optarg, true});
+            options.matchFile = true;
+            break;
+        case 'u':
+            options.unique = true;
+            break;
+        case 'h':
+            options.mode = Mode::Help;
+            return options;
+        case 'V':
+            options.mode = Mode::Version;
+            return options;
+        default:
+            return UsageError();
+        }
+    }
+
+    if (options.jobs == 0)
+        options.jobs = UsableCores();
+
+    // What follows "--" (or, with POSIXLY_CORRECT, the first operand).
+    for (int i = optind; i < argc; ++i)
+        options.given.push_back({argv[i]});
+
+    if (options.bytes && options.alphabet) {
+        const auto wide = std::find_if(options.alphabet->begin(), options.alphabet->end(),
+                                       [](char32_t c) { return c > 0xFF; });
+        if (wide != options.alphabet->end()) {
+            std::string character;
+            typonaut::AppendUtf8(*wide, character);
+            return UsageError("--bytes puts in a byte a letter: the alphabet's '" + character + "' is above U+00FF");
+        }
+    }
+    if (options.bytes && options.compare.any())
+        return UsageError("--ignore-case, --idn, --domain and --confusables compare text, not --bytes");
+    if (options.compare.confusables && !options.match && !options.matchFile)
+        return UsageError("--confusables applies to --match and --match-file");
+    // A host name's characters, and the dot that makes a subdomain.
+    if (options.compare.domain && !options.alphabet)
+        options.alphabet = U"abcdefghijklmnopqrstuvwxyz0123456789-.";
+
+    if (!options.match && !options.matchFile) {
+        options.mode = options.count ? Mode::Count : options.unique ? Mode::Unique : Mode::List;
+        return options;
+    }
+    if (options.match && options.given.empty())
+        return UsageError("--match needs a WORD");
+    const auto word = std::find_if(options.given.begin(), options.given.end(),
+                                   [](const Options::Given &given) { return !given.file; });
+    if (!options.match && word != options.given.end())
+        return UsageError("extra operand " + Quoted(word->text));
+    // Names are written in input order, each time they come: dropping
+    // repeated ones would hold every name seen.
+    if (options.unique)
+        return UsageError("--unique does not apply to --match or --match-file");
+    options.mode = Mode::Match;
+    return options;
+}
+
+} // namespace typonaut::cli

@@ -1,0 +1,198 @@
+// The command line's labelled records, written directly: the escapes of
+// TSV and JSON, the fields of each kind of record, and the shortcuts the
+// writer takes for the records of one word's list.
+
+#include "MisspellList.h"
+#include "Records.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using typonaut::Origin;
+using typonaut::Reason;
+using typonaut::Round;
+using typonaut::Series;
+using typonaut::cli::AppendJsonString;
+using typonaut::cli::AppendRecord;
+using typonaut::cli::AppendTsvField;
+using typonaut::cli::Format;
+using typonaut::cli::Record;
+using typonaut::cli::RecordBound;
+using typonaut::cli::Written;
+
+namespace {
+
+// What `append` writes for `text` into room for 6 bytes a byte and the
+// quotes, the most either format takes; EXPECTs that it stays in `bound`.
+template <typename Append>
+std::string Escaped(Append append, std::string_view text, std::size_t bound)
+{
+    std::string room(6 * text.size() + 2 + 64, '\0');
+    const std::size_t size = std::size_t(append(room.data(), text) - room.data());
+    EXPECT_LE(size, bound);
+    room.resize(size);
+    return room;
+}
+
+struct EscapeRow {
+    const char *name;
+    std::string text, tsv, json;
+};
+
+} // namespace
+
+TEST(Records, FieldsAreEscapedAsEachFormatNeeds)
+{
+    // Lengths around the fixed-size copies (4, 8, 16 bytes) on each side
+    // of an escape.
+    const std::string seventeen(17, 'x');
+    const std::vector<EscapeRow> rows = {
+        {"empty", "", "", "\"\""},
+        {"plain ASCII of three bytes", "cat", "cat", "\"cat\""},
+        {"plain ASCII of seventeen bytes", seventeen, seventeen, "\"" + seventeen + "\""},
+        {"tab, line break, CR and backslash", "t\tb\\n\nx\r", "t\\tb\\\\n\\nx\\r", "\"t\\tb\\\\n\\nx\\r\""},
+        {"an escape after seventeen bytes", seventeen + "\t", seventeen + "\\t", "\"" + seventeen + "\\t\""},
+        {"a quote: only JSON escapes it", "a\"b", "a\"b", "\"a\\\"b\""},
+        {"other control bytes: only JSON escapes them", "\x01\x1f", "\x01\x1f", "\"\\u0001\\u001f\""},
+        {"DEL is printable ASCII to both", "\x7f", "\x7f", "\"\x7f\""},
+        {"UTF-8 as it is", "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80",
+         "\"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\""},
+        {"a byte that is no UTF-8, by its value in JSON", "\xFFx", "\xFFx", "\"\\u00ffx\""},
+        {"a character cut short", "a\xC3", "a\xC3", "\"a\\u00c3\""},
+        {"an overlong form, byte by byte", "\xC0\xAF", "\xC0\xAF", "\"\\u00c0\\u00af\""},
+        {"a surrogate, byte by byte", "\xED\xA0\x80", "\xED\xA0\x80", "\"\\u00ed\\u00a0\\u0080\""},
+    };
+    for (const EscapeRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Escaped(AppendTsvField, row.text, 2 * row.text.size()), row.tsv);
+        EXPECT_EQ(Escaped(AppendJsonString, row.text, 6 * row.text.size() + 2), row.json);
+    }
+}
+
+namespace {
+
+struct RecordRow {
+    const char *name;
+    Record record;
+    std::string tsv, json;
+};
+
+// A JSON record of the fields in the header's order.
+std::string Json(const char *word, const char *entry, const char *round, const char *series, const char *p,
+                 const char *q, const char *letter, const char *name, const char *suffix)
+{
+    return std::string("{\"word\":") + word + ",\"entry\":" + entry + ",\"round\":\"" + round + "\",\"series\":\"" +
+           series + "\",\"p\":" + p + ",\"q\":" + q + ",\"letter\":" + letter + ",\"name\":" + name +
+           ",\"suffix\":" + suffix + "}";
+}
+
+std::string Text(Format format, const Record &record, const Written *written = nullptr)
+{
+    std::string text;
+    AppendRecord(text, format, record, written);
+    return text;
+}
+
+} // namespace
+
+TEST(Records, EachKindOfRecordHasItsFields)
+{
+    const std::vector<RecordRow> rows = {
+        {"a deletion has no q and no letter",
+         {.word = "cat", .entry = "at", .origin = {Round::Word, Series::Deletion, 1, 0, 0}},
+         "cat\tat\tword\tdeletion\t1\t\t\t\t",
+         Json("\"cat\"", "\"at\"", "word", "deletion", "1", "null", "null", "null", "null")},
+        {"a substitution has its letter",
+         {.word = "cat", .entry = "cot", .origin = {Round::Word, Series::Substitution, 2, 0, U'o'}, .letter = "o"},
+         "cat\tcot\tword\tsubstitution\t2\t\to\t\t",
+         Json("\"cat\"", "\"cot\"", "word", "substitution", "2", "null", "\"o\"", "null", "null")},
+        {"an insertion, its letter of two bytes",
+         {.word = "ab", .entry = "a\xC3\xA9" "b", .origin = {Round::Word, Series::Insertion, 2, 0, U'\u00E9'},
+          .letter = "\xC3\xA9"},
+         "ab\ta\xC3\xA9" "b\tword\tinsertion\t2\t\t\xC3\xA9\t\t",
+         Json("\"ab\"", "\"a\xC3\xA9" "b\"", "word", "insertion", "2", "null",
+              "\"\xC3\xA9\"", "null", "null")},
+        {"an exchange has both positions and no letter",
+         {.word = "cat", .entry = "tac", .origin = {Round::Word, Series::Exchange, 1, 3, 0}},
+         "cat\ttac\tword\texchange\t1\t3\t\t\t",
+         Json("\"cat\"", "\"tac\"", "word", "exchange", "1", "3", "null", "null", "null")},
+        {"the round without spaces",
+         {.word = "a b", .entry = "b", .origin = {Round::NoSpace, Series::Deletion, 1, 0, 0}},
+         "a b\tb\tnospace\tdeletion\t1\t\t\t\t",
+         Json("\"a b\"", "\"b\"", "nospace", "deletion", "1", "null", "null", "null", "null")},
+        {"a match: the name, escaped, and the suffix",
+         {.word = "paypal", .entry = "paypa1.com", .origin = {Round::Word, Series::Substitution, 6, 0, U'1'},
+          .letter = "1", .name = "paypa1\t.com", .suffix = "com"},
+         "paypal\tpaypa1.com\tword\tsubstitution\t6\t\t1\tpaypa1\\t.com\tcom",
+         Json("\"paypal\"", "\"paypa1.com\"", "word", "substitution", "6", "null", "\"1\"", "\"paypa1\\t.com\"",
+              "\"com\"")},
+        {"word and entry escaped",
+         {.word = "a\"\tb", .entry = "\"\tb", .origin = {Round::Word, Series::Deletion, 1, 0, 0}},
+         "a\"\\tb\t\"\\tb\tword\tdeletion\t1\t\t\t\t",
+         Json("\"a\\\"\\tb\"", "\"\\\"\\tb\"", "word", "deletion", "1", "null", "null", "null", "null")},
+        {"the word under another suffix is no edit: no p, q or letter",
+         {.word = "paypal.com", .entry = "paypal.de", .other = Reason::Suffix,
+          .origin = {Round::Word, Series::Deletion, 3, 0, U'x'}, .letter = "x", .name = "paypal.de", .suffix = "de"},
+         "paypal.com\tpaypal.de\tword\tsuffix\t\t\t\tpaypal.de\tde",
+         Json("\"paypal.com\"", "\"paypal.de\"", "word", "suffix", "null", "null", "null", "\"paypal.de\"",
+              "\"de\"")},
+        {"a name that reads as the word",
+         {.word = "google", .entry = "g00gle", .other = Reason::Confusable, .name = "g00gle"},
+         "google\tg00gle\tword\tconfusable\t\t\t\tg00gle\t",
+         Json("\"google\"", "\"g00gle\"", "word", "confusable", "null", "null", "null", "\"g00gle\"", "null")},
+    };
+    const std::size_t headerFields = 9;
+    for (const RecordRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string tsv = Text(Format::Tsv, row.record), json = Text(Format::Jsonl, row.record);
+        EXPECT_EQ(tsv, row.tsv);
+        EXPECT_EQ(json, row.json);
+        EXPECT_EQ(std::size_t(std::count(tsv.begin(), tsv.end(), '\t')) + 1, headerFields);
+        EXPECT_LE(tsv.size(), RecordBound(Format::Tsv, row.record, nullptr));
+        EXPECT_LE(json.size(), RecordBound(Format::Jsonl, row.record, nullptr));
+    }
+}
+
+// The writer escapes a word once for all the records of its list, and
+// spells an entry that needs no escape straight into the record: the
+// same bytes as a record written whole, within the same bound.
+TEST(Records, AWordsRecordsWrittenWithWhatIsKnownAreTheSame)
+{
+    const struct {
+        const char *name;
+        std::string word;
+        bool asIs; // no byte of the word or of a letter needs an escape
+    } rows[] = {
+        {"a word that needs no escape", "ab c", true},
+        {"a word with a tab and a quote", "a\t\"", false},
+    };
+    for (const auto &row : rows) {
+        const typonaut::PositionedWord<char> word(row.word);
+        for (const Format format : {Format::Tsv, Format::Jsonl}) {
+            SCOPED_TRACE(std::string(row.name) + (format == Format::Tsv ? " in TSV" : " in JSON"));
+            std::string escaped(6 * row.word.size() + 2, '\0');
+            const auto escape = format == Format::Tsv ? AppendTsvField : AppendJsonString;
+            escaped.resize(std::size_t(escape(escaped.data(), row.word) - escaped.data()));
+            std::size_t records = 0;
+            typonaut::StreamMisspellEntries(word, [&](const typonaut::Entry<char> &entry) {
+                const std::string text = entry.str();
+                const Record whole{.word = row.word, .entry = text, .origin = entry.origin(), .letter = entry.letter()};
+                Record known = whole;
+                known.word = {};
+                if (row.asIs)
+                    known.entry = {};
+                const Written written{escaped, row.asIs ? &entry : nullptr};
+                const std::string shortcut = Text(format, known, &written);
+                EXPECT_EQ(shortcut, Text(format, whole)) << text;
+                EXPECT_LE(shortcut.size(), RecordBound(format, known, &written)) << text;
+                ++records;
+                return true;
+            });
+            EXPECT_EQ(records, typonaut::MisspellListSize(word.size(), word.spaces()));
+        }
+    }
+}
