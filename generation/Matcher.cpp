@@ -224,19 +224,6 @@ std::optional<Origin> FirstInList(CharactersView word, const std::optional<Chara
     return compact ? FirstInSeries(*compact, name, Round::NoSpace, letters) : std::nullopt;
 }
 
-// The packed form of a code point, as ToCharacters gives it.
-std::uint32_t Packed(char32_t c, bool bytes)
-{
-    if (bytes)
-        return std::uint32_t(c);
-    std::string utf8;
-    AppendUtf8(c, utf8);
-    std::uint32_t packed = 0;
-    for (char unit : utf8)
-        packed = packed << 8 | static_cast<unsigned char>(unit);
-    return packed;
-}
-
 } // namespace
 
 void *detail::MapPages(std::size_t bytes)
@@ -251,50 +238,6 @@ void *detail::MapPages(std::size_t bytes)
 void detail::UnmapPages(void *pages, std::size_t bytes)
 {
     munmap(pages, bytes);
-}
-
-bool ToCharacters(std::string_view text, bool bytes, Characters &out)
-{
-    out.resize(text.size());
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (bytes || lead < 0x80) {
-            out[n] = lead;
-            ++i;
-            continue;
-        }
-        const std::size_t length = Utf8SequenceLength(text.substr(i));
-        if (length == 0) {
-            out.resize(n);
-            return false;
-        }
-        std::uint32_t c = 0;
-        for (std::size_t k = 0; k < length; ++k)
-            c = c << 8 | static_cast<unsigned char>(text[i + k]);
-        out[n] = c;
-        i += length;
-    }
-    out.resize(n);
-    return true;
-}
-
-PackedLetters::PackedLetters()
-{
-    for (char32_t c = U'a'; c <= U'z'; ++c)
-        low_[c] = c;
-}
-
-PackedLetters::PackedLetters(std::u32string_view letters, bool bytes)
-{
-    for (char32_t c : letters) {
-        const std::uint32_t packed = Packed(c, bytes);
-        if (packed < Low)
-            low_[packed] = c;
-        else
-            high_.emplace_back(packed, c);
-    }
-    std::sort(high_.begin(), high_.end());
 }
 
 std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name, const PackedLetters &letters)

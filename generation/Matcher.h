@@ -23,50 +23,16 @@
 // the name's exchanges are looked up instead, so that the work for a name
 // stays bounded by its length.
 
+#include "Encodings.h"
 #include "MisspellList.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
 namespace typonaut {
-
-// Characters as numbers, one a position: the bytes of each character
-// packed into one value.
-using Characters = std::vector<std::uint32_t>;
-using CharactersView = std::span<const std::uint32_t>;
-
-// The characters of strict UTF-8 text, or of bytes one a position; false
-// for bytes that are not strict UTF-8.
-bool ToCharacters(std::string_view text, bool bytes, Characters &out);
-
-// An alphabet as characters of ToCharacters, each with its code point.
-class PackedLetters
-{
-public:
-    // a..z.
-    PackedLetters();
-    // With `bytes` each code point, at most U+00FF, stands for the byte of
-    // its value; else for its UTF-8.
-    PackedLetters(std::u32string_view letters, bool bytes);
-
-    // The code point that `c` is, when the alphabet holds it; else 0.
-    char32_t find(std::uint32_t c) const
-    {
-        if (c < Low)
-            return low_[c];
-        const auto at = std::lower_bound(high_.begin(), high_.end(), std::pair(c, char32_t(0)));
-        return at != high_.end() && at->first == c ? at->second : 0;
-    }
-
-private:
-    static constexpr std::uint32_t Low = 256;
-    char32_t low_[Low] = {};
-    std::vector<std::pair<std::uint32_t, char32_t>> high_; // sorted
-};
 
 // Where `name` first stands in the list of `word` (both rounds), if it
 // stands there at all.
