@@ -208,20 +208,20 @@ bool HasSpace(CharactersView word)
     return std::find(word.begin(), word.end(), Space) != word.end();
 }
 
-Characters WithoutSpaces(CharactersView word)
+Characters NoSpace(CharactersView word)
 {
-    Characters compact;
-    std::copy_if(word.begin(), word.end(), std::back_inserter(compact), [](std::uint32_t c) { return c != Space; });
-    return compact;
+    Characters noSpace;
+    std::copy_if(word.begin(), word.end(), std::back_inserter(noSpace), [](std::uint32_t c) { return c != Space; });
+    return noSpace;
 }
 
 // The first of the word's round, then of the round without spaces.
-std::optional<Origin> FirstInList(CharactersView word, const std::optional<CharactersView> &compact,
+std::optional<Origin> FirstInList(CharactersView word, const std::optional<CharactersView> &noSpace,
                                   CharactersView name, const PackedLetters &letters)
 {
     if (const auto origin = FirstInSeries(word, name, Round::Word, letters))
         return origin;
-    return compact ? FirstInSeries(*compact, name, Round::NoSpace, letters) : std::nullopt;
+    return noSpace ? FirstInSeries(*noSpace, name, Round::NoSpace, letters) : std::nullopt;
 }
 
 } // namespace
@@ -244,8 +244,8 @@ std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name, cons
 {
     if (!HasSpace(word))
         return FirstInList(word, std::nullopt, name, letters);
-    const Characters compact = WithoutSpaces(word);
-    return FirstInList(word, CharactersView(compact), name, letters);
+    const Characters noSpace = NoSpace(word);
+    return FirstInList(word, CharactersView(noSpace), name, letters);
 }
 
 void Matcher::afford(std::size_t bytes) const
@@ -279,18 +279,18 @@ void Grow(std::vector<T> &v, std::size_t more, Afford &&afford)
 
 void Matcher::add(const Characters &word)
 {
-    if (words_.size() >= List - 1 || word.size() >= NoCompact)
+    if (words_.size() >= List - 1 || word.size() >= Absent)
         throw std::bad_alloc();
     const bool spaced = HasSpace(word);
-    const std::size_t compact = spaced ? word.size() - std::size_t(std::count(word.begin(), word.end(), Space)) : 0;
+    const std::size_t noSpace = spaced ? word.size() - std::size_t(std::count(word.begin(), word.end(), Space)) : 0;
     const auto afford = [this](std::size_t bytes) { this->afford(bytes); };
-    Grow(characters_, word.size() + compact, afford);
+    Grow(characters_, word.size() + noSpace, afford);
     Grow(words_, 1, afford);
 
     Forms forms{characters_.size(), std::uint32_t(word.size())};
     characters_.insert(characters_.end(), word.begin(), word.end());
     if (spaced) {
-        forms.compact = std::uint32_t(compact);
+        forms.noSpace = std::uint32_t(noSpace);
         std::copy_if(word.begin(), word.end(), std::back_inserter(characters_),
                      [](std::uint32_t c) { return c != Space; });
     }
@@ -299,16 +299,16 @@ void Matcher::add(const Characters &word)
         lengths_.resize(word.size() + 1);
     lengths_[word.size()] = true;
     if (spaced)
-        lengths_[compact] = true;
+        lengths_[noSpace] = true;
 }
 
 std::optional<Origin> Matcher::firstOrigin(std::uint32_t id, CharactersView name) const
 {
     const Forms &forms = words_[id];
-    std::optional<CharactersView> compact;
-    if (forms.compact != NoCompact)
-        compact = form(forms.begin + forms.size, forms.compact);
-    return FirstInList(form(forms.begin, forms.size), compact, name, letters_);
+    std::optional<CharactersView> noSpace;
+    if (forms.noSpace != Absent)
+        noSpace = form(forms.begin + forms.size, forms.noSpace);
+    return FirstInList(form(forms.begin, forms.size), noSpace, name, letters_);
 }
 
 // The word's keys, each once: the hash of each form, of each of its
@@ -336,9 +336,10 @@ void Matcher::keysOf(std::uint32_t id, std::vector<std::uint64_t> &keys, Scratch
         }
     };
     addForm(form(forms.begin, forms.size));
-    if (forms.compact != NoCompact) {
-        // A word with one space has its compact form among its deletions.
-        addForm(form(forms.begin + forms.size, forms.compact));
+    if (forms.noSpace != Absent) {
+        // With one space, the word without its spaces is among the word's
+        // deletions: a key made twice is kept once.
+        addForm(form(forms.begin + forms.size, forms.noSpace));
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     }
@@ -428,7 +429,7 @@ std::size_t Matcher::findCrowded()
 {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> multisets; // and the length
     const auto spaced = std::size_t(std::count_if(words_.begin(), words_.end(),
-                                                  [](const Forms &forms) { return forms.compact != NoCompact; }));
+                                                  [](const Forms &forms) { return forms.noSpace != Absent; }));
     afford((words_.size() + spaced) * sizeof(multisets[0]));
     multisets.reserve(words_.size() + spaced);
     for (std::uint32_t id = 0; id < words_.size(); ++id) {
@@ -439,8 +440,8 @@ std::size_t Matcher::findCrowded()
                                        std::uint32_t(f.size()));
         };
         addForm(form(forms.begin, forms.size));
-        if (forms.compact != NoCompact)
-            addForm(form(forms.begin + forms.size, forms.compact));
+        if (forms.noSpace != Absent)
+            addForm(form(forms.begin + forms.size, forms.noSpace));
     }
     std::sort(multisets.begin(), multisets.end());
     std::size_t crowding = 0;
@@ -465,7 +466,7 @@ void Matcher::build()
     // has many anagrams.
     std::size_t keys = 0;
     for (const Forms &forms : words_)
-        keys += forms.size + 2 + (forms.compact != NoCompact ? forms.compact + 2 : 0);
+        keys += forms.size + 2 + (forms.noSpace != Absent ? forms.noSpace + 2 : 0);
     // About six keys to a bucket of eight: most buckets have room, and a
     // look-up mostly reads one cache line; few of the keys missing get
     // that far, past the filter. The filter has eight bits a key and

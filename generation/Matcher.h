@@ -134,9 +134,9 @@ private:
     // its spaces, when it has any.
     struct Forms {
         std::uint64_t begin = 0;
-        std::uint32_t size = 0, compact = NoCompact;
+        std::uint32_t size = 0, noSpace = Absent; // the size of each
     };
-    static constexpr std::uint32_t NoCompact = ~std::uint32_t(0);
+    static constexpr std::uint32_t Absent = ~std::uint32_t(0); // a word without a space
     // Keys by fingerprint, a cache line each; a key whose bucket is full
     // goes on to the next. Fingerprint 0 marks an empty slot. A value is
     // the one word with the key, or, with List set, where in lists_ the
