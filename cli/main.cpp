@@ -1365,14 +1365,13 @@ int RunMatch(const Options &options, Output &out, const typonaut::Names &names)
     // A deque, so that the views of `seen` stay put.
     std::deque<std::string> words;
     std::unordered_set<std::string_view> seen;
-    typonaut::NameMatcher matcher(names,
-                                  options.alphabet ? typonaut::PackedLetters(*options.alphabet, options.bytes)
-                                                   : typonaut::PackedLetters(),
-                                  options.bytes);
+    typonaut::NameMatcher::Words protectedWords(
+        names, options.alphabet ? typonaut::PackedLetters(*options.alphabet, options.bytes) : typonaut::PackedLetters(),
+        options.bytes);
     const auto addWord = [&](std::string_view word, const std::string &where) {
         if (seen.contains(word))
             return;
-        if (const WordForm form = matcher.add(word); form != WordForm::Ok)
+        if (const WordForm form = protectedWords.add(word); form != WordForm::Ok)
             return fail(where, Problem(form, word));
         seen.emplace(words.emplace_back(word));
     };
@@ -1401,7 +1400,7 @@ int RunMatch(const Options &options, Output &out, const typonaut::Names &names)
         fail(end, path + ": line", Quoted(path));
     }
     std::unordered_set<std::string_view>().swap(seen);
-    matcher.build();
+    typonaut::NameMatcher matcher(std::move(protectedWords));
 
     Printer printer(options, out);
     printer.putHeader();

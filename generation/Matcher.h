@@ -63,6 +63,14 @@ struct PagesAllocator {
 
 class Matcher
 {
+    // A word's characters in Words::characters_, then those of the word
+    // without its spaces, when it has any.
+    struct Forms {
+        std::uint64_t begin = 0;
+        std::uint32_t size = 0, noSpace = Absent; // the size of each
+    };
+    static constexpr std::uint32_t Absent = ~std::uint32_t(0); // a word without a space
+
 public:
     // What matching one name needs besides the index: a thread that
     // matches while others do too uses a Scratch of its own.
@@ -79,19 +87,37 @@ public:
         std::vector<std::uint32_t> found_;
     };
 
-    explicit Matcher(PackedLetters letters = PackedLetters()) : letters_(std::move(letters)) {}
+    // The protected words, gathered one at a time; the matcher is made of
+    // them all at once.
+    class Words
+    {
+    public:
+        explicit Words(PackedLetters letters = PackedLetters()) : letters_(std::move(letters)) {}
 
-    // Adds a protected word, numbered from 0 in the order added.
-    void add(const Characters &word);
-    // Makes the index; after the last add and before the first match.
-    // Both throw std::bad_alloc rather than take more memory than the
-    // system has available or than the limit allows, and the matcher then
-    // matches nothing until it is built.
-    void build();
-    // At most this many bytes for the words and their index.
-    void setMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
-    // The bytes that the words and their index take.
-    std::size_t heldBytes() const;
+        // Adds a protected word, numbered from 0 in the order added.
+        // Throws std::bad_alloc rather than take more memory than the
+        // system has available or than the limit allows.
+        void add(CharactersView word);
+        // At most this many bytes for the words and their index.
+        void setMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
+        // The bytes that the words take.
+        std::size_t heldBytes() const;
+
+    private:
+        friend class Matcher;
+        // Throws std::bad_alloc when `bytes` more than `held` would not fit.
+        void afford(std::size_t held, std::size_t bytes) const;
+
+        PackedLetters letters_;
+        std::size_t memoryLimit_ = ~std::size_t(0);
+        std::vector<std::uint32_t> characters_; // every form's, one after another
+        std::vector<Forms> forms_;
+        std::vector<bool> lengths_; // the lengths that some form has
+    };
+
+    // Indexes the words. Throws std::bad_alloc as Words::add does, and
+    // then leaves `words` as they were.
+    explicit Matcher(Words &&words);
 
     // Calls found(word number, origin) for each protected word whose list
     // holds `name`, in the order of the words. Any number of threads may
@@ -130,13 +156,6 @@ public:
     }
 
 private:
-    // A word's characters in characters_, then those of the word without
-    // its spaces, when it has any.
-    struct Forms {
-        std::uint64_t begin = 0;
-        std::uint32_t size = 0, noSpace = Absent; // the size of each
-    };
-    static constexpr std::uint32_t Absent = ~std::uint32_t(0); // a word without a space
     // Keys by fingerprint, a cache line each; a key whose bucket is full
     // goes on to the next. Fingerprint 0 marks an empty slot. A value is
     // the one word with the key, or, with List set, where in lists_ the
@@ -165,20 +184,19 @@ private:
     const std::uint32_t *find(std::uint64_t key) const;
     void take(std::uint32_t value, std::vector<std::uint32_t> &found) const;
     std::uint32_t count(std::uint32_t value) const { return value & List ? lists_[value & ~List] : 1; }
-    bool hasLength(std::size_t n) const { return n < lengths_.size() && lengths_[n]; }
+    bool hasLength(std::size_t n) const { return n < words_.lengths_.size() && words_.lengths_[n]; }
     std::optional<Origin> firstOrigin(std::uint32_t id, CharactersView name) const;
     CharactersView form(std::uint64_t begin, std::uint32_t size) const
     {
-        return CharactersView(characters_).subspan(begin, size);
+        return CharactersView(words_.characters_).subspan(begin, size);
     }
+    // The bytes that the words and their index take.
+    std::size_t heldBytes() const;
     // Throws std::bad_alloc when `bytes` more would not fit.
-    void afford(std::size_t bytes) const;
+    void afford(std::size_t bytes) const { words_.afford(heldBytes(), bytes); }
+    void index();
 
-    PackedLetters letters_;
-    std::size_t memoryLimit_ = ~std::size_t(0);
-    std::vector<std::uint32_t> characters_; // every form's, one after another
-    std::vector<Forms> words_;
-    std::vector<bool> lengths_; // the lengths that some form has
+    Words words_;
     std::vector<Bucket, detail::PagesAllocator<Bucket>> buckets_;
     // Two bits a key in one word, for a look-up that touches only what
     // stays in the cache when the key is missing, as most are.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -30,40 +31,33 @@ bool Holds(typonaut::Matcher &matcher, std::size_t i)
 } // namespace
 
 // Words or an index past the limit are refused with std::bad_alloc, as a
-// list too big for memory is, and the matcher stays whole: it matches
-// nothing until it is built again within a limit, then every word added.
+// list too big for memory is, and the words stay whole: a matcher made of
+// them within a limit holds every word added.
 TEST(Matcher, RefusesToGrowPastItsMemoryLimit)
 {
-    constexpr std::size_t Words = 5000;
+    constexpr std::size_t Count = 5000;
     struct Row {
         const char *name;
-        bool inBuild;
+        bool inIndex;
     };
-    for (const Row &row : {Row{"adding words", false}, Row{"building the index", true}}) {
+    for (const Row &row : {Row{"adding words", false}, Row{"indexing them", true}}) {
         SCOPED_TRACE(row.name);
-        typonaut::Matcher matcher;
-        matcher.setMemoryLimit(row.inBuild ? ~std::size_t(0) : 16384);
+        typonaut::Matcher::Words words;
+        words.setMemoryLimit(row.inIndex ? ~std::size_t(0) : 16384);
         std::size_t added = 0;
         try {
-            for (; added < Words; ++added)
-                matcher.add(WordNumber(added));
+            for (; added < Count; ++added)
+                words.add(WordNumber(added));
         } catch (const std::bad_alloc &) {
         }
-        ASSERT_EQ(added < Words, !row.inBuild);
+        ASSERT_EQ(added < Count, !row.inIndex);
         ASSERT_GT(added, 0u);
-        // With room for the words alone, and once built when it can be.
-        const std::size_t words = matcher.heldBytes();
-        matcher.setMemoryLimit(~std::size_t(0));
-        if (row.inBuild) {
-            matcher.build();
-            EXPECT_TRUE(Holds(matcher, 0));
-        }
-        matcher.setMemoryLimit(words);
-        EXPECT_THROW(matcher.build(), std::bad_alloc);
-        EXPECT_FALSE(Holds(matcher, 0));
+        // With room for the words alone.
+        words.setMemoryLimit(words.heldBytes());
+        EXPECT_THROW(typonaut::Matcher matcher(std::move(words)), std::bad_alloc);
 
-        matcher.setMemoryLimit(~std::size_t(0));
-        matcher.build();
+        words.setMemoryLimit(~std::size_t(0));
+        typonaut::Matcher matcher(std::move(words));
         EXPECT_TRUE(Holds(matcher, 0));
         EXPECT_TRUE(Holds(matcher, added - 1));
     }
