@@ -561,8 +561,10 @@ void Matcher::prepare(std::span<const CharactersView> names, Scratch &scratch) c
         const std::size_t n = name.size(), from = keys.size();
         // Only forms one longer, as long or one shorter can hold the name:
         // for a name of a length that no word is near, there is nothing to
-        // look up.
-        const bool whole = hasLength(n) || hasLength(n + 1);
+        // look up. A form equal to the name is found by its multiset, or
+        // by a deletion at a letter: the name's own hash is for the forms
+        // one longer.
+        const bool whole = hasLength(n + 1);
         const bool deletions = n > 0 && (hasLength(n - 1) || hasLength(n));
         const bool multiset = n >= 2 && hasLength(n);
         if (buckets_.empty() || !(whole || deletions)) {
@@ -669,7 +671,8 @@ void Matcher::anagrams(CharactersView name, Scratch &scratch) const
 }
 
 // The words that are an exchange of the name are those with the hash of
-// an exchange; after Hash of the name.
+// an exchange, the name's own for two equal characters; after Hash of the
+// name.
 void Matcher::exchanges(CharactersView name, Scratch &scratch) const
 {
     const std::size_t n = name.size();
@@ -681,8 +684,10 @@ void Matcher::exchanges(CharactersView name, Scratch &scratch) const
     for (std::size_t p = 0; p < n; ++p, power *= Base)
         powers[p] = power;
     std::vector<std::uint64_t> &keys = scratch.exchanges_;
-    keys.resize(Exchanges(n));
-    std::size_t at = 0;
+    keys.resize(1 + Exchanges(n));
+    keys[0] = Key(n, whole);
+    __builtin_prefetch(&filter_[High(keys[0], filter_.size())]);
+    std::size_t at = 1;
     for (std::size_t p = 0; p < n; ++p) {
         for (std::size_t q = p + 1; q < n; ++q) {
             keys[at] = Key(n, whole + (values[q] - values[p]) * (powers[p] - powers[q]));

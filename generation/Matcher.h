@@ -7,20 +7,27 @@
 // words.
 //
 // A name x is in the list of a form f (the word, or the word without its
-// spaces) exactly when
-// - x is f with one character deleted: x is then one of f's deletions;
-// - x is f with one character replaced by a letter, or f itself: x and f
-//   then give the same string when that position is deleted, where x
-//   holds a letter;
-// - x is f with a letter inserted: f is then x with one letter deleted;
-// (a letter: a character of the alphabet, a..z unless another is given)
-// - x is f with two characters exchanged: x and f then hold the same
-//   characters, in the same number.
-// So f is indexed by its hash, its deletions' hashes and the hash of its
-// characters as a multiset, in one flat table; a name looks up its own
-// hash, its deletions' and its multiset's, all at once, and each word
-// found is checked exactly. When many words are anagrams of the name,
-// the name's exchanges are looked up instead, so that the work for a name
+// spaces) when one edit of f gives x. Each of the four series is found
+// through one pair of keys, hashes that f stores in one flat table and x
+// looks up, all at once (a letter: a character of the alphabet, a..z
+// unless another is given):
+//
+//   series        x is f with                 key stored for f      key looked up for x
+//   deletion      one character deleted       each deletion of f    x
+//   insertion     a letter inserted           f                     each deletion of x at a letter
+//   substitution  one character replaced by   each deletion of f    each deletion of x at a letter
+//                 a letter
+//   exchange      two characters exchanged,   f's characters as a   x's characters as a multiset
+//                 at any two positions        multiset
+//
+// x equal to f is in f's list as a letter put in its own place or as two
+// equal characters exchanged, and so is found through the last two rows:
+// x itself is looked up only when some form is one longer. Each word found
+// is checked exactly. When more forms are anagrams of x than x has
+// exchanges, they store the hash of each pair of their quarters too (an
+// exchange leaves two of the four as they were), and x looks those up;
+// when even a pair is shared by too many, x's exchanges and x itself are
+// looked up against the forms' own hashes. Either way the work for a name
 // stays bounded by its length.
 
 #include "Encodings.h"

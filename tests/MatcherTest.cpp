@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,5 +61,40 @@ TEST(Matcher, RefusesToGrowPastItsMemoryLimit)
         typonaut::Matcher matcher(std::move(words));
         EXPECT_TRUE(Holds(matcher, 0));
         EXPECT_TRUE(Holds(matcher, added - 1));
+    }
+}
+
+// A word equal to the name is found without a look-up of the name's own
+// hash when no word is one longer: by its multiset, by a deletion at a
+// letter, or among many anagrams by the exchange of two equal characters.
+TEST(Matcher, FindsAWordEqualToTheName)
+{
+    struct Row {
+        const char *name;
+        std::vector<std::string> words;
+        std::u32string letters;
+        std::string text; // the name
+        std::vector<std::size_t> found;
+    };
+    const Row rows[] = {
+        {"two equal characters, few anagrams", {"aab", "xyz"}, U"z", "aab", {0}},
+        {"two equal characters, more anagrams than exchanges", {"aab", "aba", "baa", "aab"}, U"z", "aab",
+         {0, 1, 2, 3}},
+        {"one letter", {"a"}, U"a", "a", {0}},
+        {"one character, not a letter", {"b"}, U"a", "b", {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        typonaut::Matcher::Words words(typonaut::PackedLetters(row.letters, false));
+        typonaut::Characters characters;
+        for (const std::string &word : row.words) {
+            ASSERT_TRUE(typonaut::ToCharacters(word, false, characters));
+            words.add(characters);
+        }
+        typonaut::Matcher matcher(std::move(words));
+        ASSERT_TRUE(typonaut::ToCharacters(row.text, false, characters));
+        std::vector<std::size_t> found;
+        matcher.match(characters, [&](std::size_t word, const typonaut::Origin &) { found.push_back(word); });
+        EXPECT_EQ(found, row.found);
     }
 }
