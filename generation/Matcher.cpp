@@ -1,6 +1,6 @@
 #include "Matcher.h"
 
-#include "Encodings.h"
+#include "FirstOccurrences.h" // FirstSelfEntry
 
 #include <algorithm>
 #include <array>
