@@ -135,14 +135,13 @@ const Data &TheAnagramData(bool anagrams)
 
 std::unique_ptr<typonaut::Matcher> MatcherOf(const std::vector<std::string> &words, std::size_t count)
 {
-    auto matcher = std::make_unique<typonaut::Matcher>();
+    typonaut::Matcher::Words protectedWords;
     typonaut::Characters characters;
     for (std::size_t i = 0; i < count; ++i) {
         typonaut::ToCharacters(words[i], false, characters);
-        matcher->add(characters);
+        protectedWords.add(characters);
     }
-    matcher->build();
-    return matcher;
+    return std::make_unique<typonaut::Matcher>(std::move(protectedWords));
 }
 
 // The names that are an entry of some word's list.

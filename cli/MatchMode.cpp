@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace typonaut::cli {
@@ -20,20 +21,19 @@ int MatchNames(const Options &options, StdoutBuffer &out, const typonaut::Names 
     // A deque, so that the views of `seen` stay put.
     std::deque<std::string> words;
     std::unordered_set<std::string_view> seen;
-    typonaut::NameMatcher matcher(names,
-                                  options.alphabet ? typonaut::PackedLetters(*options.alphabet, options.bytes)
-                                                   : typonaut::PackedLetters(),
-                                  options.bytes);
+    typonaut::NameMatcher::Words protectedWords(
+        names, options.alphabet ? typonaut::PackedLetters(*options.alphabet, options.bytes) : typonaut::PackedLetters(),
+        options.bytes);
     ForEachWord(options.given, out, fail, [&](std::string_view word) {
         if (seen.contains(word))
             return WordForm::Ok;
-        const WordForm form = matcher.add(word);
+        const WordForm form = protectedWords.add(word);
         if (form == WordForm::Ok)
             seen.emplace(words.emplace_back(word));
         return form;
     });
     std::unordered_set<std::string_view>().swap(seen);
-    matcher.build();
+    typonaut::NameMatcher matcher(std::move(protectedWords));
 
     EntryWriter writer(options, out);
     writer.putHeader();

@@ -13,7 +13,7 @@ constexpr NamedAlphabet Named[] = {
     {"ldh", "a-z0-9-"},
 };
 
-constexpr char32_t Surrogates = 0xD800, SurrogatesEnd = 0xE000, Characters = 0x110000;
+constexpr char32_t Surrogates = 0xD800, SurrogatesEnd = 0xE000, CodePoints = 0x110000;
 
 // Characters in apostrophes, for a message.
 std::string Quoted(std::u32string_view characters)
@@ -71,7 +71,7 @@ std::optional<std::u32string> ParseAlphabet(std::string_view set, std::string &e
     }
 
     std::u32string letters;
-    std::vector<bool> seen(Characters);
+    std::vector<bool> seen(CodePoints);
     for (std::size_t i = 0; i < items.size(); ++i) {
         char32_t first = items[i].c, last = first;
         if (i + 2 < items.size() && items[i + 1].c == U'-' && !items[i + 1].escaped) {

@@ -1,5 +1,7 @@
 #include "Encodings.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace typonaut {
@@ -26,6 +28,19 @@ Letters<Unit> Encoded(std::u32string_view characters, Encode encode)
         starts.push_back(units.size());
     }
     return Letters<Unit>(std::u32string(characters), std::move(units), std::move(starts));
+}
+
+// The packed form of a code point, as ToCharacters gives it.
+std::uint32_t Packed(char32_t c, bool bytes)
+{
+    if (bytes)
+        return std::uint32_t(c);
+    std::string utf8;
+    AppendUtf8(c, utf8);
+    std::uint32_t packed = 0;
+    for (char unit : utf8)
+        packed = packed << 8 | static_cast<unsigned char>(unit);
+    return packed;
 }
 
 } // namespace
@@ -155,6 +170,50 @@ std::optional<std::size_t> Utf8Length(std::string_view bytes)
         i += length;
     }
     return characters;
+}
+
+bool ToCharacters(std::string_view text, bool bytes, Characters &out)
+{
+    out.resize(text.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++n) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (bytes || lead < 0x80) {
+            out[n] = lead;
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0) {
+            out.resize(n);
+            return false;
+        }
+        std::uint32_t c = 0;
+        for (std::size_t k = 0; k < length; ++k)
+            c = c << 8 | static_cast<unsigned char>(text[i + k]);
+        out[n] = c;
+        i += length;
+    }
+    out.resize(n);
+    return true;
+}
+
+PackedLetters::PackedLetters()
+{
+    for (char32_t c = U'a'; c <= U'z'; ++c)
+        low_[c] = c;
+}
+
+PackedLetters::PackedLetters(std::u32string_view letters, bool bytes)
+{
+    for (char32_t c : letters) {
+        const std::uint32_t packed = Packed(c, bytes);
+        if (packed < Low)
+            low_[packed] = c;
+        else
+            high_.emplace_back(packed, c);
+    }
+    std::sort(high_.begin(), high_.end());
 }
 
 } // namespace typonaut

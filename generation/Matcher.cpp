@@ -1,6 +1,6 @@
 #include "Matcher.h"
 
-#include "Encodings.h"
+#include "FirstOccurrences.h" // FirstSelfEntry
 
 #include <algorithm>
 #include <array>
@@ -208,33 +208,20 @@ bool HasSpace(CharactersView word)
     return std::find(word.begin(), word.end(), Space) != word.end();
 }
 
-Characters WithoutSpaces(CharactersView word)
+Characters NoSpace(CharactersView word)
 {
-    Characters compact;
-    std::copy_if(word.begin(), word.end(), std::back_inserter(compact), [](std::uint32_t c) { return c != Space; });
-    return compact;
+    Characters noSpace;
+    std::copy_if(word.begin(), word.end(), std::back_inserter(noSpace), [](std::uint32_t c) { return c != Space; });
+    return noSpace;
 }
 
 // The first of the word's round, then of the round without spaces.
-std::optional<Origin> FirstInList(CharactersView word, const std::optional<CharactersView> &compact,
+std::optional<Origin> FirstInList(CharactersView word, const std::optional<CharactersView> &noSpace,
                                   CharactersView name, const PackedLetters &letters)
 {
     if (const auto origin = FirstInSeries(word, name, Round::Word, letters))
         return origin;
-    return compact ? FirstInSeries(*compact, name, Round::NoSpace, letters) : std::nullopt;
-}
-
-// The packed form of a code point, as ToCharacters gives it.
-std::uint32_t Packed(char32_t c, bool bytes)
-{
-    if (bytes)
-        return std::uint32_t(c);
-    std::string utf8;
-    AppendUtf8(c, utf8);
-    std::uint32_t packed = 0;
-    for (char unit : utf8)
-        packed = packed << 8 | static_cast<unsigned char>(unit);
-    return packed;
+    return noSpace ? FirstInSeries(*noSpace, name, Round::NoSpace, letters) : std::nullopt;
 }
 
 } // namespace
@@ -253,69 +240,28 @@ void detail::UnmapPages(void *pages, std::size_t bytes)
     munmap(pages, bytes);
 }
 
-bool ToCharacters(std::string_view text, bool bytes, Characters &out)
-{
-    out.resize(text.size());
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (bytes || lead < 0x80) {
-            out[n] = lead;
-            ++i;
-            continue;
-        }
-        const std::size_t length = Utf8SequenceLength(text.substr(i));
-        if (length == 0) {
-            out.resize(n);
-            return false;
-        }
-        std::uint32_t c = 0;
-        for (std::size_t k = 0; k < length; ++k)
-            c = c << 8 | static_cast<unsigned char>(text[i + k]);
-        out[n] = c;
-        i += length;
-    }
-    out.resize(n);
-    return true;
-}
-
-PackedLetters::PackedLetters()
-{
-    for (char32_t c = U'a'; c <= U'z'; ++c)
-        low_[c] = c;
-}
-
-PackedLetters::PackedLetters(std::u32string_view letters, bool bytes)
-{
-    for (char32_t c : letters) {
-        const std::uint32_t packed = Packed(c, bytes);
-        if (packed < Low)
-            low_[packed] = c;
-        else
-            high_.emplace_back(packed, c);
-    }
-    std::sort(high_.begin(), high_.end());
-}
-
 std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name, const PackedLetters &letters)
 {
     if (!HasSpace(word))
         return FirstInList(word, std::nullopt, name, letters);
-    const Characters compact = WithoutSpaces(word);
-    return FirstInList(word, CharactersView(compact), name, letters);
+    const Characters noSpace = NoSpace(word);
+    return FirstInList(word, CharactersView(noSpace), name, letters);
 }
 
-void Matcher::afford(std::size_t bytes) const
+void Matcher::Words::afford(std::size_t held, std::size_t bytes) const
 {
-    const std::size_t has = heldBytes();
-    if (has > memoryLimit_ || bytes > memoryLimit_ - has || bytes > AvailableMemory())
+    if (held > memoryLimit_ || bytes > memoryLimit_ - held || bytes > AvailableMemory())
         throw std::bad_alloc();
+}
+
+std::size_t Matcher::Words::heldBytes() const
+{
+    return characters_.capacity() * sizeof(std::uint32_t) + forms_.capacity() * sizeof(Forms);
 }
 
 std::size_t Matcher::heldBytes() const
 {
-    return characters_.capacity() * sizeof(std::uint32_t) + words_.capacity() * sizeof(Forms) +
-           buckets_.capacity() * sizeof(Bucket) + filter_.capacity() * sizeof(std::uint64_t) +
+    return words_.heldBytes() + buckets_.capacity() * sizeof(Bucket) + filter_.capacity() * sizeof(std::uint64_t) +
            lists_.capacity() * sizeof(std::uint32_t);
 }
 
@@ -334,38 +280,38 @@ void Grow(std::vector<T> &v, std::size_t more, Afford &&afford)
 
 } // namespace
 
-void Matcher::add(const Characters &word)
+void Matcher::Words::add(CharactersView word)
 {
-    if (words_.size() >= List - 1 || word.size() >= NoCompact)
+    if (forms_.size() >= List - 1 || word.size() >= Absent)
         throw std::bad_alloc();
     const bool spaced = HasSpace(word);
-    const std::size_t compact = spaced ? word.size() - std::size_t(std::count(word.begin(), word.end(), Space)) : 0;
-    const auto afford = [this](std::size_t bytes) { this->afford(bytes); };
-    Grow(characters_, word.size() + compact, afford);
-    Grow(words_, 1, afford);
+    const std::size_t noSpace = spaced ? word.size() - std::size_t(std::count(word.begin(), word.end(), Space)) : 0;
+    const auto afford = [this](std::size_t bytes) { this->afford(heldBytes(), bytes); };
+    Grow(characters_, word.size() + noSpace, afford);
+    Grow(forms_, 1, afford);
 
     Forms forms{characters_.size(), std::uint32_t(word.size())};
     characters_.insert(characters_.end(), word.begin(), word.end());
     if (spaced) {
-        forms.compact = std::uint32_t(compact);
+        forms.noSpace = std::uint32_t(noSpace);
         std::copy_if(word.begin(), word.end(), std::back_inserter(characters_),
                      [](std::uint32_t c) { return c != Space; });
     }
-    words_.push_back(forms);
+    forms_.push_back(forms);
     if (lengths_.size() <= word.size())
         lengths_.resize(word.size() + 1);
     lengths_[word.size()] = true;
     if (spaced)
-        lengths_[compact] = true;
+        lengths_[noSpace] = true;
 }
 
 std::optional<Origin> Matcher::firstOrigin(std::uint32_t id, CharactersView name) const
 {
-    const Forms &forms = words_[id];
-    std::optional<CharactersView> compact;
-    if (forms.compact != NoCompact)
-        compact = form(forms.begin + forms.size, forms.compact);
-    return FirstInList(form(forms.begin, forms.size), compact, name, letters_);
+    const Forms &forms = words_.forms_[id];
+    std::optional<CharactersView> noSpace;
+    if (forms.noSpace != Absent)
+        noSpace = form(forms.begin + forms.size, forms.noSpace);
+    return FirstInList(form(forms.begin, forms.size), noSpace, name, words_.letters_);
 }
 
 // The word's keys, each once: the hash of each form, of each of its
@@ -374,7 +320,7 @@ std::optional<Origin> Matcher::firstOrigin(std::uint32_t id, CharactersView name
 void Matcher::keysOf(std::uint32_t id, std::vector<std::uint64_t> &keys, Scratch &scratch) const
 {
     keys.clear();
-    const Forms &forms = words_[id];
+    const Forms &forms = words_.forms_[id];
     const auto addForm = [&](CharactersView f) {
         const std::size_t n = f.size();
         const std::uint64_t sum = Hash(f, scratch.values_, scratch.prefix_);
@@ -393,9 +339,10 @@ void Matcher::keysOf(std::uint32_t id, std::vector<std::uint64_t> &keys, Scratch
         }
     };
     addForm(form(forms.begin, forms.size));
-    if (forms.compact != NoCompact) {
-        // A word with one space has its compact form among its deletions.
-        addForm(form(forms.begin + forms.size, forms.compact));
+    if (forms.noSpace != Absent) {
+        // With one space, the word without its spaces is among the word's
+        // deletions: a key made twice is kept once.
+        addForm(form(forms.begin + forms.size, forms.noSpace));
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     }
@@ -469,7 +416,7 @@ void Matcher::insertAll(Each &&each)
             each(key, id);
         batch.clear();
     };
-    for (std::uint32_t id = 0; id < words_.size(); ++id) {
+    for (std::uint32_t id = 0; id < words_.forms_.size(); ++id) {
         keysOf(id, keys, scratch_);
         for (std::uint64_t key : keys)
             batch.emplace_back(key, id);
@@ -484,20 +431,20 @@ void Matcher::insertAll(Each &&each)
 std::size_t Matcher::findCrowded()
 {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> multisets; // and the length
-    const auto spaced = std::size_t(std::count_if(words_.begin(), words_.end(),
-                                                  [](const Forms &forms) { return forms.compact != NoCompact; }));
-    afford((words_.size() + spaced) * sizeof(multisets[0]));
-    multisets.reserve(words_.size() + spaced);
-    for (std::uint32_t id = 0; id < words_.size(); ++id) {
-        const Forms &forms = words_[id];
+    const auto spaced = std::size_t(std::count_if(words_.forms_.begin(), words_.forms_.end(),
+                                                  [](const Forms &forms) { return forms.noSpace != Absent; }));
+    afford((words_.forms_.size() + spaced) * sizeof(multisets[0]));
+    multisets.reserve(words_.forms_.size() + spaced);
+    for (std::uint32_t id = 0; id < words_.forms_.size(); ++id) {
+        const Forms &forms = words_.forms_[id];
         const auto addForm = [&](CharactersView f) {
             if (f.size() >= 2)
                 multisets.emplace_back(MultisetKey(f.size(), Hash(f, scratch_.values_, scratch_.prefix_)),
                                        std::uint32_t(f.size()));
         };
         addForm(form(forms.begin, forms.size));
-        if (forms.compact != NoCompact)
-            addForm(form(forms.begin + forms.size, forms.compact));
+        if (forms.noSpace != Absent)
+            addForm(form(forms.begin + forms.size, forms.noSpace));
     }
     std::sort(multisets.begin(), multisets.end());
     std::size_t crowding = 0;
@@ -512,89 +459,87 @@ std::size_t Matcher::findCrowded()
     return crowding;
 }
 
-void Matcher::build()
+Matcher::Matcher(Words &&words) : words_(std::move(words))
 {
-    buckets_ = {};
-    filter_ = {};
-    lists_ = {};
-    crowded_ = {};
+    try {
+        index();
+    } catch (...) {
+        words = std::move(words_);
+        throw;
+    }
+}
+
+void Matcher::index()
+{
     // Each form has at most its length and two keys, and six more when it
     // has many anagrams.
     std::size_t keys = 0;
-    for (const Forms &forms : words_)
-        keys += forms.size + 2 + (forms.compact != NoCompact ? forms.compact + 2 : 0);
+    for (const Forms &forms : words_.forms_)
+        keys += forms.size + 2 + (forms.noSpace != Absent ? forms.noSpace + 2 : 0);
+    // What the words grew by in doubling is no longer needed.
+    afford(words_.characters_.size() * sizeof(std::uint32_t));
+    words_.characters_.shrink_to_fit();
+    afford(words_.forms_.size() * sizeof(Forms));
+    words_.forms_.shrink_to_fit();
+    keys += Pairs * findCrowded();
     // About six keys to a bucket of eight: most buckets have room, and a
     // look-up mostly reads one cache line; few of the keys missing get
     // that far, past the filter. The filter has eight bits a key and
     // passes one key in twenty that the table does not hold.
-    try {
-        // What the words grew by in doubling is no longer needed.
-        afford(characters_.size() * sizeof(std::uint32_t));
-        characters_.shrink_to_fit();
-        afford(words_.size() * sizeof(Forms));
-        words_.shrink_to_fit();
-        keys += Pairs * findCrowded();
-        const std::size_t count = std::max<std::size_t>(1, (keys + 5) / 6);
-        const std::size_t words = std::max<std::size_t>(1, (keys + 7) / 8);
-        afford(count * sizeof(Bucket) + words * sizeof(std::uint64_t));
-        buckets_.resize(count);
-        filter_.resize(words);
-        const auto next = [&](std::uint64_t b) { return b + 1 == buckets_.size() ? 0 : b + 1; };
-        // First the number of words each key has.
-        insertAll([&](std::uint64_t key, std::uint32_t) {
-            filter_[High(key, filter_.size())] |= FilterBits(key);
-            const std::uint32_t fingerprint = std::max(std::uint32_t(key), std::uint32_t(1));
-            for (std::uint64_t b = High(key, buckets_.size());; b = next(b)) {
-                Bucket &bucket = buckets_[b];
-                for (std::size_t s = 0; s < Slots; ++s) {
-                    if (bucket.fingerprints[s] == fingerprint) {
-                        ++bucket.values[s];
-                        return;
-                    }
-                    if (bucket.fingerprints[s] == 0) {
-                        bucket.fingerprints[s] = fingerprint;
-                        bucket.values[s] = 1;
-                        return;
-                    }
+    const std::size_t count = std::max<std::size_t>(1, (keys + 5) / 6);
+    const std::size_t words = std::max<std::size_t>(1, (keys + 7) / 8);
+    afford(count * sizeof(Bucket) + words * sizeof(std::uint64_t));
+    buckets_.resize(count);
+    filter_.resize(words);
+    const auto next = [&](std::uint64_t b) { return b + 1 == buckets_.size() ? 0 : b + 1; };
+    // First the number of words each key has.
+    insertAll([&](std::uint64_t key, std::uint32_t) {
+        filter_[High(key, filter_.size())] |= FilterBits(key);
+        const std::uint32_t fingerprint = std::max(std::uint32_t(key), std::uint32_t(1));
+        for (std::uint64_t b = High(key, buckets_.size());; b = next(b)) {
+            Bucket &bucket = buckets_[b];
+            for (std::size_t s = 0; s < Slots; ++s) {
+                if (bucket.fingerprints[s] == fingerprint) {
+                    ++bucket.values[s];
+                    return;
+                }
+                if (bucket.fingerprints[s] == 0) {
+                    bucket.fingerprints[s] = fingerprint;
+                    bucket.values[s] = 1;
+                    return;
                 }
             }
-        });
-        // Then room in lists_ for each key that more than one word has.
-        std::size_t size = 0;
-        for (const Bucket &bucket : buckets_) {
-            for (std::size_t s = 0; s < Slots && bucket.fingerprints[s] != 0; ++s)
-                size += bucket.values[s] > 1 ? 1 + std::size_t(bucket.values[s]) : 0;
         }
-        if (size >= List - 1)
-            throw std::bad_alloc();
-        afford(size * sizeof(std::uint32_t));
-        lists_.assign(size, 0);
-        constexpr std::uint32_t Single = ~std::uint32_t(0); // until its word is in
-        std::uint32_t at = 0;
-        for (Bucket &bucket : buckets_) {
-            for (std::size_t s = 0; s < Slots && bucket.fingerprints[s] != 0; ++s) {
-                const std::uint32_t words = bucket.values[s];
-                bucket.values[s] = words == 1 ? Single : List | at;
-                at += words == 1 ? 0 : 1 + words;
-            }
-        }
-        // Then the words, each list in word order, its first place counting.
-        insertAll([&](std::uint64_t key, std::uint32_t id) {
-            std::uint32_t &value = const_cast<std::uint32_t &>(*find(key));
-            if (value == Single) {
-                value = id;
-            } else {
-                std::uint32_t *list = &lists_[value & ~List];
-                list[1 + (*list)++] = id;
-            }
-        });
-    } catch (...) {
-        buckets_ = {};
-        filter_ = {};
-        lists_ = {};
-        crowded_ = {};
-        throw;
+    });
+    // Then room in lists_ for each key that more than one word has.
+    std::size_t size = 0;
+    for (const Bucket &bucket : buckets_) {
+        for (std::size_t s = 0; s < Slots && bucket.fingerprints[s] != 0; ++s)
+            size += bucket.values[s] > 1 ? 1 + std::size_t(bucket.values[s]) : 0;
     }
+    if (size >= List - 1)
+        throw std::bad_alloc();
+    afford(size * sizeof(std::uint32_t));
+    lists_.assign(size, 0);
+    constexpr std::uint32_t Single = ~std::uint32_t(0); // until its word is in
+    std::uint32_t at = 0;
+    for (Bucket &bucket : buckets_) {
+        for (std::size_t s = 0; s < Slots && bucket.fingerprints[s] != 0; ++s) {
+            const std::uint32_t words = bucket.values[s];
+            bucket.values[s] = words == 1 ? Single : List | at;
+            at += words == 1 ? 0 : 1 + words;
+        }
+    }
+    // Then the words, each list in word order, its first place counting.
+    insertAll([&](std::uint64_t key, std::uint32_t id) {
+        std::uint32_t &value = const_cast<std::uint32_t &>(*find(key));
+        if (value == Single) {
+            value = id;
+        } else {
+            std::uint32_t *list = &lists_[value & ~List];
+            list[1 + (*list)++] = id;
+        }
+    });
 }
 
 void Matcher::take(std::uint32_t value, std::vector<std::uint32_t> &found) const
@@ -616,8 +561,10 @@ void Matcher::prepare(std::span<const CharactersView> names, Scratch &scratch) c
         const std::size_t n = name.size(), from = keys.size();
         // Only forms one longer, as long or one shorter can hold the name:
         // for a name of a length that no word is near, there is nothing to
-        // look up.
-        const bool whole = hasLength(n) || hasLength(n + 1);
+        // look up. A form equal to the name is found by its multiset, or
+        // by a deletion at a letter: the name's own hash is for the forms
+        // one longer.
+        const bool whole = hasLength(n + 1);
         const bool deletions = n > 0 && (hasLength(n - 1) || hasLength(n));
         const bool multiset = n >= 2 && hasLength(n);
         if (buckets_.empty() || !(whole || deletions)) {
@@ -643,7 +590,7 @@ void Matcher::prepare(std::span<const CharactersView> names, Scratch &scratch) c
             // a character is a letter is as good as random.
             for (std::size_t p = 0; p < n; ++p) {
                 put(Key(n - 1, Deletion(prefix, p)));
-                at += (p == 0 || name[p] != name[p - 1]) && letters_.find(name[p]);
+                at += (p == 0 || name[p] != name[p - 1]) && words_.letters_.find(name[p]);
             }
         }
         keys.resize(at);
@@ -724,7 +671,8 @@ void Matcher::anagrams(CharactersView name, Scratch &scratch) const
 }
 
 // The words that are an exchange of the name are those with the hash of
-// an exchange; after Hash of the name.
+// an exchange, the name's own for two equal characters; after Hash of the
+// name.
 void Matcher::exchanges(CharactersView name, Scratch &scratch) const
 {
     const std::size_t n = name.size();
@@ -736,8 +684,10 @@ void Matcher::exchanges(CharactersView name, Scratch &scratch) const
     for (std::size_t p = 0; p < n; ++p, power *= Base)
         powers[p] = power;
     std::vector<std::uint64_t> &keys = scratch.exchanges_;
-    keys.resize(Exchanges(n));
-    std::size_t at = 0;
+    keys.resize(1 + Exchanges(n));
+    keys[0] = Key(n, whole);
+    __builtin_prefetch(&filter_[High(keys[0], filter_.size())]);
+    std::size_t at = 1;
     for (std::size_t p = 0; p < n; ++p) {
         for (std::size_t q = p + 1; q < n; ++q) {
             keys[at] = Key(n, whole + (values[q] - values[p]) * (powers[p] - powers[q]));

@@ -7,66 +7,39 @@
 // words.
 //
 // A name x is in the list of a form f (the word, or the word without its
-// spaces) exactly when
-// - x is f with one character deleted: x is then one of f's deletions;
-// - x is f with one character replaced by a letter, or f itself: x and f
-//   then give the same string when that position is deleted, where x
-//   holds a letter;
-// - x is f with a letter inserted: f is then x with one letter deleted;
-// (a letter: a character of the alphabet, a..z unless another is given)
-// - x is f with two characters exchanged: x and f then hold the same
-//   characters, in the same number.
-// So f is indexed by its hash, its deletions' hashes and the hash of its
-// characters as a multiset, in one flat table; a name looks up its own
-// hash, its deletions' and its multiset's, all at once, and each word
-// found is checked exactly. When many words are anagrams of the name,
-// the name's exchanges are looked up instead, so that the work for a name
+// spaces) when one edit of f gives x. Each of the four series is found
+// through one pair of keys, hashes that f stores in one flat table and x
+// looks up, all at once (a letter: a character of the alphabet, a..z
+// unless another is given):
+//
+//   series        x is f with                 key stored for f      key looked up for x
+//   deletion      one character deleted       each deletion of f    x
+//   insertion     a letter inserted           f                     each deletion of x at a letter
+//   substitution  one character replaced by   each deletion of f    each deletion of x at a letter
+//                 a letter
+//   exchange      two characters exchanged,   f's characters as a   x's characters as a multiset
+//                 at any two positions        multiset
+//
+// x equal to f is in f's list as a letter put in its own place or as two
+// equal characters exchanged, and so is found through the last two rows:
+// x itself is looked up only when some form is one longer. Each word found
+// is checked exactly. When more forms are anagrams of x than x has
+// exchanges, they store the hash of each pair of their quarters too (an
+// exchange leaves two of the four as they were), and x looks those up;
+// when even a pair is shared by too many, x's exchanges and x itself are
+// looked up against the forms' own hashes. Either way the work for a name
 // stays bounded by its length.
 
+#include "Encodings.h"
 #include "MisspellList.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
 namespace typonaut {
-
-// Characters as numbers, one a position: the bytes of each character
-// packed into one value.
-using Characters = std::vector<std::uint32_t>;
-using CharactersView = std::span<const std::uint32_t>;
-
-// The characters of strict UTF-8 text, or of bytes one a position; false
-// for bytes that are not strict UTF-8.
-bool ToCharacters(std::string_view text, bool bytes, Characters &out);
-
-// An alphabet as characters of ToCharacters, each with its code point.
-class PackedLetters
-{
-public:
-    // a..z.
-    PackedLetters();
-    // With `bytes` each code point, at most U+00FF, stands for the byte of
-    // its value; else for its UTF-8.
-    PackedLetters(std::u32string_view letters, bool bytes);
-
-    // The code point that `c` is, when the alphabet holds it; else 0.
-    char32_t find(std::uint32_t c) const
-    {
-        if (c < Low)
-            return low_[c];
-        const auto at = std::lower_bound(high_.begin(), high_.end(), std::pair(c, char32_t(0)));
-        return at != high_.end() && at->first == c ? at->second : 0;
-    }
-
-private:
-    static constexpr std::uint32_t Low = 256;
-    char32_t low_[Low] = {};
-    std::vector<std::pair<std::uint32_t, char32_t>> high_; // sorted
-};
 
 // Where `name` first stands in the list of `word` (both rounds), if it
 // stands there at all.
@@ -97,6 +70,14 @@ struct PagesAllocator {
 
 class Matcher
 {
+    // A word's characters in Words::characters_, then those of the word
+    // without its spaces, when it has any.
+    struct Forms {
+        std::uint64_t begin = 0;
+        std::uint32_t size = 0, noSpace = Absent; // the size of each
+    };
+    static constexpr std::uint32_t Absent = ~std::uint32_t(0); // a word without a space
+
 public:
     // What matching one name needs besides the index: a thread that
     // matches while others do too uses a Scratch of its own.
@@ -113,19 +94,37 @@ public:
         std::vector<std::uint32_t> found_;
     };
 
-    explicit Matcher(PackedLetters letters = PackedLetters()) : letters_(std::move(letters)) {}
+    // The protected words, gathered one at a time; the matcher is made of
+    // them all at once.
+    class Words
+    {
+    public:
+        explicit Words(PackedLetters letters = PackedLetters()) : letters_(std::move(letters)) {}
 
-    // Adds a protected word, numbered from 0 in the order added.
-    void add(const Characters &word);
-    // Makes the index; after the last add and before the first match.
-    // Both throw std::bad_alloc rather than take more memory than the
-    // system has available or than the limit allows, and the matcher then
-    // matches nothing until it is built.
-    void build();
-    // At most this many bytes for the words and their index.
-    void setMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
-    // The bytes that the words and their index take.
-    std::size_t heldBytes() const;
+        // Adds a protected word, numbered from 0 in the order added.
+        // Throws std::bad_alloc rather than take more memory than the
+        // system has available or than the limit allows.
+        void add(CharactersView word);
+        // At most this many bytes for the words and their index.
+        void setMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
+        // The bytes that the words take.
+        std::size_t heldBytes() const;
+
+    private:
+        friend class Matcher;
+        // Throws std::bad_alloc when `bytes` more than `held` would not fit.
+        void afford(std::size_t held, std::size_t bytes) const;
+
+        PackedLetters letters_;
+        std::size_t memoryLimit_ = ~std::size_t(0);
+        std::vector<std::uint32_t> characters_; // every form's, one after another
+        std::vector<Forms> forms_;
+        std::vector<bool> lengths_; // the lengths that some form has
+    };
+
+    // Indexes the words. Throws std::bad_alloc as Words::add does, and
+    // then leaves `words` as they were.
+    explicit Matcher(Words &&words);
 
     // Calls found(word number, origin) for each protected word whose list
     // holds `name`, in the order of the words. Any number of threads may
@@ -164,13 +163,6 @@ public:
     }
 
 private:
-    // A word's characters in characters_, then those of the word without
-    // its spaces, when it has any.
-    struct Forms {
-        std::uint64_t begin = 0;
-        std::uint32_t size = 0, compact = NoCompact;
-    };
-    static constexpr std::uint32_t NoCompact = ~std::uint32_t(0);
     // Keys by fingerprint, a cache line each; a key whose bucket is full
     // goes on to the next. Fingerprint 0 marks an empty slot. A value is
     // the one word with the key, or, with List set, where in lists_ the
@@ -199,20 +191,19 @@ private:
     const std::uint32_t *find(std::uint64_t key) const;
     void take(std::uint32_t value, std::vector<std::uint32_t> &found) const;
     std::uint32_t count(std::uint32_t value) const { return value & List ? lists_[value & ~List] : 1; }
-    bool hasLength(std::size_t n) const { return n < lengths_.size() && lengths_[n]; }
+    bool hasLength(std::size_t n) const { return n < words_.lengths_.size() && words_.lengths_[n]; }
     std::optional<Origin> firstOrigin(std::uint32_t id, CharactersView name) const;
     CharactersView form(std::uint64_t begin, std::uint32_t size) const
     {
-        return CharactersView(characters_).subspan(begin, size);
+        return CharactersView(words_.characters_).subspan(begin, size);
     }
+    // The bytes that the words and their index take.
+    std::size_t heldBytes() const;
     // Throws std::bad_alloc when `bytes` more would not fit.
-    void afford(std::size_t bytes) const;
+    void afford(std::size_t bytes) const { words_.afford(heldBytes(), bytes); }
+    void index();
 
-    PackedLetters letters_;
-    std::size_t memoryLimit_ = ~std::size_t(0);
-    std::vector<std::uint32_t> characters_; // every form's, one after another
-    std::vector<Forms> words_;
-    std::vector<bool> lengths_; // the lengths that some form has
+    Words words_;
     std::vector<Bucket, detail::PagesAllocator<Bucket>> buckets_;
     // Two bits a key in one word, for a look-up that touches only what
     // stays in the cache when the key is missing, as most are.

@@ -4,12 +4,12 @@
 
 namespace typonaut {
 
-NameMatcher::NameMatcher(const Names &names, PackedLetters letters, bool bytes)
+NameMatcher::Words::Words(const Names &names, PackedLetters letters, bool bytes)
     : names_(names), bytes_(bytes), matcher_(std::move(letters))
 {
 }
 
-Names::WordForm NameMatcher::add(std::string_view word)
+Names::WordForm NameMatcher::Words::add(std::string_view word)
 {
     std::string compared;
     DomainParts parts;
@@ -19,23 +19,22 @@ Names::WordForm NameMatcher::add(std::string_view word)
     if (!ToCharacters(parts.base, bytes_, characters_))
         return Names::WordForm::NotUtf8;
     matcher_.add(characters_);
-    ++words_.count;
     if (names_.options().domain) {
-        words_.bases.emplace_back(parts.base);
-        words_.suffixes.emplace_back(parts.suffix);
+        facts_.bases.emplace_back(parts.base);
+        facts_.suffixes.emplace_back(parts.suffix);
     }
     if (names_.options().confusables) {
         names_.confusableKey(parts.base, key_);
-        words_.keys.push_back(key_);
+        facts_.keys.push_back(key_);
     }
     return form;
 }
 
-void NameMatcher::build()
+NameMatcher::NameMatcher(Words &&words)
+    : names_(words.names_), bytes_(words.bytes_), matcher_(std::move(words.matcher_)), facts_(std::move(words.facts_))
 {
-    matcher_.build();
     if (names_.options().confusables)
-        byKey_.build(words_.keys);
+        byKey_.build(facts_.keys);
 }
 
 namespace {
@@ -110,7 +109,7 @@ void NameMatcher::byEdit(std::string_view part, std::string_view suffix, Scratch
         if (!FirstSeen(scratch.seen_, word))
             return;
         const bool otherSuffix =
-            names_.options().domain && part == words_.bases[word] && suffix != words_.suffixes[word];
+            names_.options().domain && part == facts_.bases[word] && suffix != facts_.suffixes[word];
         matches.push_back({word, otherSuffix ? Reason::Suffix : Reason::Edit, origin, part, suffix});
     });
 }
@@ -121,7 +120,7 @@ void NameMatcher::byKey(std::string_view part, std::string_view suffix, Scratch 
     std::string &key = scratch.key_;
     names_.confusableKey(part, key);
     for (std::uint32_t word : byKey_.find(KeyHash(key))) {
-        if (words_.keys[word] == key && FirstSeen(scratch.seen_, word))
+        if (facts_.keys[word] == key && FirstSeen(scratch.seen_, word))
             matches.push_back({word, Reason::Confusable, Origin{}, part, suffix});
     }
 }

@@ -32,6 +32,13 @@ struct NameMatch {
 
 class NameMatcher
 {
+    // Of each word, what matching needs besides the index: its base and
+    // suffix for domains, its key for confusables; nothing else, as a
+    // million words would hold them for nothing.
+    struct Facts {
+        std::vector<std::string> bases, suffixes, keys;
+    };
+
 public:
     // What matching one name needs besides the words: a thread that
     // matches while others do too uses a Scratch of its own.
@@ -47,12 +54,28 @@ public:
         SuffixCache suffixes_;
     };
 
-    NameMatcher(const Names &names, PackedLetters letters, bool bytes);
+    // The protected words, gathered one at a time; the matcher is made of
+    // them all at once.
+    class Words
+    {
+    public:
+        Words(const Names &names, PackedLetters letters, bool bytes);
 
-    // Adds a protected word when it can be one; Ok numbers it next.
-    Names::WordForm add(std::string_view word);
-    // After the last add and before the first match.
-    void build();
+        // Adds a protected word when it can be one; Ok numbers it next.
+        Names::WordForm add(std::string_view word);
+
+    private:
+        friend class NameMatcher;
+        const Names &names_;
+        bool bytes_;
+        Matcher::Words matcher_;
+        Facts facts_;
+        // Kept from word to word.
+        std::string key_;
+        Characters characters_;
+    };
+
+    explicit NameMatcher(Words &&words);
 
     // The words that `name` matches, one match each, in word order; false
     // when it is not text (strict UTF-8 unless bytes). The matches view
@@ -62,14 +85,6 @@ public:
     // The same with the matcher's own scratch, for one thread.
     bool match(std::string_view name, std::vector<NameMatch> &matches) { return match(name, scratch_, matches); }
 
-private:
-    // Of each word, what matching needs besides the index: its base and
-    // suffix for domains, its key for confusables; nothing else, as a
-    // million words would hold them for nothing.
-    struct Words {
-        std::size_t count = 0;
-        std::vector<std::string> bases, suffixes, keys;
-    };
     // The words by their confusable keys' hashes, laid out flat: most
     // names look up a key that no word has, and pay one cache miss.
     class KeyIndex
@@ -100,12 +115,9 @@ private:
     const Names &names_;
     bool bytes_;
     Matcher matcher_;
-    Words words_;
+    Facts facts_;
     KeyIndex byKey_;
     Scratch scratch_;
-    // For adding words.
-    std::string key_;
-    Characters characters_;
 };
 
 } // namespace typonaut

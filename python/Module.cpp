@@ -386,7 +386,7 @@ public:
         if (domain && !characters)
             characters = DomainLetters;
         names_ = std::make_unique<Names>(compare_);
-        matcher_ = std::make_unique<typonaut::NameMatcher>(
+        typonaut::NameMatcher::Words protectedWords(
             *names_, characters ? typonaut::PackedLetters(*characters, false) : typonaut::PackedLetters(), false);
         RejectText(words, "words");
         // A word given twice counts once, as on the command line.
@@ -396,13 +396,13 @@ public:
             RejectEmpty(text);
             if (seen.contains(text))
                 continue;
-            if (const WordForm form = matcher_->add(text); form != WordForm::Ok)
+            if (const WordForm form = protectedWords.add(text); form != WordForm::Ok)
                 Reject(form, word);
             // The str keeps the view's text alive.
             words_.push_back(py::reinterpret_borrow<py::str>(word));
             seen.insert(text);
         }
-        matcher_->build();
+        matcher_ = std::make_unique<typonaut::NameMatcher>(std::move(protectedWords));
     }
 
     // The matches of each of `names`, viewing their UTF-8, into `found`.

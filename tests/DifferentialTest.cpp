@@ -632,14 +632,14 @@ TEST(Differential, MatcherFindsExactlyTheListsThatHoldAName)
             SCOPED_TRACE("alphabet '" + Utf8Of(letters) + "'");
             const auto utf8Letters =
                 letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::Utf8Letters(letters);
-            typonaut::Matcher matcher(letters.empty() ? typonaut::PackedLetters()
-                                                      : typonaut::PackedLetters(letters, false));
+            typonaut::Matcher::Words words(letters.empty() ? typonaut::PackedLetters()
+                                                           : typonaut::PackedLetters(letters, false));
             typonaut::Characters characters;
             for (const auto &word : round.words) {
                 ASSERT_TRUE(typonaut::ToCharacters(word, false, characters));
-                matcher.add(characters);
+                words.add(characters);
             }
-            matcher.build();
+            typonaut::Matcher matcher(std::move(words));
             for (const auto &word : round.words) {
                 for (std::string &edit : EdgeEdits(random, word, pool))
                     round.names.push_back(std::move(edit));

@@ -166,8 +166,8 @@ TEST(Names, MatcherFindsWhatTheListsOfTheComparedFormsHold)
         const bool domain = c.options.domain;
         const auto letters = domain ? typonaut::Utf8Letters(Ldh) : typonaut::Letters<char>::AToZ();
         for (int round = 0; round < 10; ++round) {
-            typonaut::NameMatcher matcher(names, domain ? typonaut::PackedLetters(Ldh, false) : typonaut::PackedLetters(),
-                                          false);
+            typonaut::NameMatcher::Words protectedWords(
+                names, domain ? typonaut::PackedLetters(Ldh, false) : typonaut::PackedLetters(), false);
             std::vector<std::string> given, compared;
             std::vector<typonaut::DomainParts> words;
             given.reserve(12);
@@ -177,17 +177,17 @@ TEST(Names, MatcherFindsWhatTheListsOfTheComparedFormsHold)
                 std::string out;
                 typonaut::DomainParts parts;
                 if (names.wordForm(word, out, parts) != typonaut::Names::WordForm::Ok) {
-                    EXPECT_NE(matcher.add(word), typonaut::Names::WordForm::Ok) << word;
+                    EXPECT_NE(protectedWords.add(word), typonaut::Names::WordForm::Ok) << word;
                     continue;
                 }
-                ASSERT_EQ(matcher.add(word), typonaut::Names::WordForm::Ok) << word;
+                ASSERT_EQ(protectedWords.add(word), typonaut::Names::WordForm::Ok) << word;
                 // The parts view `out` or the word: keep both.
                 given.push_back(word);
                 compared.push_back(out);
                 names.wordForm(given.back(), compared.back(), parts);
                 words.push_back(parts);
             }
-            matcher.build();
+            typonaut::NameMatcher matcher(std::move(protectedWords));
             std::vector<std::string> feed;
             for (int i = 0; i < 60; ++i) {
                 std::string name = text(6);

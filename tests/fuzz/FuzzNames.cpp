@@ -29,14 +29,14 @@ typonaut::PackedLetters LettersFor(const typonaut::CompareOptions &options)
 
 void Check(const typonaut::Names &names, std::string_view word, std::string_view name)
 {
-    typonaut::NameMatcher matcher(names, LettersFor(names.options()), false);
+    typonaut::NameMatcher::Words protectedWords(names, LettersFor(names.options()), false);
     std::string compared;
     typonaut::DomainParts parts;
-    if (matcher.add(word) != typonaut::Names::WordForm::Ok)
+    if (protectedWords.add(word) != typonaut::Names::WordForm::Ok)
         return;
     names.wordForm(word, compared, parts);
     const std::string base(parts.base), suffix(parts.suffix);
-    matcher.build();
+    typonaut::NameMatcher matcher(std::move(protectedWords));
 
     std::vector<typonaut::NameMatch> matches;
     if (!matcher.match(name, matches))
