@@ -25,10 +25,33 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace typonaut {
+
+// The first entry of a word's list that is the word itself: a letter put
+// in its own place, else two equal characters exchanged. `letterAt(i)`
+// gives the character at position i (from 0) when the alphabet holds it,
+// else 0; `at(i)` a value that is equal for equal characters.
+template <typename LetterAt, typename At>
+std::optional<Origin> FirstSelfEntry(std::size_t n, Round round, LetterAt letterAt, At at)
+{
+    for (std::size_t p = 0; p < n; ++p) {
+        if (const char32_t c = letterAt(p))
+            return Origin{round, Series::Substitution, p + 1, 0, c};
+    }
+    // For each position from the end, the next one with the same character.
+    std::map<decltype(at(0)), std::size_t> later;
+    std::optional<Origin> first;
+    for (std::size_t i = n; i-- > 0;) {
+        if (const auto found = later.find(at(i)); found != later.end())
+            first = Origin{round, Series::Exchange, i + 1, found->second + 1};
+        later[at(i)] = i;
+    }
+    return first;
+}
 
 template <typename Unit>
 class FirstOccurrences

@@ -1,6 +1,7 @@
 #include "Matcher.h"
 
 #include "Encodings.h"
+#include "FirstOccurrences.h"
 
 #include <algorithm>
 #include <array>
