@@ -1,14 +1,21 @@
 #pragma once
 
-// Every string one edit away from a word: deletions, substitutions,
-// insertions and exchanges, in that order; then the same for the word
-// without its spaces, when it has any.
+// A word's misspell list: every string one edit away from it, in four
+// series, in this order, for a word of n positions and k letters to put
+// in (a..z unless another alphabet is given):
+// - deletions: the character at p taken out, for p = 1..n;
+// - substitutions: at each p = 1..n, each letter in place of its character;
+// - insertions: at each p = 1..n + 1, each letter put in to stand at p;
+// - exchanges: the characters at p and q exchanged, for ANY two positions
+//   p < q, not only neighbours.
+// Then the same four series for the word without its spaces (U+0020
+// only), when it has any. Entries that repeat stay; FirstOccurrences.h
+// tells the first of each text.
 //
-// A word is a row of positions over its encoded text, so that one
-// implementation serves 8-bit text (a byte a position), UTF-32 and, with
-// a character of several units a position, UTF-8 and UTF-16. What is put
-// in is an alphabet, a..z unless another is given, and only U+0020 counts
-// as a space.
+// A word is a row of positions over its encoded text (PositionedWord.h),
+// so that one rule serves 8-bit text, UTF-32, UTF-8 and UTF-16. An entry
+// (Entry.h) is where it comes from (Origin.h: its round and series, p, q
+// and the letter) and its text, spelled on demand.
 
 #include "Entry.h"
 #include "Letters.h"
@@ -16,10 +23,10 @@
 #include "PositionedWord.h"
 #include "SpellShortList.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace typonaut {
@@ -28,35 +35,31 @@ template <typename Char>
 using MisspellList = std::vector<std::basic_string<Char>>;
 
 // Entries in one word's four series with an alphabet of k characters,
-// S(n, k) = n(n - 1)/2 + n + kn + k(n + 1) (S(n, 26) = n(n - 1)/2 + 53n
+// S(n, k) = n + kn + k(n + 1) + n(n - 1)/2 (S(n, 26) = n(n - 1)/2 + 53n
 // + 26), in an unsigned type of the caller's choice.
-template <typename Count>
-constexpr Count SeriesSizeIn(Count n, Count k = DefaultLetters)
+template <typename Count = std::size_t>
+constexpr Count EditSeriesSize(std::type_identity_t<Count> n, std::type_identity_t<Count> k = DefaultLetters)
 {
     return n * (n - 1) / 2 + n + k * n + k * (n + 1); // n = 0 wraps to 0 * max, still 0
 }
 
-constexpr std::size_t EditSeriesSize(std::size_t n, std::size_t k = DefaultLetters)
-{
-    return SeriesSizeIn(n, k);
-}
-
 // Entries in the list of a word of `positions` characters, `spaces` of them
-// spaces: its series, then those of the word without spaces.
-template <typename Count>
-constexpr Count ListSizeIn(Count positions, Count spaces, Count k = DefaultLetters)
+// spaces: its series, then those of the word without its spaces.
+template <typename Count = std::size_t>
+constexpr Count MisspellListSize(std::type_identity_t<Count> positions, std::type_identity_t<Count> spaces,
+                                 std::type_identity_t<Count> k = DefaultLetters)
 {
-    return SeriesSizeIn(positions, k) + (spaces > 0 ? SeriesSizeIn(positions - spaces, k) : 0);
+    return EditSeriesSize<Count>(positions, k) + (spaces > 0 ? EditSeriesSize<Count>(positions - spaces, k) : 0);
 }
 
-constexpr std::size_t MisspellListSize(std::size_t positions, std::size_t spaces, std::size_t k = DefaultLetters)
+template <typename Unit>
+std::size_t MisspellListSize(const PositionedWord<Unit> &word, std::size_t k = DefaultLetters)
 {
-    return ListSizeIn(positions, spaces, k);
+    return MisspellListSize(word.size(), word.spaces(), k);
 }
 
-// The size of the list of a word of `positions` characters, `spaces` of
-// them spaces, with an alphabet of k characters, in decimal: exact for any
-// length, where S(n, 26) passes 64 bits at about 6 G characters.
+// The same in decimal: exact for any length, where S(n, 26) passes 64 bits
+// at about 6 G characters.
 std::string MisspellListSizeText(std::size_t positions, std::size_t spaces, std::size_t k = DefaultLetters);
 
 // Hands each entry of one word's four series to `take`, which returns
@@ -129,12 +132,6 @@ bool StreamMisspellEntries(const PositionedWord<Unit> &word, Consumer &&take,
 }
 
 template <typename Unit>
-std::size_t MisspellListSize(const PositionedWord<Unit> &word, std::size_t k = DefaultLetters)
-{
-    return MisspellListSize(word.size(), word.spaces(), k);
-}
-
-template <typename Unit>
 MisspellList<Unit> BuildMisspellList(const PositionedWord<Unit> &word,
                                      const Letters<Unit> &letters = Letters<Unit>::AToZ())
 {
@@ -150,78 +147,26 @@ MisspellList<Unit> BuildMisspellList(const PositionedWord<Unit> &word,
     return list;
 }
 
+// A word given as text of one unit a position (8-bit text, UTF-32).
+template <OneUnitEachText Text, typename Unit = TextUnit<Text>>
+MisspellList<Unit> BuildMisspellList(const Text &word, const Letters<Unit> &letters = Letters<Unit>::AToZ())
+{
+    return BuildMisspellList(PositionedWord<Unit>(std::basic_string_view<Unit>(word)), letters);
+}
 
-namespace detail {
-
-// Each entry as one view of a buffer reused for the next.
-template <typename Unit, typename Consumer>
-bool StreamTexts(std::basic_string_view<Unit> word, Consumer &take, const Letters<Unit> &letters)
+// The same with each entry handed on as a view that lasts until the next.
+template <OneUnitEachText Text, typename Consumer, typename Unit = TextUnit<Text>>
+bool StreamMisspellList(const Text &word, Consumer &&take, const Letters<Unit> &letters = Letters<Unit>::AToZ())
 {
     std::basic_string<Unit> text;
     return StreamMisspellEntries(
-        PositionedWord<Unit>(word),
+        PositionedWord<Unit>(std::basic_string_view<Unit>(word)),
         [&](const Entry<Unit> &entry) {
             text.clear();
             entry.appendTo(text);
             return take(std::basic_string_view<Unit>(text));
         },
         letters);
-}
-
-} // namespace detail
-
-// 8-bit text and UTF-32, one unit a position, with each entry handed on as
-// a view that lasts until the next.
-template <typename Consumer>
-bool StreamMisspellList(std::string_view word, Consumer &&take, const Letters<char> &letters = Letters<char>::AToZ())
-{
-    return detail::StreamTexts(word, take, letters);
-}
-
-template <typename Consumer>
-bool StreamMisspellList(std::u32string_view word, Consumer &&take,
-                        const Letters<char32_t> &letters = Letters<char32_t>::AToZ())
-{
-    return detail::StreamTexts(word, take, letters);
-}
-
-inline void AppendEditSeries(std::string_view word, MisspellList<char> &list)
-{
-    StreamEditSeries(PositionedWord<char>(word), Round::Word, [&list](const Entry<char> &entry) {
-        list.push_back(entry.str());
-        return true;
-    });
-}
-
-inline void AppendEditSeries(std::u32string_view word, MisspellList<char32_t> &list)
-{
-    StreamEditSeries(PositionedWord<char32_t>(word), Round::Word, [&list](const Entry<char32_t> &entry) {
-        list.push_back(entry.str());
-        return true;
-    });
-}
-
-// Entries in the whole list, without building it.
-inline std::size_t MisspellListSize(std::string_view word)
-{
-    return MisspellListSize(word.size(), std::size_t(std::count(word.begin(), word.end(), ' ')));
-}
-
-inline std::size_t MisspellListSize(std::u32string_view word)
-{
-    return MisspellListSize(word.size(), std::size_t(std::count(word.begin(), word.end(), U' ')));
-}
-
-inline MisspellList<char> BuildMisspellList(std::string_view word,
-                                            const Letters<char> &letters = Letters<char>::AToZ())
-{
-    return BuildMisspellList(PositionedWord<char>(word), letters);
-}
-
-inline MisspellList<char32_t> BuildMisspellList(std::u32string_view word,
-                                                const Letters<char32_t> &letters = Letters<char32_t>::AToZ())
-{
-    return BuildMisspellList(PositionedWord<char32_t>(word), letters);
 }
 
 } // namespace typonaut

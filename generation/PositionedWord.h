@@ -5,14 +5,24 @@
 // a character of several units a position, UTF-8 and UTF-16. Only U+0020
 // counts as a space.
 
+#include <concepts>
 #include <cstddef>
 #include <numeric>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace typonaut {
+
+// Text of one unit a position, 8-bit text or UTF-32, as a string, a view
+// or a literal, and its unit.
+template <typename Text>
+using TextUnit = std::ranges::range_value_t<Text>;
+
+template <typename Text>
+concept OneUnitEachText = std::same_as<TextUnit<Text>, char> || std::same_as<TextUnit<Text>, char32_t>;
 
 // A short word's entries are spelled in copies of this many units, fixed
 // at compile time: a call to memmove per piece of a few units cost more

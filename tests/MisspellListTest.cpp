@@ -1,3 +1,4 @@
+#include "EditSeriesOf.h"
 #include "EntryCursor.h"
 #include "Encodings.h"
 #include "MisspellList.h"
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-using typonaut::AppendEditSeries;
 using typonaut::BuildMisspellList;
 using typonaut::EditSeriesSize;
 using typonaut::MisspellList;
@@ -24,14 +24,6 @@ std::vector<std::string> Letters()
     for (char c = 'a'; c <= 'z'; ++c)
         letters.emplace_back(1, c);
     return letters;
-}
-
-template <typename Char>
-MisspellList<Char> SeriesOf(std::basic_string_view<Char> word)
-{
-    MisspellList<Char> list;
-    AppendEditSeries(word, list);
-    return list;
 }
 
 template <typename List, typename Value>
@@ -52,8 +44,8 @@ TEST(EditSeriesSize, MatchesTableAndRealLists)
     for (const auto &[n, size] : table) {
         SCOPED_TRACE(n);
         EXPECT_EQ(EditSeriesSize(n), size);
-        EXPECT_EQ(SeriesOf(std::string_view(letters).substr(0, n)).size(), size);
-        EXPECT_EQ(SeriesOf(std::u32string_view(U"abcdefghijklmnopqrstuvwxyz").substr(0, n)).size(), size);
+        EXPECT_EQ(EditSeriesOf(std::string_view(letters).substr(0, n)).size(), size);
+        EXPECT_EQ(EditSeriesOf(std::u32string_view(U"abcdefghijklmnopqrstuvwxyz").substr(0, n)).size(), size);
     }
 }
 
@@ -106,7 +98,7 @@ TEST(BuildMisspellList, SizesOfEdgeWords)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);
         EXPECT_EQ(BuildMisspellList(c.word).size(), c.size);
-        EXPECT_EQ(typonaut::MisspellListSize(c.word), c.size);
+        EXPECT_EQ(typonaut::MisspellListSize(typonaut::PositionedWord<char>(c.word)), c.size);
     }
 }
 
@@ -130,13 +122,13 @@ TEST(BuildMisspellList, SecondRoundIsTheWordWithoutAnySpace)
     };
     for (const Case &c : std::vector<Case>{{"a b", "ab"}, {"a  b", "ab"}, {" cat", "cat"}, {" ", ""}}) {
         SCOPED_TRACE(c.word);
-        auto expected = SeriesOf(std::string_view(c.word));
-        const auto second = SeriesOf(std::string_view(c.compact));
+        auto expected = EditSeriesOf(c.word);
+        const auto second = EditSeriesOf(c.compact);
         expected.insert(expected.end(), second.begin(), second.end());
         EXPECT_EQ(BuildMisspellList(c.word), expected);
     }
     // Spaces take part in the first round like any character.
-    const auto first = SeriesOf(std::string_view("a b"));
+    const auto first = EditSeriesOf("a b");
     EXPECT_EQ(first[1], "ab");
     EXPECT_EQ(first.back(), "ab ");
     EXPECT_EQ(Occurrences(first, "azb"), 1);
