@@ -128,7 +128,7 @@ bool StreamMisspellEntries(const PositionedWord<Unit> &word, Consumer &&take,
     if (!StreamEditSeries(word, Round::Word, take, letters))
         return false;
     // Then the same for the word without its spaces.
-    return word.spaces() == 0 || StreamEditSeries(word.withoutSpaces(), Round::NoSpace, take, letters);
+    return word.spaces() == 0 || StreamEditSeries(word.noSpace(), Round::NoSpace, take, letters);
 }
 
 template <typename Unit>

@@ -90,7 +90,8 @@ public:
         return count;
     }
 
-    PositionedWord withoutSpaces() const
+    // The word without its spaces.
+    PositionedWord noSpace() const
     {
         std::basic_string<Unit> text;
         std::vector<std::size_t> starts{0};

@@ -119,8 +119,8 @@ bool SpellShortList(std::basic_string_view<Unit> word, std::basic_string_view<Un
     if (!round(word.size()))
         return false;
     // Then the same for the word without its spaces.
-    const Unit *compact = std::remove(w, w + word.size(), Unit(' '));
-    return compact == w + word.size() || round(std::size_t(compact - w));
+    const Unit *noSpace = std::remove(w, w + word.size(), Unit(' '));
+    return noSpace == w + word.size() || round(std::size_t(noSpace - w));
 }
 
 } // namespace typonaut

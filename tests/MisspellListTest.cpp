@@ -115,16 +115,16 @@ TEST(BuildMisspellList, WordItselfComesFromSubstitutionAndExchange)
     EXPECT_EQ(BuildMisspellList("aa").back(), "aa");
 }
 
-TEST(BuildMisspellList, SecondRoundIsTheWordWithoutAnySpace)
+TEST(BuildMisspellList, NoSpaceRoundIsTheWordWithoutItsSpaces)
 {
     struct Case {
-        std::string word, compact;
+        std::string word, noSpace;
     };
     for (const Case &c : std::vector<Case>{{"a b", "ab"}, {"a  b", "ab"}, {" cat", "cat"}, {" ", ""}}) {
         SCOPED_TRACE(c.word);
         auto expected = EditSeriesOf(c.word);
-        const auto second = EditSeriesOf(c.compact);
-        expected.insert(expected.end(), second.begin(), second.end());
+        const auto noSpace = EditSeriesOf(c.noSpace);
+        expected.insert(expected.end(), noSpace.begin(), noSpace.end());
         EXPECT_EQ(BuildMisspellList(c.word), expected);
     }
     // Spaces take part in the first round like any character.
@@ -192,7 +192,7 @@ TEST(StreamMisspellList, ConsumerStopsTheRun)
 {
     const std::string word = "a b";
     const auto full = BuildMisspellList(word);
-    // Stop in each series of the first round and inside the second one.
+    // Stop in each series of the first round and inside the round without spaces.
     for (std::size_t stopAt : {1u, 3u, 100u, 187u, 188u, 200u, 321u}) {
         SCOPED_TRACE(stopAt);
         std::vector<std::string> got;
