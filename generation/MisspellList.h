@@ -15,7 +15,8 @@
 // A word is a row of positions over its encoded text (PositionedWord.h),
 // so that one rule serves 8-bit text, UTF-32, UTF-8 and UTF-16. An entry
 // (Entry.h) is where it comes from (Origin.h: its round and series, p, q
-// and the letter) and its text, spelled on demand.
+// and the letter) and its text, spelled on demand. SpellShortList.h spells
+// a short word's list without an Entry each, for the command line.
 
 #include "Entry.h"
 #include "Letters.h"

@@ -10,9 +10,8 @@ namespace typonaut {
 enum class Round { Word, NoSpace };
 enum class Series { Deletion, Substitution, Insertion, Exchange };
 
-// Positions count from 1; q is set only for an
-// exchange and the letter, a code point of the alphabet, only for a
-// substitution or an insertion.
+// Positions count from 1; q is set only for an exchange and the letter,
+// a code point of the alphabet, only for a substitution or an insertion.
 struct Origin {
     Round round = Round::Word;
     Series series = Series::Deletion;
