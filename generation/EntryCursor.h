@@ -19,7 +19,7 @@ public:
         : word_(std::move(word)), letters_(std::move(letters)), spaced_(word_.spaces() > 0)
     {
         if (spaced_)
-            compact_ = word_.withoutSpaces();
+            noSpace_ = word_.noSpace();
     }
     // Entries refer to the words held here.
     EntryCursor(const EntryCursor &) = delete;
@@ -30,7 +30,7 @@ public:
     std::optional<Entry<Unit>> next()
     {
         for (;;) {
-            const PositionedWord<Unit> &w = round_ == Round::Word ? word_ : compact_;
+            const PositionedWord<Unit> &w = round_ == Round::Word ? word_ : noSpace_;
             const std::size_t n = w.size(), k = letters_.size();
             switch (series_) {
             case Series::Deletion:
@@ -77,7 +77,7 @@ public:
     const Letters<Unit> &letters() const { return letters_; }
 
 private:
-    PositionedWord<Unit> word_, compact_;
+    PositionedWord<Unit> word_, noSpace_;
     Letters<Unit> letters_;
     bool spaced_;
     Round round_ = Round::Word;

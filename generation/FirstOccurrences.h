@@ -12,7 +12,7 @@
 //   itself (a letter put in its own place, two equal characters
 //   exchanged): any other changes the word in its own one or two places.
 // The round without spaces repeats the first only when the word has one
-// space: deleting it gave the word without spaces, and a letter in its
+// space: deleting it gave the word without its spaces, and a letter in its
 // place gave that word with the letter inserted there. When the alphabet
 // holds the space, the round without spaces can put one back: with one
 // space, inserting it where it stood gives the word itself, inserting it
@@ -25,10 +25,33 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace typonaut {
+
+// The first entry of a word's list that is the word itself: a letter put
+// in its own place, else two equal characters exchanged. `letterAt(i)`
+// gives the character at position i (from 0) when the alphabet holds it,
+// else 0; `at(i)` a value that is equal for equal characters.
+template <typename LetterAt, typename At>
+std::optional<Origin> FirstSelfEntry(std::size_t n, Round round, LetterAt letterAt, At at)
+{
+    for (std::size_t p = 0; p < n; ++p) {
+        if (const char32_t c = letterAt(p))
+            return Origin{round, Series::Substitution, p + 1, 0, c};
+    }
+    // For each position from the end, the next one with the same character.
+    std::map<decltype(at(0)), std::size_t> later;
+    std::optional<Origin> first;
+    for (std::size_t i = n; i-- > 0;) {
+        if (const auto found = later.find(at(i)); found != later.end())
+            first = Origin{round, Series::Exchange, i + 1, found->second + 1};
+        later[at(i)] = i;
+    }
+    return first;
+}
 
 template <typename Unit>
 class FirstOccurrences
@@ -39,30 +62,30 @@ public:
     {
         // Only a word with spaces has a round without them.
         if (spaces_.count > 0)
-            compact_.emplace(word.withoutSpaces(), Round::NoSpace, letters);
+            noSpace_.emplace(word.noSpace(), Round::NoSpace, letters);
     }
 
     bool isFirst(const Origin &o) const
     {
-        const bool second = o.round == Round::NoSpace;
-        const RoundFacts &f = second ? *compact_ : word_;
+        const bool noSpace = o.round == Round::NoSpace;
+        const RoundFacts &f = noSpace ? *noSpace_ : word_;
         switch (o.series) {
         case Series::Deletion:
             return o.p == 1 || f.word.at(o.p - 2) != f.word.at(o.p - 1);
         case Series::Substitution:
-            if (second && SpacePutIn(o) && spaces_.count == 1)
+            if (noSpace && SpacePutIn(o) && spaces_.count == 1)
                 return o.p + 1 != spaces_.at[0] && o.p != spaces_.at[0];
             if (!f.isLetter(o.p, o.letter))
                 return true;
-            return isFirstSelf(o, f, second);
+            return isFirstSelf(o, f, noSpace);
         case Series::Exchange:
             if (f.word.at(o.p - 1) != f.word.at(o.q - 1))
                 return true;
-            return isFirstSelf(o, f, second);
+            return isFirstSelf(o, f, noSpace);
         case Series::Insertion:
             if (o.p > 1 && f.isLetter(o.p - 1, o.letter))
                 return false;
-            if (!second)
+            if (!noSpace)
                 return true;
             if (spaces_.count == 1)
                 return !sameAsLetterInTheSpace(o);
@@ -118,9 +141,9 @@ private:
     static bool SpacePutIn(const Origin &o) { return o.letter == U' '; }
 
     // `o` gives the word itself: is it the first such entry?
-    bool isFirstSelf(const Origin &o, const RoundFacts &f, bool second) const
+    bool isFirstSelf(const Origin &o, const RoundFacts &f, bool noSpace) const
     {
-        if (second && spaces_.count == 1)
+        if (noSpace && spaces_.count == 1)
             return false; // deleting the space gave it
         return f.firstSelf == o;
     }
@@ -133,7 +156,7 @@ private:
         const std::size_t s = spaces_.at[0];
         const bool space = SpacePutIn(o);
         const auto all = [&](std::size_t from, std::size_t to) {
-            return compact_->allSame(from, to) && (space || from > to || compact_->isLetter(from, o.letter));
+            return noSpace_->allSame(from, to) && (space || from > to || noSpace_->isLetter(from, o.letter));
         };
         if (o.p <= s)
             return all(o.p, s - 1);
@@ -141,7 +164,7 @@ private:
     }
 
     RoundFacts word_;
-    std::optional<RoundFacts> compact_;
+    std::optional<RoundFacts> noSpace_;
     SpaceFacts spaces_;
 };
 
@@ -247,9 +270,9 @@ FirstCounts CountFirstOccurrences(const PositionedWord<Unit> &word,
         of[int(Series::Insertion)] = (r.n + 1) * k - r.letters;
         of[int(Series::Exchange)] = r.n * (r.n - 1) / 2 - r.equalPairs + (selfFirst && exchange ? 1 : 0);
     };
-    auto &first = counts.of[int(Round::Word)];
-    auto &second = counts.of[int(Round::NoSpace)];
-    round(detail::ShapeOf(word, letters), first, true);
+    auto &ofWord = counts.of[int(Round::Word)];
+    auto &ofNoSpace = counts.of[int(Round::NoSpace)];
+    round(detail::ShapeOf(word, letters), ofWord, true);
     std::size_t spaces[2] = {}; // where the first two stand, from 0
     std::uint64_t count = 0;
     const bool oneUnitEach = word.oneUnitEach();
@@ -260,33 +283,33 @@ FirstCounts CountFirstOccurrences(const PositionedWord<Unit> &word,
     }
     if (count == 0)
         return counts;
-    const PositionedWord<Unit> compact = word.withoutSpaces();
-    // With one space, deleting it gave the word without spaces, so none
+    const PositionedWord<Unit> noSpace = word.noSpace();
+    // With one space, deleting it gave the word without its spaces, so none
     // of the entries that give that word is first.
-    round(detail::ShapeOf(compact, letters), second, count != 1);
+    round(detail::ShapeOf(noSpace, letters), ofNoSpace, count != 1);
     if (count == 1) {
         const std::size_t s = spaces[0];
-        const std::uint64_t n = compact.size();
+        const std::uint64_t n = noSpace.size();
         // A letter in the place of the space: one insertion of each that
         // the run rule leaves gives it.
-        second[int(Series::Insertion)] -= k - spaceIn;
+        ofNoSpace[int(Series::Insertion)] -= k - spaceIn;
         if (spaceIn) {
             // The space put in beside the place where it stood gives a
             // deletion of that neighbour.
-            second[int(Series::Substitution)] -= (s >= 1 ? 1 : 0) + (s < n ? 1 : 0);
+            ofNoSpace[int(Series::Substitution)] -= (s >= 1 ? 1 : 0) + (s < n ? 1 : 0);
             // The space put back where it stood, or anywhere in the runs
             // on either side, gives the word itself or an exchange of it.
             std::uint64_t before = 0, after = 0;
-            while (before < s && compact.at(s - 1 - before) == compact.at(s - 1))
+            while (before < s && noSpace.at(s - 1 - before) == noSpace.at(s - 1))
                 ++before;
-            while (s + after < n && compact.at(s + after) == compact.at(s))
+            while (s + after < n && noSpace.at(s + after) == noSpace.at(s))
                 ++after;
-            second[int(Series::Insertion)] -= before + 1 + after;
+            ofNoSpace[int(Series::Insertion)] -= before + 1 + after;
         }
     } else if (count == 2 && spaceIn) {
         // The space put in where either stood gives a deletion of the
         // other: one place when they stand side by side.
-        second[int(Series::Insertion)] -= spaces[1] == spaces[0] + 1 ? 1 : 2;
+        ofNoSpace[int(Series::Insertion)] -= spaces[1] == spaces[0] + 1 ? 1 : 2;
     }
     return counts;
 }

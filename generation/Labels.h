@@ -4,7 +4,7 @@
 // an interface, which the command line's records and the Python module's
 // share.
 
-#include "MisspellList.h"
+#include "Origin.h"
 
 namespace typonaut {
 

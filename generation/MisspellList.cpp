@@ -25,9 +25,9 @@ std::string MisspellListSizeText(std::size_t positions, std::size_t spaces, std:
 {
     // One series fits in 128 bits for any length and alphabet; two may
     // not, so they are added in decimal.
-    std::string sum = Digits(SeriesSizeIn<Count>(positions, k));
+    std::string sum = Digits(EditSeriesSize<Count>(positions, k));
     if (spaces > 0) {
-        const std::string more = Digits(SeriesSizeIn<Count>(positions - spaces, k));
+        const std::string more = Digits(EditSeriesSize<Count>(positions - spaces, k));
         int carry = 0;
         for (std::size_t i = 0; i < std::max(sum.size(), more.size()) || carry; ++i) {
             const int digit = (i < sum.size() ? sum[i] - '0' : 0) + (i < more.size() ? more[i] - '0' : 0) + carry;

@@ -1,3 +1,4 @@
+#include "EditSeriesOf.h"
 #include "EntryCursor.h"
 #include "Encodings.h"
 #include "MisspellList.h"
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-using typonaut::AppendEditSeries;
 using typonaut::BuildMisspellList;
 using typonaut::EditSeriesSize;
 using typonaut::MisspellList;
@@ -24,14 +24,6 @@ std::vector<std::string> Letters()
     for (char c = 'a'; c <= 'z'; ++c)
         letters.emplace_back(1, c);
     return letters;
-}
-
-template <typename Char>
-MisspellList<Char> SeriesOf(std::basic_string_view<Char> word)
-{
-    MisspellList<Char> list;
-    AppendEditSeries(word, list);
-    return list;
 }
 
 template <typename List, typename Value>
@@ -52,8 +44,8 @@ TEST(EditSeriesSize, MatchesTableAndRealLists)
     for (const auto &[n, size] : table) {
         SCOPED_TRACE(n);
         EXPECT_EQ(EditSeriesSize(n), size);
-        EXPECT_EQ(SeriesOf(std::string_view(letters).substr(0, n)).size(), size);
-        EXPECT_EQ(SeriesOf(std::u32string_view(U"abcdefghijklmnopqrstuvwxyz").substr(0, n)).size(), size);
+        EXPECT_EQ(EditSeriesOf(std::string_view(letters).substr(0, n)).size(), size);
+        EXPECT_EQ(EditSeriesOf(std::u32string_view(U"abcdefghijklmnopqrstuvwxyz").substr(0, n)).size(), size);
     }
 }
 
@@ -106,7 +98,7 @@ TEST(BuildMisspellList, SizesOfEdgeWords)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);
         EXPECT_EQ(BuildMisspellList(c.word).size(), c.size);
-        EXPECT_EQ(typonaut::MisspellListSize(c.word), c.size);
+        EXPECT_EQ(typonaut::MisspellListSize(typonaut::PositionedWord<char>(c.word)), c.size);
     }
 }
 
@@ -123,20 +115,20 @@ TEST(BuildMisspellList, WordItselfComesFromSubstitutionAndExchange)
     EXPECT_EQ(BuildMisspellList("aa").back(), "aa");
 }
 
-TEST(BuildMisspellList, SecondRoundIsTheWordWithoutAnySpace)
+TEST(BuildMisspellList, NoSpaceRoundIsTheWordWithoutItsSpaces)
 {
     struct Case {
-        std::string word, compact;
+        std::string word, noSpace;
     };
     for (const Case &c : std::vector<Case>{{"a b", "ab"}, {"a  b", "ab"}, {" cat", "cat"}, {" ", ""}}) {
         SCOPED_TRACE(c.word);
-        auto expected = SeriesOf(std::string_view(c.word));
-        const auto second = SeriesOf(std::string_view(c.compact));
-        expected.insert(expected.end(), second.begin(), second.end());
+        auto expected = EditSeriesOf(c.word);
+        const auto noSpace = EditSeriesOf(c.noSpace);
+        expected.insert(expected.end(), noSpace.begin(), noSpace.end());
         EXPECT_EQ(BuildMisspellList(c.word), expected);
     }
     // Spaces take part in the first round like any character.
-    const auto first = SeriesOf(std::string_view("a b"));
+    const auto first = EditSeriesOf("a b");
     EXPECT_EQ(first[1], "ab");
     EXPECT_EQ(first.back(), "ab ");
     EXPECT_EQ(Occurrences(first, "azb"), 1);
@@ -200,7 +192,7 @@ TEST(StreamMisspellList, ConsumerStopsTheRun)
 {
     const std::string word = "a b";
     const auto full = BuildMisspellList(word);
-    // Stop in each series of the first round and inside the second one.
+    // Stop in each series of the first round and inside the round without spaces.
     for (std::size_t stopAt : {1u, 3u, 100u, 187u, 188u, 200u, 321u}) {
         SCOPED_TRACE(stopAt);
         std::vector<std::string> got;

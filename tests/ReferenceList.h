@@ -61,9 +61,9 @@ std::vector<Text> ReferenceMisspellList(const Text &word, const Text &letters = 
     std::vector<Text> entries = ReferenceEditSeries(word, letters);
     const typename Text::value_type space(' ');
     if (std::find(word.begin(), word.end(), space) != word.end()) {
-        Text compact;
-        std::remove_copy(word.begin(), word.end(), std::back_inserter(compact), space);
-        const std::vector<Text> more = ReferenceEditSeries(compact, letters);
+        Text noSpace;
+        std::remove_copy(word.begin(), word.end(), std::back_inserter(noSpace), space);
+        const std::vector<Text> more = ReferenceEditSeries(noSpace, letters);
         entries.insert(entries.end(), more.begin(), more.end());
     }
     return entries;
