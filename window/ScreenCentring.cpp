@@ -18,14 +18,14 @@ void ScreenCentring::centre()
     const QSize outer = window_->size().grownBy(placedWith_);
     target_ = QPoint(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
                      desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
-    window_->move(target_);
+    moveFrame(target_);
 }
 
 // With the frame that it was placed for, where it was sent: a move sent
 // while the frame was on its way can land off by the frame's margins.
 bool ScreenCentring::inPlace() const
 {
-    return !placedWith_.isNull() && frameMargins() == placedWith_ && window_->frameGeometry().topLeft() == target_;
+    return !placedWith_.isNull() && frameMargins() == placedWith_ && frame().topLeft() == target_;
 }
 
 bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
@@ -77,7 +77,17 @@ void ScreenCentring::centreForNewFrame()
 QMargins ScreenCentring::frameMargins() const
 {
     const QRect inner = window_->geometry();
-    const QRect outer = window_->frameGeometry();
+    const QRect outer = frame();
     return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
             outer.bottom() - inner.bottom()};
+}
+
+QRect ScreenCentring::frame() const
+{
+    return window_->frameGeometry();
+}
+
+void ScreenCentring::moveFrame(QPoint to)
+{
+    window_->move(to);
 }
