@@ -40,7 +40,7 @@ private:
     QMargins placedWith_;
     QPoint target_; // where the frame was sent
     bool shown_ = false;
-    bool settled_ = false; // seen in place with the real frame
+    bool settled_ = false; // seen in place with the frame it was placed for
     QBasicTimer frameWatch_;
     int looks_ = 0;
 };
