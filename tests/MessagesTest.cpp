@@ -23,15 +23,14 @@ class MessagesTest : public WindowFixture
     Q_OBJECT
 
 private slots:
-    // A new parent window for each box: with one for all rows, a box now
-    // and then came up under X11 centred by its inside, not its frame.
-    // The closing period is a matter of the text alone.
+    // One window shows all the boxes, as a user's runs of Generate show one
+    // after another. The closing period is a matter of the text alone.
     void init()
     {
-        if (QTest::currentTestFunction() != QLatin1String("closingPeriod"))
+        if (!form_ && QTest::currentTestFunction() != QLatin1String("closingPeriod"))
             openWindow();
     }
-    void cleanup() { closeWindow(); }
+    void cleanupTestCase() { closeWindow(); }
 
     void closingPeriod_data()
     {

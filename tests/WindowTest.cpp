@@ -1,6 +1,7 @@
 #include "ListFile.h"
 #include "MisspellList.h"
 #include "RichEditLines.h"
+#include "ScreenCentring.h"
 #include "WindowHarness.h"
 
 #include <QClipboard>
@@ -22,6 +23,27 @@ QWidget *NextTabStop(QWidget *from)
         next = next->nextInFocusChain();
     return next;
 }
+
+// A window manager's frame as Qt reports it, `margins`, set by the test;
+// on X11 Qt places the inside of a window by them.
+class ReportedFrame : public ScreenCentring
+{
+public:
+    explicit ReportedFrame(QWidget *window) : ScreenCentring(window), window_(window) {}
+
+    QRect frame() const override
+    {
+        ++looks;
+        return window_->geometry().marginsAdded(margins);
+    }
+    void moveFrame(QPoint to) override { window_->move(to + QPoint(margins.left(), margins.top())); }
+
+    QMargins margins;
+    mutable int looks = 0;
+
+private:
+    QWidget *window_;
+};
 
 } // namespace
 
@@ -324,6 +346,41 @@ private slots:
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
         QCOMPARE(form_->pos(), moved);
+    }
+
+    // Until the window manager has framed a window, Qt measures the frame
+    // against a size the window had before: under openbox a box now and
+    // then stayed centred for such a frame.
+    void aFrameReportedWrongAtFirstIsCentredOnceRight_data()
+    {
+        QTest::addColumn<QMargins>("wrong");
+        QTest::newRow("nothing left and above") << QMargins(0, 0, 300, 70);
+        QTest::newRow("right and bottom of an older size") << QMargins(1, 20, 201, -1);
+    }
+
+    void aFrameReportedWrongAtFirstIsCentredOnceRight()
+    {
+        QFETCH(QMargins, wrong);
+        QWidget box(nullptr, Qt::FramelessWindowHint); // the frame is the test's
+        box.resize(400, 100);
+        auto *centring = new ReportedFrame(&box);
+        const QRect desktop = box.screen()->geometry();
+        const auto frameCentred = [&] {
+            return (box.geometry().marginsAdded(centring->margins).center() - desktop.center()).manhattanLength() <= 1;
+        };
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        centring->margins = wrong;
+        QTRY_VERIFY(frameCentred());
+        centring->margins = QMargins(1, 20, 1, 1);
+        QTRY_VERIFY(frameCentred());
+        // In place with its frame, it is the user's to move, though the
+        // frame is still looked at.
+        const QPoint moved = centring->frame().topLeft() + QPoint(-37, 23);
+        centring->moveFrame(moved);
+        const int looks = centring->looks;
+        QTRY_VERIFY(centring->looks > looks + 10);
+        QCOMPARE(centring->frame().topLeft(), moved);
     }
 
     void exitEndsAtOnceWithStatusZero_data()

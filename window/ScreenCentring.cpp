@@ -18,31 +18,31 @@ void ScreenCentring::centre()
     const QSize outer = window_->size().grownBy(placedWith_);
     target_ = QPoint(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
                      desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
-    window_->move(target_);
+    moveFrame(target_);
 }
 
 // With the frame that it was placed for, where it was sent: a move sent
 // while the frame was on its way can land off by the frame's margins.
 bool ScreenCentring::inPlace() const
 {
-    return !placedWith_.isNull() && frameMargins() == placedWith_ && window_->frameGeometry().topLeft() == target_;
+    return !placedWith_.isNull() && frameMargins() == placedWith_ && frame().topLeft() == target_;
 }
 
 bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != window_ || settled_)
+    if (watched != window_ || looks_ > FrameLooks)
         return false;
     // The frame may come with a move, a resize or only an activation,
     // depending on the window manager, or with no event that reaches the
-    // window at all: then it is looked for a while. Once placed with it,
-    // the window is the user's to move: shown again after a minimize, it
-    // stays put.
+    // window at all: then it is looked for a while. Until the window
+    // manager has framed the window, Qt measures the frame against a size
+    // the window had before, and may report one that is wrong; so it is
+    // looked for all that while, even once the window was seen in place.
     if (event->type() == QEvent::Show && !shown_) {
         shown_ = true;
         centre();
         settled_ = inPlace();
-        if (!settled_)
-            frameWatch_.start(FrameLookInterval, this);
+        frameWatch_.start(FrameLookInterval, this);
     } else if (shown_) {
         centreForNewFrame();
     }
@@ -53,7 +53,6 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
 void ScreenCentring::timerEvent(QTimerEvent *)
 {
     if (++looks_ > FrameLooks) {
-        settled_ = true;
         frameWatch_.stop();
         return;
     }
@@ -63,21 +62,34 @@ void ScreenCentring::timerEvent(QTimerEvent *)
         centre();
 }
 
+// Once in place with its frame, the window is the user's to move: shown
+// again after a minimize, it stays put. Only a new frame places it again.
 void ScreenCentring::centreForNewFrame()
 {
     if (!window_->isVisible())
         return;
-    if (frameMargins() != placedWith_)
+    if (frameMargins() != placedWith_) {
         centre();
-    settled_ = inPlace();
-    if (settled_)
-        frameWatch_.stop();
+        settled_ = false;
+    }
+    if (!settled_)
+        settled_ = inPlace();
 }
 
 QMargins ScreenCentring::frameMargins() const
 {
     const QRect inner = window_->geometry();
-    const QRect outer = window_->frameGeometry();
+    const QRect outer = frame();
     return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
             outer.bottom() - inner.bottom()};
+}
+
+QRect ScreenCentring::frame() const
+{
+    return window_->frameGeometry();
+}
+
+void ScreenCentring::moveFrame(QPoint to)
+{
+    window_->move(to);
 }

@@ -4,6 +4,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QObject>
+#include <QRect>
 
 class QWidget;
 
@@ -21,6 +22,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    // The frame as the platform reports it, and a move of it, which places
+    // the inside by what it reports; a test stands in for them here.
+    virtual QRect frame() const;
+    virtual void moveFrame(QPoint to);
 
 private:
     QMargins frameMargins() const;
@@ -35,7 +40,7 @@ private:
     QMargins placedWith_;
     QPoint target_; // where the frame was sent
     bool shown_ = false;
-    bool settled_ = false; // seen in place with the real frame
+    bool settled_ = false; // seen in place with the frame it was placed for
     QBasicTimer frameWatch_;
     int looks_ = 0;
 };
