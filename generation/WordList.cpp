@@ -82,8 +82,11 @@ char *WordList::copyTo(char *out) const
 
 std::string WordList::countText()
 {
-    if (!started_ && !firsts_ && !names_) {
+    if (!started_ && !names_) {
+        // From the word: the list has of the order of n^2 entries.
         const PositionedWord<char> &word = cursor_.word();
+        if (firsts_)
+            return std::to_string(CountFirstOccurrences(word, cursor_.letters()).total());
         return MisspellListSizeText(word.size(), word.spaces(), cursor_.letters().size());
     }
     std::size_t count = 0;

@@ -37,8 +37,8 @@ public:
     // The origin's letter as the entry holds it.
     std::string_view letter() const { return entry_->letter(); }
 
-    // Entries in all, from here to the end: from the word's length alone
-    // when every entry is listed.
+    // Entries in all, from here to the end: from the word alone when none
+    // was gone to and none is left out for a domain.
     std::string countText();
 
     // Every entry is ASCII.
