@@ -16,16 +16,8 @@ void ScreenCentring::centre()
     const QRect desktop = window_->screen()->geometry();
     placedWith_ = frameMargins();
     const QSize outer = window_->size().grownBy(placedWith_);
-    target_ = QPoint(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
-                     desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
-    moveFrame(target_);
-}
-
-// With the frame that it was placed for, where it was sent: a move sent
-// while the frame was on its way can land off by the frame's margins.
-bool ScreenCentring::inPlace() const
-{
-    return !placedWith_.isNull() && frameMargins() == placedWith_ && frame().topLeft() == target_;
+    moveFrame(QPoint(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
+                     desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2)));
 }
 
 bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
@@ -37,11 +29,10 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
     // window at all: then it is looked for a while. Until the window
     // manager has framed the window, Qt measures the frame against a size
     // the window had before, and may report one that is wrong; so it is
-    // looked for all that while, even once the window was seen in place.
+    // looked for all that while, even once the window was placed for one.
     if (event->type() == QEvent::Show && !shown_) {
         shown_ = true;
         centre();
-        settled_ = inPlace();
         frameWatch_.start(FrameLookInterval, this);
     } else if (shown_) {
         centreForNewFrame();
@@ -57,23 +48,14 @@ void ScreenCentring::timerEvent(QTimerEvent *)
         return;
     }
     centreForNewFrame();
-    // Sent with the frame known, but not there: sent again.
-    if (!settled_ && window_->isVisible() && !placedWith_.isNull() && frameMargins() == placedWith_)
-        centre();
 }
 
-// Once in place with its frame, the window is the user's to move: shown
-// again after a minimize, it stays put. Only a new frame places it again.
+// Placed for its frame, the window is the user's to move: shown again
+// after a minimize, it stays put. Only a new frame places it again.
 void ScreenCentring::centreForNewFrame()
 {
-    if (!window_->isVisible())
-        return;
-    if (frameMargins() != placedWith_) {
+    if (window_->isVisible() && frameMargins() != placedWith_)
         centre();
-        settled_ = false;
-    }
-    if (!settled_)
-        settled_ = inPlace();
 }
 
 QMargins ScreenCentring::frameMargins() const

@@ -30,7 +30,6 @@ protected:
 private:
     QMargins frameMargins() const;
     void centreForNewFrame();
-    bool inPlace() const;
 
     // Ten seconds, for a window manager under load.
     static constexpr int FrameLookInterval = 20;
@@ -38,9 +37,7 @@ private:
 
     QWidget *window_;
     QMargins placedWith_;
-    QPoint target_; // where the frame was sent
     bool shown_ = false;
-    bool settled_ = false; // seen in place with the frame it was placed for
     QBasicTimer frameWatch_;
     int looks_ = 0;
 };
