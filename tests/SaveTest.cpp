@@ -11,7 +11,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -575,8 +574,10 @@ private slots:
             const file::CallsInEffect faulty(calls);
             generate(QString::fromUtf8(c.word));
             const QString shown = view_->toPlainText();
-            if (const auto box = saveAs(target.path))
+            if (const auto box = saveAs(target.path)) {
                 error = box->text;
+                QCOMPARE(box->icon, QMessageBox::Critical);
+            }
             QCOMPARE(view_->toPlainText(), shown);
         }
         if (target.stopsEarly)
