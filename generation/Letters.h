@@ -12,6 +12,12 @@ namespace typonaut {
 // The characters of the default alphabet.
 constexpr std::size_t DefaultLetters = 26;
 
+// a..z as constants the compiler knows: an entry's copies then store a
+// unit where they would copy a piece, which the builder benchmark shows.
+template <typename Unit>
+inline constexpr Unit AToZUnits[DefaultLetters] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',
+                                                   'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z'};
+
 // The characters that substitutions and insertions put in, in their order,
 // each as the units of the words' encoding. Never U+0000, which as a
 // letter means none.

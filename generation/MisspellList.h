@@ -97,15 +97,11 @@ bool StreamEditSeries(const PositionedWord<Unit> &word, Round round, Consumer &&
         }
         return true;
     };
-    // a..z known to the compiler, as constants: the copies then store a
-    // unit where they would copy a piece, which the builder benchmark shows.
-    static constexpr Unit AToZ[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',
-                                    'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z'};
     const bool putInAll =
         letters.isAToZ()
             ? putIn(
                   DefaultLetters, [](std::size_t c) { return char32_t(U'a' + c); },
-                  [](std::size_t c) { return std::basic_string_view<Unit>(AToZ + c, 1); })
+                  [](std::size_t c) { return std::basic_string_view<Unit>(AToZUnits<Unit> + c, 1); })
             : putIn(
                   letters.size(), [&letters](std::size_t c) { return letters.character(c); },
                   [&letters](std::size_t c) { return letters.units(c); });

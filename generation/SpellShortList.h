@@ -106,12 +106,10 @@ bool SpellShortList(std::basic_string_view<Unit> word, std::basic_string_view<Un
     for (std::size_t c = 0; c < letters.size(); ++c)
         widest = std::max(widest, letters.units(c).size());
     const auto round = [&](std::size_t n) {
-        static constexpr Unit AToZ[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',
-                                        'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z'};
         if (letters.isAToZ())
             return detail::SpellShortSeries(
                 w, n, lineEnd, end.size(), sink, DefaultLetters,
-                [](std::size_t c) { return std::basic_string_view<Unit>(AToZ + c, 1); }, 1);
+                [](std::size_t c) { return std::basic_string_view<Unit>(AToZUnits<Unit> + c, 1); }, 1);
         return detail::SpellShortSeries(
             w, n, lineEnd, end.size(), sink, letters.size(), [&letters](std::size_t c) { return letters.units(c); },
             widest);
