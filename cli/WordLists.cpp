@@ -8,14 +8,6 @@ namespace typonaut::cli {
 
 namespace {
 
-bool IsAscii(std::string_view text)
-{
-    unsigned char any = 0;
-    for (char c : text)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
-}
-
 // Room in the output for SpellShortList, until a reader went away.
 struct OutputRoom {
     StdoutBuffer &out;
@@ -48,7 +40,7 @@ WordForm WordLists::take(std::string_view word)
 
 const typonaut::PositionedWord<char> *WordLists::positioned()
 {
-    if (options_.bytes || IsAscii(parts_.base)) {
+    if (options_.bytes || typonaut::IsAscii(parts_.base)) {
         oneUnitEach_.assign(parts_.base);
         return &oneUnitEach_;
     }
@@ -58,7 +50,7 @@ const typonaut::PositionedWord<char> *WordLists::positioned()
 
 bool WordLists::writeShort()
 {
-    if (parts_.base.size() > typonaut::ShortUnits<char> || !(options_.bytes || IsAscii(parts_.base)))
+    if (parts_.base.size() > typonaut::ShortUnits<char> || !(options_.bytes || typonaut::IsAscii(parts_.base)))
         return false;
     typonaut::SpellShortList(parts_.base, writer_.lineEnd(), OutputRoom{out_}, letters_);
     return true;

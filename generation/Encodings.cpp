@@ -141,11 +141,8 @@ PositionedWord<char16_t> Utf16Word(std::u16string_view text)
 
 std::optional<PositionedWord<char>> Utf8Word(std::string_view bytes)
 {
-    // ASCII, most words: a position a byte, and nothing to decode.
-    unsigned char any = 0;
-    for (char c : bytes)
-        any |= static_cast<unsigned char>(c);
-    if (any < 0x80)
+    // ASCII, most words.
+    if (IsAscii(bytes))
         return PositionedWord<char>(bytes);
     std::vector<std::size_t> starts;
     starts.reserve(bytes.size() + 1);

@@ -24,6 +24,15 @@ PositionedWord<char16_t> Utf16Word(std::u16string_view text);
 // nothing for any other bytes.
 std::optional<PositionedWord<char>> Utf8Word(std::string_view bytes);
 
+// Only ASCII: in UTF-8 a byte a character, nothing to decode.
+inline bool IsAscii(std::string_view text)
+{
+    unsigned char any = 0;
+    for (char c : text)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 // Length of the strict UTF-8 sequence that `bytes` begins with; 0 when it
 // begins with none (or is empty).
 std::size_t Utf8SequenceLength(std::string_view bytes);

@@ -30,10 +30,10 @@ WordList::WordList(PositionedWord<char> word, const Letters<char> &letters, cons
                    bool unique)
     : names_(names), suffix_(std::move(suffix)), cursor_(std::move(word), letters)
 {
-    const auto isAscii = [](auto text) {
-        return std::all_of(text.begin(), text.end(), [](auto c) { return std::uint32_t(c) < 0x80; });
-    };
-    ascii_ = isAscii(cursor_.word().text()) && isAscii(suffix_) && isAscii(letters.characters());
+    // A word from UTF-8 has a byte a position exactly when it is ASCII.
+    const std::u32string &put = letters.characters();
+    ascii_ = cursor_.word().oneUnitEach() && IsAscii(suffix_)
+             && std::all_of(put.begin(), put.end(), [](char32_t c) { return c < 0x80; });
     if (unique)
         firsts_.emplace(cursor_.word(), cursor_.letters());
 }
