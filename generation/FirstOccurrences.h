@@ -53,12 +53,37 @@ std::optional<Origin> FirstSelfEntry(std::size_t n, Round round, LetterAt letter
     return first;
 }
 
+namespace detail {
+
+// How many spaces, and where the first two stand (from 1).
+struct SpaceFacts {
+    std::size_t count = 0;
+    std::size_t at[2] = {};
+};
+
+template <typename Unit>
+SpaceFacts SpacesOf(const PositionedWord<Unit> &word)
+{
+    SpaceFacts facts;
+    const bool oneUnitEach = word.oneUnitEach();
+    for (std::size_t p = 0; p < word.size(); ++p) {
+        if (oneUnitEach ? word.text()[p] == Unit(' ') : word.isSpace(p)) {
+            if (facts.count < 2)
+                facts.at[facts.count] = p + 1;
+            ++facts.count;
+        }
+    }
+    return facts;
+}
+
+} // namespace detail
+
 template <typename Unit>
 class FirstOccurrences
 {
 public:
     explicit FirstOccurrences(const PositionedWord<Unit> &word, const Letters<Unit> &letters = Letters<Unit>::AToZ())
-        : word_(word, Round::Word, letters), spaces_(Spaces(word))
+        : word_(word, Round::Word, letters), spaces_(detail::SpacesOf(word))
     {
         // Only a word with spaces has a round without them.
         if (spaces_.count > 0)
@@ -119,25 +144,6 @@ private:
         std::optional<Origin> firstSelf; // of the first entry that is the word
     };
 
-    // How many spaces, and where the first two stand (from 1).
-    struct SpaceFacts {
-        std::size_t count = 0;
-        std::size_t at[2] = {};
-    };
-
-    static SpaceFacts Spaces(const PositionedWord<Unit> &w)
-    {
-        SpaceFacts facts;
-        for (std::size_t p = 1; p <= w.size(); ++p) {
-            if (w.isSpace(p - 1)) {
-                if (facts.count < 2)
-                    facts.at[facts.count] = p;
-                ++facts.count;
-            }
-        }
-        return facts;
-    }
-
     static bool SpacePutIn(const Origin &o) { return o.letter == U' '; }
 
     // `o` gives the word itself: is it the first such entry?
@@ -165,7 +171,7 @@ private:
 
     RoundFacts word_;
     std::optional<RoundFacts> noSpace_;
-    SpaceFacts spaces_;
+    detail::SpaceFacts spaces_;
 };
 
 // How many entries of each round and series are the first with their
@@ -273,14 +279,8 @@ FirstCounts CountFirstOccurrences(const PositionedWord<Unit> &word,
     auto &ofWord = counts.of[int(Round::Word)];
     auto &ofNoSpace = counts.of[int(Round::NoSpace)];
     round(detail::ShapeOf(word, letters), ofWord, true);
-    std::size_t spaces[2] = {}; // where the first two stand, from 0
-    std::uint64_t count = 0;
-    const bool oneUnitEach = word.oneUnitEach();
-    for (std::size_t p = 0; p < word.size(); ++p) {
-        const bool isSpace = oneUnitEach ? word.text()[p] == Unit(' ') : word.isSpace(p);
-        if (isSpace && count++ < 2)
-            spaces[count - 1] = p;
-    }
+    const detail::SpaceFacts spaces = detail::SpacesOf(word);
+    const std::uint64_t count = spaces.count;
     if (count == 0)
         return counts;
     const PositionedWord<Unit> noSpace = word.noSpace();
@@ -288,7 +288,7 @@ FirstCounts CountFirstOccurrences(const PositionedWord<Unit> &word,
     // of the entries that give that word is first.
     round(detail::ShapeOf(noSpace, letters), ofNoSpace, count != 1);
     if (count == 1) {
-        const std::size_t s = spaces[0];
+        const std::size_t s = spaces.at[0] - 1; // from 0
         const std::uint64_t n = noSpace.size();
         // A letter in the place of the space: one insertion of each that
         // the run rule leaves gives it.
@@ -309,7 +309,7 @@ FirstCounts CountFirstOccurrences(const PositionedWord<Unit> &word,
     } else if (count == 2 && spaceIn) {
         // The space put in where either stood gives a deletion of the
         // other: one place when they stand side by side.
-        ofNoSpace[int(Series::Insertion)] -= spaces[1] == spaces[0] + 1 ? 1 : 2;
+        ofNoSpace[int(Series::Insertion)] -= spaces.at[1] == spaces.at[0] + 1 ? 1 : 2;
     }
     return counts;
 }
