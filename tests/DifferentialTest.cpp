@@ -2,6 +2,7 @@
 // reference list. Replay a failure with TYPONAUT_SEED=<seed printed>.
 
 #include "ReferenceList.h"
+#include "SeededRandom.h"
 #include "Encodings.h"
 #include "FirstOccurrences.h"
 #include "Matcher.h"
@@ -27,30 +28,6 @@ namespace {
 constexpr int WordsPerKind = 2500;
 constexpr std::size_t MaxLength = 40;
 
-std::uint64_t Seed()
-{
-    if (const char *given = std::getenv("TYPONAUT_SEED"))
-        return std::strtoull(given, nullptr, 10);
-    return std::random_device{}() ^ (std::uint64_t(std::random_device{}()) << 32);
-}
-
-// A test's random numbers, from a new seed each run that every failure
-// names, so that TYPONAUT_SEED replays it.
-struct SeededRandom {
-    const std::uint64_t seed = Seed();
-    const ::testing::ScopedTrace trace{__FILE__, __LINE__, "TYPONAUT_SEED=" + std::to_string(seed)};
-    std::mt19937_64 engine{seed};
-};
-
-// Text of `shortest` to `longest` characters of `pool`, one a position.
-template <typename Text, typename Pool>
-Text RandomText(std::mt19937_64 &random, const Pool &pool, std::size_t shortest, std::size_t longest)
-{
-    Text text;
-    for (std::size_t n = shortest + random() % (longest - shortest + 1); n > 0; --n)
-        text += pool[random() % pool.size()];
-    return text;
-}
 
 template <typename Char>
 std::vector<Char> Alphabet(const std::vector<char32_t> &beyondAscii)

@@ -8,24 +8,17 @@
 #include "MisspellList.h"
 #include "NameMatcher.h"
 #include "Names.h"
+#include "SeededRandom.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uidna.h>
 
-#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::uint64_t Seed()
-{
-    if (const char *given = std::getenv("TYPONAUT_SEED"))
-        return std::strtoull(given, nullptr, 10);
-    return std::random_device{}() ^ (std::uint64_t(std::random_device{}()) << 32);
-}
 
 const std::u32string Ldh = U"abcdefghijklmnopqrstuvwxyz0123456789-.";
 
@@ -106,9 +99,8 @@ std::vector<Expected> Model(const typonaut::Names &names, const std::vector<typo
 // valid or not.
 TEST(Names, AsciiIsComparedAsIcuComparesIt)
 {
-    const std::uint64_t seed = Seed();
-    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
-    std::mt19937_64 random(seed);
+    SeededRandom seeded;
+    std::mt19937_64 &random = seeded.engine;
     UErrorCode status = U_ZERO_ERROR;
     UIDNA *idna = uidna_openUTS46(UIDNA_USE_STD3_RULES | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ
                                       | UIDNA_NONTRANSITIONAL_TO_UNICODE | UIDNA_NONTRANSITIONAL_TO_ASCII,
@@ -117,9 +109,7 @@ TEST(Names, AsciiIsComparedAsIcuComparesIt)
     const typonaut::Names names({.idn = true});
     const std::string pool = "aZ09-._ .-x";
     for (int i = 0; i < 20000; ++i) {
-        std::string text;
-        for (std::size_t n = random() % 12; n > 0; --n)
-            text += pool[random() % pool.size()];
+        const auto text = RandomText<std::string>(random, pool, 0, 11);
         char unicode[64];
         UIDNAInfo info = UIDNA_INFO_INITIALIZER;
         status = U_ZERO_ERROR;
@@ -137,19 +127,13 @@ TEST(Names, AsciiIsComparedAsIcuComparesIt)
 
 TEST(Names, MatcherFindsWhatTheListsOfTheComparedFormsHold)
 {
-    const std::uint64_t seed = Seed();
-    SCOPED_TRACE("TYPONAUT_SEED=" + std::to_string(seed));
-    std::mt19937_64 random(seed);
+    SeededRandom seeded;
+    std::mt19937_64 &random = seeded.engine;
     // Few characters, so that hits are frequent: capitals, a digit that
     // looks like a letter, a Cyrillic a, a sharp s that folds to "ss".
     const std::vector<std::string> pool = {"a", "b", "m", "A", "B", "0", "o", "-", ".", "\xD0\xB0", "\xC3\x9F"};
     const std::vector<std::string> suffixes = {"com", "co.uk", "net", "github.io", "zz"};
-    const auto text = [&](std::size_t longest) {
-        std::string t;
-        for (std::size_t n = 1 + random() % longest; n > 0; --n)
-            t += pool[random() % pool.size()];
-        return t;
-    };
+    const auto text = [&](std::size_t longest) { return RandomText<std::string>(random, pool, 1, longest); };
     const struct {
         const char *name;
         typonaut::CompareOptions options;
