@@ -87,7 +87,7 @@ public:
         }
     }
 
-    void putRecord(const Record &record, const Written *written = nullptr)
+    void putRecord(const Record &record, const Written *written)
     {
         const std::string_view end = lineEnd();
         if (char *at = out_.reserve(RecordBound(options_.format, record, written) + end.size())) {

@@ -15,14 +15,16 @@ struct OutputRoom {
     void commit(char *end) { out.commit(end); }
 };
 
-} // namespace
-
+// The alphabet given, in the words' encoding: one byte a character with
+// --bytes.
 typonaut::Letters<char> GivenLetters(const Options &options)
 {
     if (!options.alphabet)
         return {};
     return options.bytes ? typonaut::ByteLetters(*options.alphabet) : typonaut::Utf8Letters(*options.alphabet);
 }
+
+} // namespace
 
 WordLists::WordLists(const Options &options, StdoutBuffer &out, const typonaut::Names &names)
     : options_(options), out_(out), writer_(options, out), names_(options.compare.any() ? &names : nullptr), given_(GivenLetters(options)),

@@ -19,10 +19,6 @@
 
 namespace typonaut::cli {
 
-// The alphabet given, in the words' encoding: one byte a character with
-// --bytes.
-typonaut::Letters<char> GivenLetters(const Options &options);
-
 class WordLists
 {
 public:
