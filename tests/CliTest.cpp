@@ -609,10 +609,18 @@ TEST(Cli, ALineLongerThanTheLimitStopsTheReadingOfItsInput)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Result result = RunCli(c.args, c.input, nullptr, c.inPath);
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, c.err);
+        // Names are read a line at a time on one thread, in blocks on more.
+        const bool matching = !c.args.empty() && c.args.front().starts_with("--match");
+        for (const char *jobs : matching ? std::vector<const char *>{"-j1", "-j2"} : std::vector<const char *>{""}) {
+            SCOPED_TRACE(jobs);
+            std::vector<std::string> args = c.args;
+            if (*jobs)
+                args.push_back(jobs);
+            const Result result = RunCli(args, c.input, nullptr, c.inPath);
+            EXPECT_EQ(result.status, c.status);
+            EXPECT_EQ(result.out, c.out);
+            EXPECT_EQ(result.err, c.err);
+        }
     }
 }
 
