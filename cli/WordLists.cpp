@@ -129,11 +129,7 @@ bool WordLists::domainEntry(const typonaut::Entry<char> &entry)
 {
     text_.clear();
     entry.appendTo(text_);
-    if (!typonaut::IsHostPart(text_))
-        return false;
-    text_ += '.';
-    text_ += parts_.suffix;
-    return names_->readsAsDomain(text_, parts_.suffix);
+    return names_->entryReadsAsDomain(text_, parts_.suffix);
 }
 
 } // namespace typonaut::cli

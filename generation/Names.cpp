@@ -345,8 +345,11 @@ bool Names::isDomainName(std::string_view form) const
     return done && info.errors == 0 && !form.empty() && form.back() != '.';
 }
 
-bool Names::readsAsDomain(std::string_view domain, std::string_view suffix) const
+bool Names::entryReadsAsDomain(std::string &entry, std::string_view suffix) const
 {
+    entry += '.';
+    entry += suffix;
+    const std::string_view domain = entry;
     if (!IsHostPart(domain) || !isDomainName(domain))
         return false;
     std::string out;

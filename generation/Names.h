@@ -73,10 +73,11 @@ public:
     // most 253 characters there.
     bool isDomainName(std::string_view form) const;
 
-    // Whether `domain`, an entry put under a word's suffix, is a domain
-    // name that is read back as it stands: valid IDNA, its own compared
-    // form and under that suffix ("co" under "com" is the suffix co.com).
-    bool readsAsDomain(std::string_view domain, std::string_view suffix) const;
+    // Whether `entry`, an entry of a domain's base, put under the word's
+    // suffix (appended to it here), is a domain name that is read back as
+    // it stands: valid IDNA, its own compared form and under that suffix
+    // ("co" under "com" is the suffix co.com).
+    bool entryReadsAsDomain(std::string &entry, std::string_view suffix) const;
 
     // A word as its list is made and as it is matched: its compared form
     // and, for a domain, that form split, its base being what is edited;

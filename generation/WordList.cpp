@@ -53,11 +53,7 @@ bool WordList::next()
         if (names_) {
             // What a match would not read back as this domain is left out.
             entry_->appendTo(text_);
-            if (!IsHostPart(text_))
-                continue;
-            text_ += '.';
-            text_ += suffix_;
-            if (!names_->readsAsDomain(text_, suffix_))
+            if (!names_->entryReadsAsDomain(text_, suffix_))
                 continue;
         }
         return true;

@@ -84,8 +84,7 @@ void Check(const typonaut::Names &names, std::string_view word, std::string_view
         [&](const typonaut::Entry<char> &listed) {
             entry.clear();
             listed.appendTo(entry);
-            entry += "." + suffix;
-            if (!names.readsAsDomain(entry, suffix))
+            if (!names.entryReadsAsDomain(entry, suffix))
                 return true;
             if (!matcher.match(entry, matches) || matches.empty())
                 __builtin_trap();
