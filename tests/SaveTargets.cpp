@@ -128,12 +128,15 @@ Target WithReader(const QString &path)
 
 Target OnTmpfs(const QString &dir, const QString &options, bool readOnly)
 {
-    auto tmpfs = std::make_shared<Tmpfs>(dir + "/fs", options);
-    if (!tmpfs->mounted())
+    const QString fs = dir + "/fs";
+    QDir().mkpath(fs);
+    auto tmpfs = std::make_shared<Undone>(QStringLiteral("mount"), QStringList{"-t", "tmpfs", "-o", options, "tmpfs", fs},
+                                          QStringLiteral("umount"), QStringList{"-l", fs});
+    if (!tmpfs->done())
         return Skipped(QStringLiteral("mount -t tmpfs failed"));
-    Target target{MakeFile(dir + "/fs/list.txt", 0644, ::geteuid())};
+    Target target{MakeFile(fs + "/list.txt", 0644, ::geteuid())};
     target.keep = tmpfs;
-    if (readOnly && !tmpfs->remountReadOnly())
+    if (readOnly && !Run(QStringLiteral("mount"), {"-o", "remount,ro", fs}))
         return {}; // fails the row: the target could not be made
     return target;
 }

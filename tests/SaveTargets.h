@@ -20,31 +20,8 @@
 #include <thread>
 #include <utility>
 
-// A tmpfs of its own for a test, unmounted when the test ends. Mounting
-// needs root (as CI runs); elsewhere the test that needs it is skipped.
-class Tmpfs
-{
-public:
-    Tmpfs(const QString &path, const QString &options) : path_(path)
-    {
-        QDir().mkpath(path);
-        mounted_ = QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", options, "tmpfs", path}) == 0;
-    }
-    ~Tmpfs()
-    {
-        if (mounted_)
-            QProcess::execute(QStringLiteral("umount"), {"-l", path_});
-    }
-    bool mounted() const { return mounted_; }
-    bool remountReadOnly() const
-    {
-        return QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", path_}) == 0;
-    }
-
-private:
-    QString path_;
-    bool mounted_ = false;
-};
+// A command run to its end; true when it succeeded.
+bool Run(const QString &program, const QStringList &arguments);
 
 // A change to the system made by a command (a file's flag, a mount), and
 // undone by another when it goes; such changes bind even root.
@@ -55,12 +32,12 @@ public:
            const QStringList &undoArguments)
         : undoProgram_(undoProgram), undoArguments_(undoArguments)
     {
-        done_ = QProcess::execute(program, arguments) == 0;
+        done_ = Run(program, arguments);
     }
     ~Undone()
     {
         if (done_)
-            QProcess::execute(undoProgram_, undoArguments_);
+            Run(undoProgram_, undoArguments_);
     }
     Undone(const Undone &) = delete;
     Undone &operator=(const Undone &) = delete;
@@ -128,7 +105,6 @@ QString MakeFifo(const QString &path);
 QString WithSecondName(const QString &path, const QString &other);
 // Another file, "planted\r\n", put at `path` by a rename.
 void PlantOver(const QString &dir, const QString &path);
-bool Run(const QString &program, const QStringList &arguments);
 // A path of exactly `length` bytes in `dir` that ends in ".txt", its
 // folders made.
 QString PathOfLength(const QString &dir, int length);
