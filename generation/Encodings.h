@@ -3,7 +3,8 @@
 // Words in the encodings that the window and the command line hold, one
 // character a position; and, for matching, characters as numbers.
 
-#include "MisspellList.h"
+#include "Letters.h"
+#include "PositionedWord.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -31,7 +31,7 @@
 // stays bounded by its length.
 
 #include "Encodings.h"
-#include "MisspellList.h"
+#include "Origin.h"
 
 #include <algorithm>
 #include <cstdint>
