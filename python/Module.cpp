@@ -370,9 +370,6 @@ struct Found {
     };
     std::vector<Match> matches;
     std::string text;
-    // The first name that was not text, when one was not; the names
-    // after it were not matched.
-    std::optional<std::size_t> invalid;
 };
 
 class Matcher
@@ -410,17 +407,15 @@ public:
     // The one place where NameMatcher::match is called, with the GIL let
     // go: each call takes a scratch of its own, so that threads calling
     // one Matcher match at once; only taking a scratch and giving it back
-    // take turns.
+    // take turns. The names are a str's UTF-8, always strict, so the
+    // matcher refuses none.
     void matchAll(std::span<const std::string_view> names, Found &found)
     {
         py::gil_scoped_release released;
         std::unique_ptr<typonaut::NameMatcher::Scratch> scratch = takeScratch();
         std::vector<typonaut::NameMatch> matches;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!matcher_->match(names[i], *scratch, matches)) {
-                found.invalid = i;
-                break;
-            }
+            matcher_->match(names[i], *scratch, matches);
             for (const typonaut::NameMatch &match : matches) {
                 Found::Match &m = found.matches.emplace_back();
                 m.name = std::uint32_t(i);
@@ -465,8 +460,6 @@ public:
         const std::string_view text = Utf8Of(name, "name");
         Found found;
         matchAll(std::span(&text, 1), found);
-        if (found.invalid)
-            throw py::value_error(Repr(name) + " is not valid text");
         py::list records;
         append(found, std::span(&name, 1), records);
         return records;
@@ -571,11 +564,6 @@ public:
             Found found;
             if (!texts.empty())
                 matcher_->matchAll(texts, found);
-            if (found.invalid) {
-                PyErr_SetString(PyExc_ValueError, (Repr(names[*found.invalid]) + " is not valid text").c_str());
-                error_.emplace();
-                names.resize(*found.invalid);
-            }
             py::list records;
             matcher_->append(found, names, records);
             // A batch without matches is read past, not handed on empty.
