@@ -360,13 +360,15 @@ py::int_ Count(py::handle word, py::handle alphabet, bool unique, bool domain)
 }
 
 // What matching a batch of names found, copied out of the matcher's
-// scratch: the entries and suffixes back to back in `text`.
+// scratch: the entries back to back in `text`, a domain's ending in its
+// suffix.
 struct Found {
     struct Match {
         std::uint32_t name = 0, word = 0;
         typonaut::Reason reason = typonaut::Reason::Edit;
         typonaut::Origin origin;
-        std::size_t entry = 0, entrySize = 0, suffixSize = 0; // in text
+        std::size_t entry = 0, entrySize = 0; // in text
+        std::size_t suffixSize = 0;           // the entry's last bytes
     };
     std::vector<Match> matches;
     std::string text;
@@ -427,7 +429,6 @@ public:
                 if (compare_.domain)
                     (found.text += '.') += match.suffix;
                 m.entrySize = found.text.size() - m.entry;
-                found.text += match.suffix;
                 m.suffixSize = match.suffix.size();
             }
         }
@@ -439,7 +440,7 @@ public:
     {
         for (const Found::Match &m : found.matches) {
             const std::string_view entry(found.text.data() + m.entry, m.entrySize);
-            const std::string_view suffix(found.text.data() + m.entry + m.entrySize, m.suffixSize);
+            const std::string_view suffix(entry.substr(entry.size() - m.suffixSize));
             const typonaut::Origin &o = m.origin;
             const bool edit = m.reason == typonaut::Reason::Edit;
             PyObject *series = m.reason == typonaut::Reason::Suffix       ? shared.suffix
