@@ -32,10 +32,6 @@ namespace {
 using typonaut::Names;
 using WordForm = Names::WordForm;
 
-// What --domain puts in without --alphabet: a host name's characters, and
-// the dot that makes a subdomain.
-constexpr char32_t DomainLetters[] = U"abcdefghijklmnopqrstuvwxyz0123456789-.";
-
 // Owned references that live as long as the module: the record types and
 // the label strings, made once.
 struct Shared {
@@ -194,11 +190,11 @@ void RejectEmpty(std::string_view word)
 }
 
 // The characters of an alphabet given as typonaut-cli's --alphabet takes
-// it; nothing for None.
-std::optional<std::u32string> AlphabetOf(py::handle given)
+// it; for None, what --domain puts in, or nothing without it.
+std::optional<std::u32string> AlphabetOf(py::handle given, bool domain)
 {
     if (given.is_none())
-        return std::nullopt;
+        return domain ? std::optional<std::u32string>(typonaut::DomainAlphabet) : std::nullopt;
     const std::string_view set = Utf8Of(given, "alphabet");
     std::string why;
     std::optional<std::u32string> characters = typonaut::ParseAlphabet(set, why);
@@ -220,9 +216,7 @@ std::unique_ptr<typonaut::WordList> OpenList(py::handle word, py::handle alphabe
 {
     const std::string_view text = Utf8Of(word, "word");
     RejectEmpty(text);
-    std::optional<std::u32string> characters = AlphabetOf(alphabet);
-    if (domain && !characters)
-        characters = DomainLetters;
+    const std::optional<std::u32string> characters = AlphabetOf(alphabet, domain);
     const typonaut::Letters<char> letters =
         characters ? typonaut::Utf8Letters(*characters) : typonaut::Letters<char>::AToZ();
     WordForm form = WordForm::Ok;
@@ -342,7 +336,7 @@ py::int_ Count(py::handle word, py::handle alphabet, bool unique, bool domain)
         const Py_ssize_t spaces = PyUnicode_Count(word.ptr(), py::str(" ").ptr(), 0, positions);
         if (spaces < 0)
             throw py::error_already_set();
-        const std::optional<std::u32string> characters = AlphabetOf(alphabet);
+        const std::optional<std::u32string> characters = AlphabetOf(alphabet, false);
         return FromDecimal(typonaut::MisspellListSizeText(std::size_t(positions), std::size_t(spaces),
                                                           characters ? characters->size()
                                                                      : typonaut::DefaultLetters));
@@ -381,9 +375,7 @@ public:
         : alphabet_(std::move(alphabet))
     {
         compare_ = {.ignoreCase = ignoreCase, .idn = idn, .domain = domain, .confusables = confusables};
-        std::optional<std::u32string> characters = AlphabetOf(alphabet_);
-        if (domain && !characters)
-            characters = DomainLetters;
+        const std::optional<std::u32string> characters = AlphabetOf(alphabet_, domain);
         names_ = std::make_unique<Names>(compare_);
         typonaut::NameMatcher::Words protectedWords(
             *names_, characters ? typonaut::PackedLetters(*characters, false) : typonaut::PackedLetters(), false);
