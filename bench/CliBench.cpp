@@ -18,13 +18,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,15 +156,6 @@ BENCHMARK(BM_Cat)->DenseRange(0, Cases - 1)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_CliUniqueCount)->Arg(LongLength)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WalkCount)->Arg(LongLength)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void PrintRatio(const RatioReporter &reporter, const char *what, int c)
-{
-    std::string args = "/";
-    args += std::to_string(c);
-    const double a = reporter.seconds("BM_Cli" + args), b = reporter.seconds("BM_Cat" + args);
-    if (a > 0 && b > 0)
-        std::printf("cli/cat time ratio %s: %.2f\n", what, a / b);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -173,11 +164,18 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!reporter.RunBenchmarks(argc, argv, 9))
         return 1;
-    PrintRatio(reporter, "at 300 characters", Ascii);
-    PrintRatio(reporter, "at 300 characters, non-ASCII word", Mixed);
-    PrintRatio(reporter, "at 300 characters, tsv", Tsv);
-    PrintRatio(reporter, "for 100,000 words of 5-12 letters", ShortWords);
-    PrintRatio(reporter, "for 100,000 words of 5-12 letters, --unique --count", ShortUniqueCount);
+    const std::pair<const char *, int> lines[] = {
+        {"at 300 characters", Ascii},
+        {"at 300 characters, non-ASCII word", Mixed},
+        {"at 300 characters, tsv", Tsv},
+        {"for 100,000 words of 5-12 letters", ShortWords},
+        {"for 100,000 words of 5-12 letters, --unique --count", ShortUniqueCount},
+    };
+    for (const auto &[what, c] : lines) {
+        std::string args = "/";
+        args += std::to_string(c);
+        reporter.PrintRatio(std::string("cli/cat time ratio ") + what, "BM_Cli" + args, "BM_Cat" + args);
+    }
     reporter.PrintRatio("cli/walk", "BM_CliUniqueCount", "BM_WalkCount", LongLength, ", --unique --count");
     return 0;
 }

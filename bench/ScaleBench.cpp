@@ -200,13 +200,10 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!reporter.RunBenchmarks(argc, argv, 3))
         return 1;
-    const double one = reporter.seconds("BM_Match/1"), all = reporter.seconds("BM_Match/0");
-    if (one > 0 && all > 0)
-        std::printf("match/one-thread time ratio with all cores for 10,000,000 names: %.3f (%d cores)\n", all / one,
-                    Cores());
-    const double match = reporter.seconds("BM_FirstNames/"), sortComm = reporter.seconds("BM_SortComm/");
-    if (match > 0 && sortComm > 0)
-        std::printf("match/sort-comm time ratio for 10,000 words and 1,000,000 names: %.3f\n", match / sortComm);
+    reporter.PrintRatio("match/one-thread time ratio with all cores for 10,000,000 names", "BM_Match/0", "BM_Match/1",
+                        {.digits = 3, .after = " (" + std::to_string(Cores()) + " cores)"});
+    reporter.PrintRatio("match/sort-comm time ratio for 10,000 words and 1,000,000 names", "BM_FirstNames/",
+                        "BM_SortComm/", {.digits = 3, .after = ""});
     if (const double seconds = PipeSeconds(); seconds > 0)
         std::printf("match time for 200,000,000 names against 10,000 words: %.1f s (%d cores)\n", seconds, Cores());
     return 0;
