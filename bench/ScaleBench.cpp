@@ -165,6 +165,11 @@ BENCHMARK(BM_SortComm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 // the run failed.
 double PipeSeconds()
 {
+    // Made before the clock starts: it is not the program's time.
+    NameMaker maker(TheFiles().protectedWords, 11);
+    std::string block;
+    for (long i = 0; i < BlockNames; ++i)
+        maker.append(block);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return 0;
@@ -174,10 +179,6 @@ double PipeSeconds()
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = Start({TYPONAUT_CLI, "--match-file", TheFiles().words.string()}, streams);
     close(ends[0]);
-    NameMaker maker(TheFiles().protectedWords, 11);
-    std::string block;
-    for (long i = 0; i < BlockNames; ++i)
-        maker.append(block);
     bool writing = pid > 0;
     for (long written = 0; written < PipeNames && writing; written += BlockNames) {
         for (std::size_t at = 0; at < block.size() && writing;) {
