@@ -57,11 +57,9 @@ std::vector<std::string> Command(int c)
     return {TYPONAUT_CLI, "--unique", "--count"};
 }
 
-const Files &TheFiles();
-
-const char *InputFor(int c)
+const char *InputFor(const Files &files, int c)
 {
-    return c == ShortWords || c == ShortUniqueCount ? TheFiles().words.c_str() : nullptr;
+    return c == ShortWords || c == ShortUniqueCount ? files.words.c_str() : nullptr;
 }
 
 // Runs `command` with its output into a pipe, read here to the end as a
@@ -97,8 +95,7 @@ const Files &TheFiles()
         }
         for (int c = 0; c < Cases; ++c) {
             f.output[c] = f.folder.path() / ("output-" + std::to_string(c) + ".txt");
-            const std::string in = c == ShortWords || c == ShortUniqueCount ? f.words.string() : "";
-            if (Run(Command(c), {.in = in.empty() ? nullptr : in.c_str(), .out = f.output[c].c_str()}) != 0)
+            if (Run(Command(c), {.in = InputFor(f, c), .out = f.output[c].c_str()}) != 0)
                 std::abort();
         }
         return f;
@@ -110,8 +107,9 @@ void BM_Cli(benchmark::State &state)
 {
     const int c = int(state.range(0));
     const auto command = Command(c);
+    const char *in = InputFor(TheFiles(), c);
     for (auto _ : state) {
-        if (RunIntoPipe(command, InputFor(c)) != 0)
+        if (RunIntoPipe(command, in) != 0)
             state.SkipWithError("typonaut-cli failed");
     }
 }
