@@ -144,10 +144,8 @@ BENCHMARK(BM_Match)
 double PeakMegabytes(bool domain)
 {
     const std::string names = TheFiles().names.string();
-    const pid_t pid = Start(Command(domain), {names.c_str(), "/dev/null"});
-    int status = 0;
     rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || status != 0)
+    if (Wait(Start(Command(domain), {names.c_str(), "/dev/null"}), &usage) != 0)
         return 0;
     return double(usage.ru_maxrss) / 1024;
 }
