@@ -159,7 +159,7 @@ int main(int argc, char **argv)
     if (!reporter.RunBenchmarks(argc, argv, 7))
         return 1;
     const std::string line = "match/plain time ratio for --domain --confusables, 10,000 words and 1,000,000 names";
-    reporter.PrintRatio(line, "BM_Match/1/0", "BM_Match/0/0");
+    reporter.PrintRatio(line + ", all cores", "BM_Match/1/0", "BM_Match/0/0");
     reporter.PrintRatio(line + ", -j 1", "BM_Match/1/1", "BM_Match/0/1");
     std::printf("match peak memory for --domain --confusables: %.0f MB; plain: %.0f MB\n", PeakMegabytes(true),
                 PeakMegabytes(false));
