@@ -18,13 +18,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,11 +57,9 @@ std::vector<std::string> Command(int c)
     return {TYPONAUT_CLI, "--unique", "--count"};
 }
 
-const Files &TheFiles();
-
-const char *InputFor(int c)
+const char *InputFor(const Files &files, int c)
 {
-    return c == ShortWords || c == ShortUniqueCount ? TheFiles().words.c_str() : nullptr;
+    return c == ShortWords || c == ShortUniqueCount ? files.words.c_str() : nullptr;
 }
 
 // Runs `command` with its output into a pipe, read here to the end as a
@@ -97,8 +95,7 @@ const Files &TheFiles()
         }
         for (int c = 0; c < Cases; ++c) {
             f.output[c] = f.folder.path() / ("output-" + std::to_string(c) + ".txt");
-            const std::string in = c == ShortWords || c == ShortUniqueCount ? f.words.string() : "";
-            if (Run(Command(c), {.in = in.empty() ? nullptr : in.c_str(), .out = f.output[c].c_str()}) != 0)
+            if (Run(Command(c), {.in = InputFor(f, c), .out = f.output[c].c_str()}) != 0)
                 std::abort();
         }
         return f;
@@ -110,8 +107,9 @@ void BM_Cli(benchmark::State &state)
 {
     const int c = int(state.range(0));
     const auto command = Command(c);
+    const char *in = InputFor(TheFiles(), c);
     for (auto _ : state) {
-        if (RunIntoPipe(command, InputFor(c)) != 0)
+        if (RunIntoPipe(command, in) != 0)
             state.SkipWithError("typonaut-cli failed");
     }
 }
@@ -156,15 +154,6 @@ BENCHMARK(BM_Cat)->DenseRange(0, Cases - 1)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_CliUniqueCount)->Arg(LongLength)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WalkCount)->Arg(LongLength)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void PrintRatio(const RatioReporter &reporter, const char *what, int c)
-{
-    std::string args = "/";
-    args += std::to_string(c);
-    const double a = reporter.seconds("BM_Cli" + args), b = reporter.seconds("BM_Cat" + args);
-    if (a > 0 && b > 0)
-        std::printf("cli/cat time ratio %s: %.2f\n", what, a / b);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -173,11 +162,18 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!reporter.RunBenchmarks(argc, argv, 9))
         return 1;
-    PrintRatio(reporter, "at 300 characters", Ascii);
-    PrintRatio(reporter, "at 300 characters, non-ASCII word", Mixed);
-    PrintRatio(reporter, "at 300 characters, tsv", Tsv);
-    PrintRatio(reporter, "for 100,000 words of 5-12 letters", ShortWords);
-    PrintRatio(reporter, "for 100,000 words of 5-12 letters, --unique --count", ShortUniqueCount);
+    const std::pair<const char *, int> lines[] = {
+        {"at 300 characters", Ascii},
+        {"at 300 characters, non-ASCII word", Mixed},
+        {"at 300 characters, tsv", Tsv},
+        {"for 100,000 words of 5-12 letters", ShortWords},
+        {"for 100,000 words of 5-12 letters, --unique --count", ShortUniqueCount},
+    };
+    for (const auto &[what, c] : lines) {
+        std::string args = "/";
+        args += std::to_string(c);
+        reporter.PrintRatio(std::string("cli/cat time ratio ") + what, "BM_Cli" + args, "BM_Cat" + args);
+    }
     reporter.PrintRatio("cli/walk", "BM_CliUniqueCount", "BM_WalkCount", LongLength, ", --unique --count");
     return 0;
 }

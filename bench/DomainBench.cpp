@@ -144,10 +144,8 @@ BENCHMARK(BM_Match)
 double PeakMegabytes(bool domain)
 {
     const std::string names = TheFiles().names.string();
-    const pid_t pid = Start(Command(domain), {names.c_str(), "/dev/null"});
-    int status = 0;
     rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || status != 0)
+    if (Wait(Start(Command(domain), {names.c_str(), "/dev/null"}), &usage) != 0)
         return 0;
     return double(usage.ru_maxrss) / 1024;
 }
@@ -160,13 +158,9 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!reporter.RunBenchmarks(argc, argv, 7))
         return 1;
-    for (const char *jobs : {"0", "1"}) {
-        const double domain = reporter.seconds(std::string("BM_Match/1/") + jobs),
-                     plain = reporter.seconds(std::string("BM_Match/0/") + jobs);
-        if (domain > 0 && plain > 0)
-            std::printf("match/plain time ratio for --domain --confusables, 10,000 words and 1,000,000 names%s: %.2f\n",
-                        *jobs == '1' ? ", -j 1" : "", domain / plain);
-    }
+    const std::string line = "match/plain time ratio for --domain --confusables, 10,000 words and 1,000,000 names";
+    reporter.PrintRatio(line + ", all cores", "BM_Match/1/0", "BM_Match/0/0");
+    reporter.PrintRatio(line + ", -j 1", "BM_Match/1/1", "BM_Match/0/1");
     std::printf("match peak memory for --domain --confusables: %.0f MB; plain: %.0f MB\n", PeakMegabytes(true),
                 PeakMegabytes(false));
     return 0;

@@ -322,15 +322,12 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!reporter.RunBenchmarks(argc, argv, 3))
         return 1;
-    const auto print = [&](const char *line, const std::string &name, const std::string &floor) {
-        const double a = reporter.seconds(name), b = reporter.seconds(floor);
-        if (a > 0 && b > 0)
-            std::printf("%s: %.2f\n", line, a / b);
-    };
-    print("match/naive-set time ratio for 10,000 words and 1,000,000 names", "BM_Matcher/", "BM_NaiveSet/");
-    print("match/1000-words time ratio at 100,000 words", "BM_Scale/100000", "BM_Scale/1000");
-    print("match/one-at-a-time time ratio in batches at 1,000,000 words", "BM_Batches/1", "BM_Batches/0");
-    print("match/anagram-free time ratio with 1,000 anagram words", "BM_Anagrams/1", "BM_Anagrams/0");
+    reporter.PrintRatio("match/naive-set time ratio for 10,000 words and 1,000,000 names", "BM_Matcher/",
+                        "BM_NaiveSet/");
+    reporter.PrintRatio("match/1000-words time ratio at 100,000 words", "BM_Scale/100000", "BM_Scale/1000");
+    reporter.PrintRatio("match/one-at-a-time time ratio in batches at 1,000,000 words", "BM_Batches/1",
+                        "BM_Batches/0");
+    reporter.PrintRatio("match/anagram-free time ratio with 1,000 anagram words", "BM_Anagrams/1", "BM_Anagrams/0");
 
     std::fflush(stdout);
     const Peak ours = PeakOf(argv[0], "matcher"), theirs = PeakOf(argv[0], "naive");

@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// How a ratio line writes its ratio. A struct, not a bare int: an int
+// after three names would be taken for the length of the other
+// PrintRatio.
+struct RatioFormat {
+    int digits = 2;    // places of the ratio
+    std::string after; // what follows it on the line
+};
+
 // Console output as usual, and each benchmark's median real time kept so
 // that ratios between them can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -43,18 +51,29 @@ public:
         return true;
     }
 
+    // Prints "<line>: R", R the time of `name` over that of `floor` (each
+    // by its name and "/" and its arguments), when both ran.
+    void PrintRatio(const std::string &line, const std::string &name, const std::string &floor,
+                    const RatioFormat &format = {}) const
+    {
+        const double a = seconds(name), b = seconds(floor);
+        if (a > 0 && b > 0)
+            std::printf("%s: %.*f%s\n", line.c_str(), format.digits, a / b, format.after.c_str());
+    }
+
     // Prints "<label> time ratio at <length> characters<note>: R" when both
     // ran.
     // `more` names any further arguments of the two benchmarks.
     void PrintRatio(const char *label, const std::string &name, const std::string &floor, int length,
                     const char *note = "", const std::string &more = "") const
     {
+        // Appended, not "/" + ...: that trips GCC 12's -Wrestrict.
         std::string suffix = "/";
         suffix += std::to_string(length);
         suffix += more;
-        const double a = seconds(name + suffix), b = seconds(floor + suffix);
-        if (a > 0 && b > 0)
-            std::printf("%s time ratio at %d characters%s: %.2f\n", label, length, note, a / b);
+        std::string line = label;
+        line += " time ratio at " + std::to_string(length) + " characters" + note;
+        PrintRatio(line, name + suffix, floor + suffix);
     }
 
     // The median real time of a benchmark, by its name and "/" and its

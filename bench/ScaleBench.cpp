@@ -165,6 +165,11 @@ BENCHMARK(BM_SortComm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 // the run failed.
 double PipeSeconds()
 {
+    // Made before the clock starts: it is not the program's time.
+    NameMaker maker(TheFiles().protectedWords, 11);
+    std::string block;
+    for (long i = 0; i < BlockNames; ++i)
+        maker.append(block);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return 0;
@@ -174,10 +179,6 @@ double PipeSeconds()
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = Start({TYPONAUT_CLI, "--match-file", TheFiles().words.string()}, streams);
     close(ends[0]);
-    NameMaker maker(TheFiles().protectedWords, 11);
-    std::string block;
-    for (long i = 0; i < BlockNames; ++i)
-        maker.append(block);
     bool writing = pid > 0;
     for (long written = 0; written < PipeNames && writing; written += BlockNames) {
         for (std::size_t at = 0; at < block.size() && writing;) {
@@ -200,13 +201,10 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     if (!reporter.RunBenchmarks(argc, argv, 3))
         return 1;
-    const double one = reporter.seconds("BM_Match/1"), all = reporter.seconds("BM_Match/0");
-    if (one > 0 && all > 0)
-        std::printf("match/one-thread time ratio with all cores for 10,000,000 names: %.3f (%d cores)\n", all / one,
-                    Cores());
-    const double match = reporter.seconds("BM_FirstNames/"), sortComm = reporter.seconds("BM_SortComm/");
-    if (match > 0 && sortComm > 0)
-        std::printf("match/sort-comm time ratio for 10,000 words and 1,000,000 names: %.3f\n", match / sortComm);
+    reporter.PrintRatio("match/one-thread time ratio with all cores for 10,000,000 names", "BM_Match/0", "BM_Match/1",
+                        {.digits = 3, .after = " (" + std::to_string(Cores()) + " cores)"});
+    reporter.PrintRatio("match/sort-comm time ratio for 10,000 words and 1,000,000 names", "BM_FirstNames/",
+                        "BM_SortComm/", {.digits = 3, .after = ""});
     if (const double seconds = PipeSeconds(); seconds > 0)
         std::printf("match time for 200,000,000 names against 10,000 words: %.1f s (%d cores)\n", seconds, Cores());
     return 0;

@@ -219,7 +219,7 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
         return UsageError("--confusables applies to --match and --match-file");
     // A host name's characters, and the dot that makes a subdomain.
     if (options.compare.domain && !options.alphabet)
-        options.alphabet = U"abcdefghijklmnopqrstuvwxyz0123456789-.";
+        options.alphabet = typonaut::DomainAlphabet;
 
     if (!options.match && !options.matchFile) {
         options.mode = options.count ? Mode::Count : options.unique ? Mode::Unique : Mode::List;

@@ -21,6 +21,10 @@ struct NamedAlphabet {
 // and hyphen).
 std::span<const NamedAlphabet> NamedAlphabets();
 
+// What --domain puts in without --alphabet: a host name's characters, and
+// the dot that makes a subdomain.
+inline constexpr char32_t DomainAlphabet[] = U"abcdefghijklmnopqrstuvwxyz0123456789-.";
+
 // The code points of `set`, in order; nothing, with `error` saying why,
 // for an empty set, a reversed range, a character that comes twice,
 // U+0000, a backslash at the end, or text that is not strict UTF-8.

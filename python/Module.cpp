@@ -32,10 +32,6 @@ namespace {
 using typonaut::Names;
 using WordForm = Names::WordForm;
 
-// What --domain puts in without --alphabet: a host name's characters, and
-// the dot that makes a subdomain.
-constexpr char32_t DomainLetters[] = U"abcdefghijklmnopqrstuvwxyz0123456789-.";
-
 // Owned references that live as long as the module: the record types and
 // the label strings, made once.
 struct Shared {
@@ -194,11 +190,11 @@ void RejectEmpty(std::string_view word)
 }
 
 // The characters of an alphabet given as typonaut-cli's --alphabet takes
-// it; nothing for None.
-std::optional<std::u32string> AlphabetOf(py::handle given)
+// it; for None, what --domain puts in, or nothing without it.
+std::optional<std::u32string> AlphabetOf(py::handle given, bool domain)
 {
     if (given.is_none())
-        return std::nullopt;
+        return domain ? std::optional<std::u32string>(typonaut::DomainAlphabet) : std::nullopt;
     const std::string_view set = Utf8Of(given, "alphabet");
     std::string why;
     std::optional<std::u32string> characters = typonaut::ParseAlphabet(set, why);
@@ -220,9 +216,7 @@ std::unique_ptr<typonaut::WordList> OpenList(py::handle word, py::handle alphabe
 {
     const std::string_view text = Utf8Of(word, "word");
     RejectEmpty(text);
-    std::optional<std::u32string> characters = AlphabetOf(alphabet);
-    if (domain && !characters)
-        characters = DomainLetters;
+    const std::optional<std::u32string> characters = AlphabetOf(alphabet, domain);
     const typonaut::Letters<char> letters =
         characters ? typonaut::Utf8Letters(*characters) : typonaut::Letters<char>::AToZ();
     WordForm form = WordForm::Ok;
@@ -342,7 +336,7 @@ py::int_ Count(py::handle word, py::handle alphabet, bool unique, bool domain)
         const Py_ssize_t spaces = PyUnicode_Count(word.ptr(), py::str(" ").ptr(), 0, positions);
         if (spaces < 0)
             throw py::error_already_set();
-        const std::optional<std::u32string> characters = AlphabetOf(alphabet);
+        const std::optional<std::u32string> characters = AlphabetOf(alphabet, false);
         return FromDecimal(typonaut::MisspellListSizeText(std::size_t(positions), std::size_t(spaces),
                                                           characters ? characters->size()
                                                                      : typonaut::DefaultLetters));
@@ -360,19 +354,18 @@ py::int_ Count(py::handle word, py::handle alphabet, bool unique, bool domain)
 }
 
 // What matching a batch of names found, copied out of the matcher's
-// scratch: the entries and suffixes back to back in `text`.
+// scratch: the entries back to back in `text`, a domain's ending in its
+// suffix.
 struct Found {
     struct Match {
         std::uint32_t name = 0, word = 0;
         typonaut::Reason reason = typonaut::Reason::Edit;
         typonaut::Origin origin;
-        std::size_t entry = 0, entrySize = 0, suffixSize = 0; // in text
+        std::size_t entry = 0, entrySize = 0; // in text
+        std::size_t suffixSize = 0;           // the entry's last bytes
     };
     std::vector<Match> matches;
     std::string text;
-    // The first name that was not text, when one was not; the names
-    // after it were not matched.
-    std::optional<std::size_t> invalid;
 };
 
 class Matcher
@@ -382,9 +375,7 @@ public:
         : alphabet_(std::move(alphabet))
     {
         compare_ = {.ignoreCase = ignoreCase, .idn = idn, .domain = domain, .confusables = confusables};
-        std::optional<std::u32string> characters = AlphabetOf(alphabet_);
-        if (domain && !characters)
-            characters = DomainLetters;
+        const std::optional<std::u32string> characters = AlphabetOf(alphabet_, domain);
         names_ = std::make_unique<Names>(compare_);
         typonaut::NameMatcher::Words protectedWords(
             *names_, characters ? typonaut::PackedLetters(*characters, false) : typonaut::PackedLetters(), false);
@@ -410,17 +401,15 @@ public:
     // The one place where NameMatcher::match is called, with the GIL let
     // go: each call takes a scratch of its own, so that threads calling
     // one Matcher match at once; only taking a scratch and giving it back
-    // take turns.
+    // take turns. The names are a str's UTF-8, always strict, so the
+    // matcher refuses none.
     void matchAll(std::span<const std::string_view> names, Found &found)
     {
         py::gil_scoped_release released;
         std::unique_ptr<typonaut::NameMatcher::Scratch> scratch = takeScratch();
         std::vector<typonaut::NameMatch> matches;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!matcher_->match(names[i], *scratch, matches)) {
-                found.invalid = i;
-                break;
-            }
+            matcher_->match(names[i], *scratch, matches);
             for (const typonaut::NameMatch &match : matches) {
                 Found::Match &m = found.matches.emplace_back();
                 m.name = std::uint32_t(i);
@@ -432,7 +421,6 @@ public:
                 if (compare_.domain)
                     (found.text += '.') += match.suffix;
                 m.entrySize = found.text.size() - m.entry;
-                found.text += match.suffix;
                 m.suffixSize = match.suffix.size();
             }
         }
@@ -444,7 +432,7 @@ public:
     {
         for (const Found::Match &m : found.matches) {
             const std::string_view entry(found.text.data() + m.entry, m.entrySize);
-            const std::string_view suffix(found.text.data() + m.entry + m.entrySize, m.suffixSize);
+            const std::string_view suffix(entry.substr(entry.size() - m.suffixSize));
             const typonaut::Origin &o = m.origin;
             const bool edit = m.reason == typonaut::Reason::Edit;
             PyObject *series = m.reason == typonaut::Reason::Suffix       ? shared.suffix
@@ -465,8 +453,6 @@ public:
         const std::string_view text = Utf8Of(name, "name");
         Found found;
         matchAll(std::span(&text, 1), found);
-        if (found.invalid)
-            throw py::value_error(Repr(name) + " is not valid text");
         py::list records;
         append(found, std::span(&name, 1), records);
         return records;
@@ -571,11 +557,6 @@ public:
             Found found;
             if (!texts.empty())
                 matcher_->matchAll(texts, found);
-            if (found.invalid) {
-                PyErr_SetString(PyExc_ValueError, (Repr(names[*found.invalid]) + " is not valid text").c_str());
-                error_.emplace();
-                names.resize(*found.invalid);
-            }
             py::list records;
             matcher_->append(found, names, records);
             // A batch without matches is read past, not handed on empty.

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,11 +54,11 @@ inline pid_t Start(std::vector<std::string> command, const Streams &streams)
 }
 
 // Waits for a child: its exit status, 128 + the signal that ended it, or
-// -1 when there is no such child.
-inline int Wait(pid_t pid)
+// -1 when there is no such child; what it used into `usage` when given.
+inline int Wait(pid_t pid, rusage *usage = nullptr)
 {
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+    if (pid < 0 || wait4(pid, &status, 0, usage) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

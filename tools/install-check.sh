@@ -64,14 +64,10 @@ echo "typonaut-cli installed without Qt"
 
 # Beside it, sharing no file.
 install "$(package typonaut)"
-in_root sh -c '
-    status=0
-    QT_QPA_PLATFORM=offscreen timeout 5 typonaut 2>/dev/null || status=$?
-    test $status -eq 124
-'
-echo "typonaut installed beside typonaut-cli and ran until stopped"
+echo "typonaut installed beside typonaut-cli"
 
-# Its testbed is the same root, with both packages in it.
+# Its testbed is the same root, with both packages in it: debian/tests/window
+# runs the window there.
 if ! autopkgtest --summary-file="$root/tmp/summary" "$changes" -- chroot "$root" >"$root/tmp/autopkgtest.log" 2>&1; then
     cat "$root/tmp/autopkgtest.log" >&2
     echo "autopkgtest failed" >&2

@@ -6,6 +6,7 @@
 // compared must be found, and under --domain each kept entry of the
 // word's list, put under the word's suffix, matches.
 
+#include "Alphabet.h"
 #include "Encodings.h"
 #include "MisspellList.h"
 #include "NameMatcher.h"
@@ -20,11 +21,10 @@ namespace {
 
 constexpr std::size_t MaxBytes = 64;
 constexpr std::size_t MaxListedBytes = 16;
-const std::u32string Ldh = U"abcdefghijklmnopqrstuvwxyz0123456789-.";
 
 typonaut::PackedLetters LettersFor(const typonaut::CompareOptions &options)
 {
-    return options.domain ? typonaut::PackedLetters(Ldh, false) : typonaut::PackedLetters();
+    return options.domain ? typonaut::PackedLetters(typonaut::DomainAlphabet, false) : typonaut::PackedLetters();
 }
 
 void Check(const typonaut::Names &names, std::string_view word, std::string_view name)
@@ -90,7 +90,7 @@ void Check(const typonaut::Names &names, std::string_view word, std::string_view
                 __builtin_trap();
             return true;
         },
-        typonaut::Utf8Letters(Ldh));
+        typonaut::Utf8Letters(typonaut::DomainAlphabet));
 }
 
 } // namespace
