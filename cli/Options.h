@@ -26,8 +26,6 @@ struct Options {
     typonaut::CompareOptions compare;
     unsigned jobs = 0; // threads that match: the cores this process may use
     Format format = Format::Lines;
-    bool match = false;
-    bool matchFile = false;
     // The words given and the --match-file files, in command-line order.
     struct Given {
         std::string_view text;

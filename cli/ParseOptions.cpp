@@ -120,6 +120,7 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
     // their order. With POSIXLY_CORRECT the first ends the options, as
     // getopt would have it.
     const bool posixlyCorrect = std::getenv("POSIXLY_CORRECT") != nullptr;
+    bool match = false, matchFile = false; // --match, --match-file given
     for (int option; (option = getopt_long(argc, argv, "-a:bcf:ij:muhV", longOptions, nullptr)) != -1;) {
         if (option == 1 && posixlyCorrect) {
             --optind;
@@ -177,11 +178,11 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
             break;
         }
         case 'm':
-            options.match = true;
+            match = true;
             break;
         case 'f':
             options.given.push_back({optarg, true});
-            options.matchFile = true;
+            matchFile = true;
             break;
         case 'u':
             options.unique = true;
@@ -215,21 +216,20 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
     }
     if (options.bytes && options.compare.any())
         return UsageError("--ignore-case, --idn, --domain and --confusables compare text, not --bytes");
-    if (options.compare.confusables && !options.match && !options.matchFile)
+    if (options.compare.confusables && !match && !matchFile)
         return UsageError("--confusables applies to --match and --match-file");
-    // A host name's characters, and the dot that makes a subdomain.
     if (options.compare.domain && !options.alphabet)
         options.alphabet = typonaut::DomainAlphabet;
 
-    if (!options.match && !options.matchFile) {
+    if (!match && !matchFile) {
         options.mode = options.count ? Mode::Count : options.unique ? Mode::Unique : Mode::List;
         return options;
     }
-    if (options.match && options.given.empty())
+    if (match && options.given.empty())
         return UsageError("--match needs a WORD");
     const auto word = std::find_if(options.given.begin(), options.given.end(),
                                    [](const Options::Given &given) { return !given.file; });
-    if (!options.match && word != options.given.end())
+    if (!match && word != options.given.end())
         return UsageError("extra operand " + Quoted(word->text));
     // Names are written in input order, each time they come: dropping
     // repeated ones would hold every name seen.

@@ -4,6 +4,7 @@
 // characters, capitals, digits, dots, hyphens and lookalikes among them.
 // Replay a failure with TYPONAUT_SEED=<seed printed>.
 
+#include "Alphabet.h"
 #include "Encodings.h"
 #include "MisspellList.h"
 #include "NameMatcher.h"
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-const std::u32string Ldh = U"abcdefghijklmnopqrstuvwxyz0123456789-.";
 
 struct Expected {
     std::size_t word;
@@ -148,10 +147,10 @@ TEST(Names, MatcherFindsWhatTheListsOfTheComparedFormsHold)
         SCOPED_TRACE(c.name);
         const typonaut::Names names(c.options);
         const bool domain = c.options.domain;
-        const auto letters = domain ? typonaut::Utf8Letters(Ldh) : typonaut::Letters<char>::AToZ();
+        const auto letters = domain ? typonaut::Utf8Letters(typonaut::DomainAlphabet) : typonaut::Letters<char>::AToZ();
         for (int round = 0; round < 10; ++round) {
             typonaut::NameMatcher::Words protectedWords(
-                names, domain ? typonaut::PackedLetters(Ldh, false) : typonaut::PackedLetters(), false);
+                names, domain ? typonaut::PackedLetters(typonaut::DomainAlphabet, false) : typonaut::PackedLetters(), false);
             std::vector<std::string> given, compared;
             std::vector<typonaut::DomainParts> words;
             given.reserve(12);
