@@ -316,6 +316,39 @@ std::u16string Utf16Of(std::u32string_view text)
     return out;
 }
 
+typonaut::Letters<char> Utf8LettersOf(const std::u32string &letters)
+{
+    return letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::Utf8Letters(letters);
+}
+typonaut::Letters<char16_t> Utf16LettersOf(const std::u32string &letters)
+{
+    return letters.empty() ? typonaut::Letters<char16_t>::AToZ() : typonaut::Utf16Letters(letters);
+}
+
+// The word in UTF-8 and in UTF-16 against the reference list of its code
+// points, encoded: spelled in fixed-size copies and, with `whole`, as a
+// whole list too.
+void CompareEncodedLists(const std::u32string &word, const std::u32string &letters, bool whole)
+{
+    std::vector<std::string> utf8;
+    std::vector<std::u16string> utf16;
+    for (const auto &entry : ReferenceMisspellList(word, LettersOrAToZ(letters))) {
+        utf8.push_back(Utf8Of(entry));
+        utf16.push_back(Utf16Of(entry));
+    }
+    const auto utf8Word = typonaut::Utf8Word(Utf8Of(word));
+    ASSERT_TRUE(utf8Word) << Describe(word, letters);
+    const auto utf16Word = typonaut::Utf16Word(Utf16Of(word));
+    const auto utf8Letters = Utf8LettersOf(letters);
+    const auto utf16Letters = Utf16LettersOf(letters);
+    if (whole) {
+        ASSERT_EQ(typonaut::BuildMisspellList(*utf8Word, utf8Letters), utf8) << Describe(word, letters);
+        ASSERT_EQ(typonaut::BuildMisspellList(utf16Word, utf16Letters), utf16) << Describe(word, letters);
+    }
+    CompareShortSpelling(*utf8Word, utf8Letters, utf8, Describe(word, letters));
+    CompareShortSpelling(utf16Word, utf16Letters, utf16, Describe(word, letters));
+}
+
 } // namespace
 
 // A character of several units is one position in UTF-8 and in UTF-16, and
@@ -327,23 +360,7 @@ TEST(Differential, EncodedWordsGiveTheCodePointList)
     const std::vector<char32_t> alphabet = {U' ', U'a', U'z', U'Q', 0xE9, 0x4E2D, 0xFFFD, 0x1F600, 0x10FFFF};
     for (int w = 0; w < 300; ++w) {
         const auto word = RandomText<std::u32string>(random, alphabet, 0, 12);
-        const std::u32string letters = RandomLetters(random, alphabet);
-        std::vector<std::string> utf8;
-        std::vector<std::u16string> utf16;
-        for (const auto &entry : ReferenceMisspellList(word, LettersOrAToZ(letters))) {
-            utf8.push_back(Utf8Of(entry));
-            utf16.push_back(Utf16Of(entry));
-        }
-        const auto positioned = typonaut::Utf8Word(Utf8Of(word));
-        ASSERT_TRUE(positioned) << Describe(word, letters);
-        const auto utf8Letters = letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::Utf8Letters(letters);
-        const auto utf16Letters =
-            letters.empty() ? typonaut::Letters<char16_t>::AToZ() : typonaut::Utf16Letters(letters);
-        ASSERT_EQ(typonaut::BuildMisspellList(*positioned, utf8Letters), utf8) << Describe(word, letters);
-        ASSERT_EQ(typonaut::BuildMisspellList(typonaut::Utf16Word(Utf16Of(word)), utf16Letters), utf16)
-            << Describe(word, letters);
-        CompareShortSpelling(*positioned, utf8Letters, utf8, Describe(word, letters));
-        CompareShortSpelling(typonaut::Utf16Word(Utf16Of(word)), utf16Letters, utf16, Describe(word, letters));
+        CompareEncodedLists(word, RandomLetters(random, alphabet), true);
         ASSERT_FALSE(::testing::Test::HasFailure());
     }
 }
@@ -359,18 +376,7 @@ TEST(Differential, ShortWordsSpelledInFixedSizeCopies)
     const std::vector<char32_t> pool = {U' ', U'a', U'b', 0xE9, 0x4E2D, 0x1F600};
     for (int w = 0; w < 400; ++w) {
         const auto word = RandomText<std::u32string>(random, alphabet, 0, typonaut::ShortUnits<char> + 1);
-        const std::u32string letters = RandomLetters(random, pool);
-        std::vector<std::string> utf8;
-        std::vector<std::u16string> utf16;
-        for (const auto &entry : ReferenceMisspellList(word, LettersOrAToZ(letters))) {
-            utf8.push_back(Utf8Of(entry));
-            utf16.push_back(Utf16Of(entry));
-        }
-        const auto utf8Letters = letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::Utf8Letters(letters);
-        const auto utf16Letters =
-            letters.empty() ? typonaut::Letters<char16_t>::AToZ() : typonaut::Utf16Letters(letters);
-        CompareShortSpelling(*typonaut::Utf8Word(Utf8Of(word)), utf8Letters, utf8, Describe(word, letters));
-        CompareShortSpelling(typonaut::Utf16Word(Utf16Of(word)), utf16Letters, utf16, Describe(word, letters));
+        CompareEncodedLists(word, RandomLetters(random, pool), false);
         ASSERT_FALSE(::testing::Test::HasFailure());
     }
 }
@@ -425,8 +431,7 @@ void CompareFirstOccurrences(const std::u32string &word, const std::u32string &l
 {
     const std::string described = Describe(word, letters);
     CompareFirstOccurrences(typonaut::PositionedWord<char32_t>(word), LettersOf(letters, char32_t()), described);
-    const auto utf8Letters = letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::Utf8Letters(letters);
-    CompareFirstOccurrences(*typonaut::Utf8Word(Utf8Of(word)), utf8Letters, described);
+    CompareFirstOccurrences(*typonaut::Utf8Word(Utf8Of(word)), Utf8LettersOf(letters), described);
 }
 
 } // namespace
@@ -607,8 +612,7 @@ TEST(Differential, MatcherFindsExactlyTheListsThatHoldAName)
             Round round = row.make(random, pool);
             const std::u32string letters = RandomLetters(random, row.characters);
             SCOPED_TRACE("alphabet '" + Utf8Of(letters) + "'");
-            const auto utf8Letters =
-                letters.empty() ? typonaut::Letters<char>::AToZ() : typonaut::Utf8Letters(letters);
+            const auto utf8Letters = Utf8LettersOf(letters);
             typonaut::Matcher::Words words(letters.empty() ? typonaut::PackedLetters()
                                                            : typonaut::PackedLetters(letters, false));
             typonaut::Characters characters;
