@@ -1,6 +1,6 @@
 #include "Encodings.h"
 #include "Modes.h"
-#include "WordLists.h"
+#include "ListWriter.h"
 
 #include <algorithm>
 #include <string>
@@ -95,18 +95,13 @@ private:
     bool cr_ = false;
 };
 
-std::size_t AlphabetSize(const Options &options)
-{
-    return options.alphabet ? options.alphabet->size() : typonaut::DefaultLetters;
-}
-
 // --count of the lines of `fd`: a line's size follows from its length, so
 // each line is measured as it goes by, and one of any length takes no
 // memory, as in wc. Returns 0, or the error that stopped the reading.
-int CountLines(int fd, const Options &options, StdoutBuffer &out, Failures &fail)
+int CountLines(int fd, const typonaut::Plan &plan, StdoutBuffer &out, Failures &fail)
 {
-    EntryWriter writer(options, out);
-    LineMeasure line(options.bytes);
+    EntryWriter writer(plan, out);
+    LineMeasure line(plan.bytes);
     std::size_t number = 1;
     return ReadPieces(fd, [&](std::string_view piece, bool ends) {
         line.add(piece, ends);
@@ -115,53 +110,29 @@ int CountLines(int fd, const Options &options, StdoutBuffer &out, Failures &fail
         if (!line.blank() && !line.valid())
             fail("line " + std::to_string(number), NotUtf8);
         else if (!line.blank())
-            writer.putLine(typonaut::MisspellListSizeText(line.positions(), line.spaces(), AlphabetSize(options)));
+            writer.putLine(typonaut::MisspellListSizeText(line.positions(), line.spaces(), plan.alphabet.size()));
         line.clear();
         ++number;
         return out.ok();
     }, [&] { out.flush(); });
 }
 
-// From the word's length alone: no list is made.
-WordForm CountFromLength(const Options &options, WordLists &lists)
-{
-    const std::string_view word = lists.base();
-    const auto n = options.bytes ? word.size() : typonaut::Utf8Length(word);
-    if (!n)
-        return WordForm::NotUtf8;
-    const auto spaces = std::size_t(std::count(word.begin(), word.end(), ' '));
-    lists.writer().putLine(typonaut::MisspellListSizeText(*n, spaces, lists.letters().size()));
-    return WordForm::Ok;
-}
-
 } // namespace
 
 int CountEntries(const Options &options, StdoutBuffer &out, const typonaut::Names &names)
 {
+    const typonaut::Plan &plan = options.plan;
     // Compared forms are made of whole lines.
-    if (options.given.empty() && !options.unique && !options.compare.any()) {
+    if (options.given.empty() && plan.countsFromLength && !plan.compares) {
         Failures fail(out);
-        FromStandardInput(fail, [&](int fd) { return LinesEnd{.error = CountLines(fd, options, out, fail)}; });
+        FromStandardInput(fail, [&](int fd) { return LinesEnd{.error = CountLines(fd, plan, out, fail)}; });
         return fail.status();
     }
-    return ListEach(options, out, names, [&](WordLists &lists) {
-        // A domain's entries are filtered, so they must be counted.
-        if (!options.unique && !options.compare.domain)
-            return CountFromLength(options, lists);
-        const typonaut::PositionedWord<char> *word = lists.positioned();
-        if (!word)
+    return ListEach(options, out, names, [&](ListWriter &list) {
+        const std::optional<std::string> count = list.lists().count();
+        if (!count)
             return WordForm::NotUtf8;
-        std::size_t size = 0;
-        if (!options.compare.domain) {
-            // From the word: the list has of the order of n^2 entries.
-            size = typonaut::CountFirstOccurrences(*word, lists.letters()).total();
-        } else if (options.unique) {
-            const typonaut::FirstOccurrences<char> firsts(*word, lists.letters());
-            size = lists.countDomainEntries(*word, &firsts);
-        } else {
-            size = lists.countDomainEntries(*word, nullptr);
-        }
-        lists.writer().putLine(std::to_string(size));
+        list.writer().putLine(*count);
         return WordForm::Ok;
     });
 }

@@ -3,8 +3,8 @@
 // What the list and match modes write: lines, entries and records.
 
 #include "MisspellList.h"
-#include "Options.h"
 #include "Output.h"
+#include "Plan.h"
 #include "Records.h"
 
 #include <cstring>
@@ -19,11 +19,11 @@ namespace typonaut::cli {
 class EntryWriter
 {
 public:
-    EntryWriter(const Options &options, StdoutBuffer &out) : options_(options), out_(out) {}
+    EntryWriter(const typonaut::Plan &plan, StdoutBuffer &out) : plan_(plan), out_(out) {}
 
     void putHeader()
     {
-        if (options_.format == Format::Tsv && !options_.count)
+        if (plan_.header)
             putLine(TsvHeader);
     }
 
@@ -38,9 +38,9 @@ public:
     {
         word_ = word;
         writtenWord_.clear();
-        if (options_.format == Format::Tsv)
+        if (plan_.format == Format::Tsv)
             AppendWritten(writtenWord_, 2 * word.size(), [&](char *out) { return AppendTsvField(out, word); });
-        else if (options_.format == Format::Jsonl)
+        else if (plan_.format == Format::Jsonl)
             AppendWritten(writtenWord_, 6 * word.size() + 2, [&](char *out) { return AppendJsonString(out, word); });
         wordAsIs_ = AsIs(word);
     }
@@ -48,7 +48,7 @@ public:
     // An entry of the word begun.
     void putEntry(const typonaut::Entry<char> &entry)
     {
-        if (options_.format != Format::Lines) {
+        if (plan_.format != Format::Lines) {
             // An edit of a word with nothing to escape, with a letter with
             // nothing to escape, has nothing to escape either.
             if (wordAsIs_ && AsIs(entry.letter())) {
@@ -90,12 +90,12 @@ public:
     void putRecord(const Record &record, const Written *written)
     {
         const std::string_view end = lineEnd();
-        if (char *at = out_.reserve(RecordBound(options_.format, record, written) + end.size())) {
-            out_.commit(Put(AppendRecord(at, options_.format, record, written), end));
+        if (char *at = out_.reserve(RecordBound(plan_.format, record, written) + end.size())) {
+            out_.commit(Put(AppendRecord(at, plan_.format, record, written), end));
             return;
         }
         record_.clear();
-        AppendRecord(record_, options_.format, record, written);
+        AppendRecord(record_, plan_.format, record, written);
         putLine(record_);
     }
     // A record of the word begun, which `record` leaves out.
@@ -107,19 +107,19 @@ public:
     }
 
     // Two bytes readable either way.
-    std::string_view lineEnd() const { return options_.crlf ? "\r\n" : std::string_view("\n", 1); }
+    std::string_view lineEnd() const { return plan_.lineEnd; }
 
 private:
     // Written as it is in the format, byte by byte: in JSON only printable
     // ASCII, as an edit of other bytes (--bytes) can make what is no UTF-8.
     bool AsIs(std::string_view text) const
     {
-        const auto special = options_.format == Format::Tsv ? TsvSpecial : JsonSpecial;
+        const auto special = plan_.format == Format::Tsv ? TsvSpecial : JsonSpecial;
         // A letter is mostly one byte.
         return text.size() == 1 ? !special(static_cast<unsigned char>(text[0])) : NoneOf(text, special);
     }
 
-    const Options &options_;
+    const typonaut::Plan &plan_;
     StdoutBuffer &out_;
     std::string_view word_;
     std::string writtenWord_;

@@ -33,7 +33,7 @@ void FromStandardInput(Failures &fail, Read &&read)
 // "FILE: line 5"). An empty argument is an error, a blank line is
 // skipped. Stops when the output fails or its reader went away.
 template <typename Take>
-void ForEachWord(const std::vector<Options::Given> &given, StdoutBuffer &out, Failures &fail, Take &&take)
+void ForEachWord(const std::vector<Given> &given, StdoutBuffer &out, Failures &fail, Take &&take)
 {
     // `where` makes the place only for a message.
     const auto taken = [&](std::string_view word, auto &&where) {

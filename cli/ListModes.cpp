@@ -1,39 +1,46 @@
+#include "ListWriter.h"
 #include "Modes.h"
-#include "WordLists.h"
 
 namespace typonaut::cli {
 
+namespace {
+
+// Each entry on a line of its own, as it is.
+bool AsLines(const typonaut::Plan &plan)
+{
+    return plan.format == Format::Lines && !plan.compare.domain;
+}
+
+} // namespace
+
 int ListWords(const Options &options, StdoutBuffer &out, const typonaut::Names &names)
 {
-    // Each entry on a line of its own, as it is.
-    const bool lines = options.format == Format::Lines && !options.compare.domain;
-    return ListEach(options, out, names, [&](WordLists &lists) {
-        if (lines && lists.writeShort())
+    const bool lines = AsLines(options.plan);
+    return ListEach(options, out, names, [&](ListWriter &list) {
+        if (lines && list.writeShort())
             return WordForm::Ok;
-        const typonaut::PositionedWord<char> *word = lists.positioned();
+        const typonaut::PositionedWord<char> *word = list.lists().positioned();
         if (!word)
             return WordForm::NotUtf8;
         if (lines)
-            lists.writeAll(*word);
+            list.writeAll(*word);
         else
-            lists.writeEntries(*word, nullptr);
+            list.writeEntries(*word);
         return WordForm::Ok;
     });
 }
 
 int ListFirstOccurrences(const Options &options, StdoutBuffer &out, const typonaut::Names &names)
 {
-    const bool lines = options.format == Format::Lines && !options.compare.domain;
-    return ListEach(options, out, names, [&](WordLists &lists) {
-        const typonaut::PositionedWord<char> *word = lists.positioned();
+    const bool lines = AsLines(options.plan);
+    return ListEach(options, out, names, [&](ListWriter &list) {
+        const typonaut::PositionedWord<char> *word = list.lists().positioned();
         if (!word)
             return WordForm::NotUtf8;
-        if (lines) {
-            lists.writeFirsts(*word);
-        } else {
-            const typonaut::FirstOccurrences<char> firsts(*word, lists.letters());
-            lists.writeEntries(*word, &firsts);
-        }
+        if (lines)
+            list.writeFirsts(*word);
+        else
+            list.writeEntries(*word);
         return WordForm::Ok;
     });
 }

@@ -7,23 +7,20 @@
 
 namespace typonaut::cli {
 
-std::size_t MatchWriter::append(std::string &text, std::string_view name, const std::vector<typonaut::NameMatch> &matches)
+std::size_t MatchWriter::append(std::string &text, std::string_view name, const typonaut::NameMatches &found)
 {
-    const std::string_view lineEnd = options_.crlf ? "\r\n" : "\n";
-    if (options_.format == Format::Lines) {
-        if (!matches.empty() && !options_.count)
-            (text += name) += lineEnd;
-        return matches.empty() ? 0 : 1;
+    const std::size_t matches = found.matches.size();
+    if (plan_.format == Format::Lines) {
+        if (matches != 0 && !plan_.count)
+            (text += name) += plan_.lineEnd;
+        return matches == 0 ? 0 : 1;
     }
-    if (options_.count)
-        return matches.size();
-    for (const typonaut::NameMatch &match : matches) {
-        entry_ = match.part;
-        if (options_.compare.domain)
-            (entry_ += '.') += match.suffix;
+    if (plan_.count)
+        return matches;
+    for (const typonaut::NameMatches::Match &match : found.matches) {
         // The letter as the name holds it.
         letter_.clear();
-        if (match.origin.letter != 0 && options_.bytes)
+        if (match.origin.letter != 0 && plan_.bytes)
             letter_ += char(static_cast<unsigned char>(match.origin.letter));
         else if (match.origin.letter != 0)
             typonaut::AppendUtf8(match.origin.letter, letter_);
@@ -31,19 +28,19 @@ std::size_t MatchWriter::append(std::string &text, std::string_view name, const 
         if (match.reason != typonaut::Reason::Edit)
             other = match.reason;
         std::optional<std::string_view> suffix;
-        if (options_.compare.domain)
-            suffix = match.suffix;
-        AppendRecord(text, options_.format,
-                     {.word = words_[match.word],
-                      .entry = entry_,
+        if (plan_.compare.domain)
+            suffix = found.suffix(match);
+        AppendRecord(text, plan_.format,
+                     {.word = matching_.word(match.word),
+                      .entry = found.entry(match),
                       .other = other,
                       .origin = match.origin,
                       .letter = letter_,
                       .name = name,
                       .suffix = suffix});
-        text += lineEnd;
+        text += plan_.lineEnd;
     }
-    return matches.size();
+    return matches;
 }
 
 } // namespace typonaut::cli

@@ -2,14 +2,12 @@
 
 // What a name gives under --match, as the format writes it.
 
-#include "NameMatcher.h"
-#include "Options.h"
+#include "Matching.h"
+#include "Plan.h"
 
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace typonaut::cli {
 
@@ -18,16 +16,16 @@ namespace typonaut::cli {
 class MatchWriter
 {
 public:
-    MatchWriter(const Options &options, const std::deque<std::string> &words) : options_(options), words_(words) {}
+    MatchWriter(const typonaut::Plan &plan, const typonaut::Matching &matching) : plan_(plan), matching_(matching) {}
 
-    // Appends to `text` what `name` gives; returns the names or records
-    // that it counts for.
-    std::size_t append(std::string &text, std::string_view name, const std::vector<typonaut::NameMatch> &matches);
+    // Appends to `text` what `name` gives, the matches in `found` being
+    // all of its own; returns the names or records that it counts for.
+    std::size_t append(std::string &text, std::string_view name, const typonaut::NameMatches &found);
 
 private:
-    const Options &options_;
-    const std::deque<std::string> &words_;
-    std::string entry_, letter_;
+    const typonaut::Plan &plan_;
+    const typonaut::Matching &matching_;
+    std::string letter_;
 };
 
 } // namespace typonaut::cli

@@ -5,8 +5,8 @@
 #include "Failures.h"
 #include "Lines.h"
 #include "MatchWriter.h"
-#include "NameMatcher.h"
-#include "Options.h"
+#include "Matching.h"
+#include "Plan.h"
 #include "Output.h"
 
 #include <condition_variable>
@@ -31,14 +31,13 @@ namespace typonaut::cli {
 class ParallelMatch
 {
 public:
-    ParallelMatch(const Options &options, const std::deque<std::string> &words, const typonaut::NameMatcher &matcher,
-                  StdoutBuffer &out, Failures &fail)
-        : options_(options), words_(words), matcher_(matcher), out_(out), fail_(fail)
+    ParallelMatch(const typonaut::Plan &plan, const typonaut::Matching &matching, StdoutBuffer &out, Failures &fail)
+        : plan_(plan), matching_(matching), out_(out), fail_(fail)
     {
         // As many as the system lets us start (a limit on the address
         // space allows few stacks).
         try {
-            for (unsigned i = 0; i < options.jobs; ++i)
+            for (unsigned i = 0; i < plan.jobs; ++i)
                 workers_.emplace_back([this] { work(); });
         } catch (const std::system_error &) {
         }
@@ -144,9 +143,9 @@ private:
 
     void work()
     {
-        typonaut::NameMatcher::Scratch scratch;
-        MatchWriter writer(options_, words_);
-        std::vector<typonaut::NameMatch> matches;
+        typonaut::Matching::Scratch scratch;
+        MatchWriter writer(plan_, matching_);
+        typonaut::NameMatches found;
         std::unique_lock lock(mutex_);
         for (;;) {
             Batch *batch = nullptr;
@@ -171,8 +170,9 @@ private:
                         name.remove_suffix(1);
                     if (name.empty())
                         continue;
-                    if (matcher_.match(name, scratch, matches))
-                        batch->records += writer.append(batch->text, name, matches);
+                    found.clear();
+                    if (matching_.match(name, 0, scratch, found))
+                        batch->records += writer.append(batch->text, name, found);
                     else
                         batch->notText.emplace_back(batch->text.size(), batch->count);
                 }
@@ -185,9 +185,8 @@ private:
         }
     }
 
-    const Options &options_;
-    const std::deque<std::string> &words_;
-    const typonaut::NameMatcher &matcher_;
+    const typonaut::Plan &plan_;
+    const typonaut::Matching &matching_;
     StdoutBuffer &out_;
     Failures &fail_;
     std::size_t records_ = 0;

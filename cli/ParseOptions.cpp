@@ -5,7 +5,6 @@
 #include "Failures.h"
 
 #include <getopt.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -87,15 +86,6 @@ namespace {
 
 constexpr unsigned MaxJobs = 1024;
 
-// The cores this process may run on, which taskset and containers limit.
-unsigned UsableCores()
-{
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
-        return 1;
-    return unsigned(std::max(1, CPU_COUNT(&cores)));
-}
-
 } // namespace
 
 std::variant<Options, int> ParseOptions(int argc, char *argv[])
@@ -116,6 +106,7 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
     argv[0] = const_cast<char *>("typonaut-cli");
 
     Options options;
+    typonaut::Request request;
     // '-': operands come in place, as 1, so that words and files keep
     // their order. With POSIXLY_CORRECT the first ends the options, as
     // getopt would have it.
@@ -132,41 +123,41 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
             break;
         case 'a': {
             std::string why;
-            options.alphabet = typonaut::ParseAlphabet(optarg, why);
-            if (!options.alphabet)
+            request.alphabet = typonaut::ParseAlphabet(optarg, why);
+            if (!request.alphabet)
                 return UsageError("invalid alphabet " + Quoted(optarg) + ": " + why);
             break;
         }
         case 'b':
-            options.bytes = true;
+            request.bytes = true;
             break;
         case 'c':
-            options.count = true;
+            request.count = true;
             break;
         case Crlf:
-            options.crlf = true;
+            request.crlf = true;
             break;
         case FormatOption:
             if (std::strcmp(optarg, "lines") == 0)
-                options.format = Format::Lines;
+                request.format = Format::Lines;
             else if (std::strcmp(optarg, "tsv") == 0)
-                options.format = Format::Tsv;
+                request.format = Format::Tsv;
             else if (std::strcmp(optarg, "jsonl") == 0)
-                options.format = Format::Jsonl;
+                request.format = Format::Jsonl;
             else
                 return UsageError("invalid format '" + std::string(optarg) + "': choose lines, tsv or jsonl");
             break;
         case 'i':
-            options.compare.ignoreCase = true;
+            request.compare.ignoreCase = true;
             break;
         case Idn:
-            options.compare.idn = true;
+            request.compare.idn = true;
             break;
         case Domain:
-            options.compare.domain = true;
+            request.compare.domain = true;
             break;
         case Confusables:
-            options.compare.confusables = true;
+            request.compare.confusables = true;
             break;
         case 'j': {
             char *end = nullptr;
@@ -174,7 +165,7 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
             const unsigned long jobs = std::strtoul(optarg, &end, 10);
             if (errno != 0 || end == optarg || *end != 0 || optarg[0] == '-' || jobs == 0 || jobs > MaxJobs)
                 return UsageError("invalid number of jobs " + Quoted(optarg) + ": give 1 to " + std::to_string(MaxJobs));
-            options.jobs = unsigned(jobs);
+            request.jobs = unsigned(jobs);
             break;
         }
         case 'm':
@@ -185,7 +176,7 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
             matchFile = true;
             break;
         case 'u':
-            options.unique = true;
+            request.unique = true;
             break;
         case 'h':
             options.mode = Mode::Help;
@@ -198,44 +189,27 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
         }
     }
 
-    if (options.jobs == 0)
-        options.jobs = UsableCores();
-
     // What follows "--" (or, with POSIXLY_CORRECT, the first operand).
     for (int i = optind; i < argc; ++i)
         options.given.push_back({argv[i]});
 
-    if (options.bytes && options.alphabet) {
-        const auto wide = std::find_if(options.alphabet->begin(), options.alphabet->end(),
-                                       [](char32_t c) { return c > 0xFF; });
-        if (wide != options.alphabet->end()) {
-            std::string character;
-            typonaut::AppendUtf8(*wide, character);
-            return UsageError("--bytes puts in a byte a letter: the alphabet's '" + character + "' is above U+00FF");
-        }
-    }
-    if (options.bytes && options.compare.any())
-        return UsageError("--ignore-case, --idn, --domain and --confusables compare text, not --bytes");
-    if (options.compare.confusables && !match && !matchFile)
-        return UsageError("--confusables applies to --match and --match-file");
-    if (options.compare.domain && !options.alphabet)
-        options.alphabet = typonaut::DomainAlphabet;
-
-    if (!match && !matchFile) {
-        options.mode = options.count ? Mode::Count : options.unique ? Mode::Unique : Mode::List;
+    request.match = match || matchFile;
+    std::variant<typonaut::Plan, std::string> plan = typonaut::ResolvePlan(request);
+    if (const std::string *why = std::get_if<std::string>(&plan))
+        return UsageError(*why);
+    options.plan = std::move(std::get<typonaut::Plan>(plan));
+    if (!match && !matchFile)
         return options;
-    }
     if (match && options.given.empty())
         return UsageError("--match needs a WORD");
     const auto word = std::find_if(options.given.begin(), options.given.end(),
-                                   [](const Options::Given &given) { return !given.file; });
+                                   [](const Given &given) { return !given.file; });
     if (!match && word != options.given.end())
         return UsageError("extra operand " + Quoted(word->text));
     // Names are written in input order, each time they come: dropping
     // repeated ones would hold every name seen.
-    if (options.unique)
+    if (request.unique)
         return UsageError("--unique does not apply to --match or --match-file");
-    options.mode = Mode::Match;
     return options;
 }
 

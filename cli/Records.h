@@ -6,6 +6,7 @@
 
 #include "MisspellList.h"
 #include "NameMatcher.h"
+#include "Plan.h"
 
 #include <cstddef>
 #include <cstring>
@@ -15,7 +16,7 @@
 
 namespace typonaut::cli {
 
-enum class Format { Lines, Tsv, Jsonl };
+using typonaut::Format;
 
 // Fields are only ever appended: scripts read them by position.
 constexpr const char *TsvHeader = "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix";

@@ -31,21 +31,22 @@ int Run(int argc, char *argv[])
     }
     std::optional<typonaut::Names> names;
     try {
-        names.emplace(options.compare);
+        names.emplace(options.plan.compare);
     } catch (const std::runtime_error &error) {
         std::fprintf(stderr, "typonaut-cli: %s\n", error.what());
         return 1;
     }
-    switch (options.mode) {
-    case Mode::Unique:
+    switch (options.plan.task) {
+    case typonaut::Task::Unique:
         return Finish(out, ListFirstOccurrences(options, out, *names));
-    case Mode::Count:
+    case typonaut::Task::Count:
         return Finish(out, CountEntries(options, out, *names));
-    case Mode::Match:
+    case typonaut::Task::Match:
         return Finish(out, MatchNames(options, out, *names));
-    default:
-        return Finish(out, ListWords(options, out, *names));
+    case typonaut::Task::List:
+        break;
     }
+    return Finish(out, ListWords(options, out, *names));
 }
 
 } // namespace

@@ -85,6 +85,7 @@ public:
     // The same with the matcher's own scratch, for one thread.
     bool match(std::string_view name, std::vector<NameMatch> &matches) { return match(name, scratch_, matches); }
 
+private:
     // The words by their confusable keys' hashes, laid out flat: most
     // names look up a key that no word has, and pay one cache miss.
     class KeyIndex

@@ -173,10 +173,8 @@ struct Names::Icu {
     }
 };
 
-Names::Names(CompareOptions options) : options_(options), icu_(std::make_unique<Icu>())
+Names::Names(CompareOptions options) : options_(options.resolved()), icu_(std::make_unique<Icu>())
 {
-    if (options_.domain)
-        options_.ignoreCase = options_.idn = true;
     UErrorCode status = U_ZERO_ERROR;
     icu_->idna = uidna_openUTS46(IdnaOptions, &status);
     Check(status, "IDNA");

@@ -16,10 +16,19 @@ namespace typonaut {
 struct CompareOptions {
     bool ignoreCase = false;
     bool idn = false;
-    bool domain = false; // also means ignoreCase and idn
+    bool domain = false;
     bool confusables = false;
 
     bool any() const { return ignoreCase || idn || domain || confusables; }
+    // Domains are compared as DNS has them: case folded, in IDNA's
+    // Unicode form.
+    CompareOptions resolved() const
+    {
+        CompareOptions options = *this;
+        options.ignoreCase = ignoreCase || domain;
+        options.idn = idn || domain;
+        return options;
+    }
 };
 
 // A domain name split at its public suffix: "login.paypal.co.uk" is base

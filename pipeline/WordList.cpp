@@ -2,28 +2,70 @@
 
 #include "Encodings.h"
 
-#include <cstdint>
+#include <algorithm>
 
 namespace typonaut {
 
-std::unique_ptr<WordList> WordList::Open(std::string_view word, const Names *names, const Letters<char> &letters,
-                                         bool unique, Names::WordForm &form)
+WordLists::WordLists(const Plan &plan, const Names *names) : plan_(plan), names_(plan.compares ? names : nullptr)
 {
-    std::string compared;
-    DomainParts parts{word, {}};
-    form = Names::WordForm::Ok;
-    if (names)
-        form = names->wordForm(word, compared, parts);
-    if (form != Names::WordForm::Ok)
-        return nullptr;
-    std::optional<PositionedWord<char>> positioned = Utf8Word(parts.base);
-    if (!positioned) {
-        form = Names::WordForm::NotUtf8;
-        return nullptr;
+}
+
+Names::WordForm WordLists::take(std::string_view word)
+{
+    word_ = word;
+    parts_ = {word, {}};
+    return names_ ? names_->wordForm(word, compared_, parts_) : Names::WordForm::Ok;
+}
+
+const PositionedWord<char> *WordLists::positioned()
+{
+    if (plan_.bytes || IsAscii(parts_.base)) {
+        oneUnitEach_.assign(parts_.base);
+        return &oneUnitEach_;
     }
-    const bool domain = names && names->options().domain;
-    return std::unique_ptr<WordList>(
-        new WordList(std::move(*positioned), letters, domain ? names : nullptr, std::string(parts.suffix), unique));
+    utf8_ = Utf8Word(parts_.base);
+    return utf8_ ? &*utf8_ : nullptr;
+}
+
+std::optional<std::string> WordLists::count()
+{
+    if (plan_.countsFromLength) {
+        // The list has of the order of n^2 entries: never made.
+        const std::string_view base = parts_.base;
+        const std::optional<std::size_t> n = plan_.bytes ? base.size() : Utf8Length(base);
+        if (!n)
+            return std::nullopt;
+        const auto spaces = std::size_t(std::count(base.begin(), base.end(), ' '));
+        return MisspellListSizeText(*n, spaces, plan_.alphabet.size());
+    }
+    const PositionedWord<char> *word = positioned();
+    if (!word)
+        return std::nullopt;
+    // First occurrences are told from the word alone too.
+    if (!plan_.compare.domain)
+        return std::to_string(CountFirstOccurrences(*word, letters()).total());
+    std::size_t size = 0;
+    forEachEntry(*word, [&](const Entry<char> &, std::string_view) {
+        ++size;
+        return true;
+    });
+    return std::to_string(size);
+}
+
+std::unique_ptr<WordList> WordLists::open()
+{
+    const PositionedWord<char> *word = positioned();
+    if (!word)
+        return nullptr;
+    return std::unique_ptr<WordList>(new WordList(*word, letters(), plan_.compare.domain ? names_ : nullptr,
+                                                  std::string(parts_.suffix), plan_.unique));
+}
+
+bool WordLists::domainEntry(const Entry<char> &entry)
+{
+    text_.clear();
+    entry.appendTo(text_);
+    return names_->entryReadsAsDomain(text_, parts_.suffix);
 }
 
 WordList::WordList(PositionedWord<char> word, const Letters<char> &letters, const Names *names, std::string suffix,
@@ -40,7 +82,6 @@ WordList::WordList(PositionedWord<char> word, const Letters<char> &letters, cons
 
 bool WordList::next()
 {
-    started_ = true;
     for (;;) {
         entry_.reset();
         if (std::optional<Entry<char>> entry = cursor_.next())
@@ -74,28 +115,6 @@ char *WordList::copyTo(char *out) const
     if (names_)
         return std::copy(text_.begin(), text_.end(), out);
     return entry_->copyTo(out);
-}
-
-std::string WordList::countText()
-{
-    if (!started_ && !names_) {
-        // From the word: the list has of the order of n^2 entries.
-        const PositionedWord<char> &word = cursor_.word();
-        if (firsts_)
-            return std::to_string(CountFirstOccurrences(word, cursor_.letters()).total());
-        return MisspellListSizeText(word.size(), word.spaces(), cursor_.letters().size());
-    }
-    std::size_t count = 0;
-    if (names_) {
-        while (next())
-            ++count;
-        return std::to_string(count);
-    }
-    // Only the origins decide: no text is made.
-    started_ = true;
-    while (const std::optional<Entry<char>> entry = cursor_.next())
-        count += !firsts_ || firsts_->isFirst(entry->origin()) ? 1 : 0;
-    return std::to_string(count);
 }
 
 } // namespace typonaut

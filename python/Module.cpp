@@ -5,11 +5,10 @@
 // itself. Matching runs without the GIL.
 
 #include "Alphabet.h"
-#include "Encodings.h"
 #include "Labels.h"
-#include "MisspellList.h"
-#include "NameMatcher.h"
+#include "Matching.h"
 #include "Names.h"
+#include "Plan.h"
 #include "WordList.h"
 
 #include <pybind11/pybind11.h>
@@ -22,7 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <variant>
 #include <vector>
 
 namespace py = pybind11;
@@ -190,11 +189,11 @@ void RejectEmpty(std::string_view word)
 }
 
 // The characters of an alphabet given as typonaut-cli's --alphabet takes
-// it; for None, what --domain puts in, or nothing without it.
-std::optional<std::u32string> AlphabetOf(py::handle given, bool domain)
+// it; nothing for None.
+std::optional<std::u32string> AlphabetOf(py::handle given)
 {
     if (given.is_none())
-        return domain ? std::optional<std::u32string>(typonaut::DomainAlphabet) : std::nullopt;
+        return std::nullopt;
     const std::string_view set = Utf8Of(given, "alphabet");
     std::string why;
     std::optional<std::u32string> characters = typonaut::ParseAlphabet(set, why);
@@ -203,27 +202,48 @@ std::optional<std::u32string> AlphabetOf(py::handle given, bool domain)
     return characters;
 }
 
+// The plan of keyword arguments as typonaut-cli's options take them.
+typonaut::Plan PlanOf(typonaut::Request request)
+{
+    std::variant<typonaut::Plan, std::string> plan = typonaut::ResolvePlan(std::move(request));
+    if (const std::string *why = std::get_if<std::string>(&plan))
+        throw py::value_error(*why);
+    return std::move(std::get<typonaut::Plan>(plan));
+}
+
+typonaut::Plan ListPlan(py::handle alphabet, bool unique, bool domain)
+{
+    return PlanOf({.unique = unique, .alphabet = AlphabetOf(alphabet), .compare = {.domain = domain}});
+}
+
 // The Names for lists of domains, made on first use: loading the public
 // suffix list takes a while.
-const Names &DomainNames()
+const Names *DomainNames(const typonaut::Plan &plan)
 {
-    static const Names names(typonaut::CompareOptions{.domain = true});
-    return names;
+    if (!plan.compares)
+        return nullptr;
+    static const Names names(plan.compare);
+    return &names;
+}
+
+// A word taken for its list, or the ValueError that says why it has none.
+void Take(typonaut::WordLists &lists, py::handle word)
+{
+    const std::string_view text = Utf8Of(word, "word");
+    RejectEmpty(text);
+    if (const WordForm form = lists.take(text); form != WordForm::Ok)
+        Reject(form, word);
 }
 
 // A word's list as entries() and the rest take it.
 std::unique_ptr<typonaut::WordList> OpenList(py::handle word, py::handle alphabet, bool unique, bool domain)
 {
-    const std::string_view text = Utf8Of(word, "word");
-    RejectEmpty(text);
-    const std::optional<std::u32string> characters = AlphabetOf(alphabet, domain);
-    const typonaut::Letters<char> letters =
-        characters ? typonaut::Utf8Letters(*characters) : typonaut::Letters<char>::AToZ();
-    WordForm form = WordForm::Ok;
-    std::unique_ptr<typonaut::WordList> list =
-        typonaut::WordList::Open(text, domain ? &DomainNames() : nullptr, letters, unique, form);
+    const typonaut::Plan plan = ListPlan(alphabet, unique, domain);
+    typonaut::WordLists lists(plan, DomainNames(plan));
+    Take(lists, word);
+    std::unique_ptr<typonaut::WordList> list = lists.open();
     if (!list)
-        Reject(form, word);
+        Reject(WordForm::NotUtf8, word);
     return list;
 }
 
@@ -328,111 +348,65 @@ py::int_ FromDecimal(const std::string &count)
 
 py::int_ Count(py::handle word, py::handle alphabet, bool unique, bool domain)
 {
-    if (!unique && !domain) {
-        // From the length alone, as typonaut-cli --count has it: the word
-        // is never laid out in positions, which would take 8 bytes each.
-        RejectEmpty(Utf8Of(word, "word"));
-        const Py_ssize_t positions = PyUnicode_GET_LENGTH(word.ptr());
-        const Py_ssize_t spaces = PyUnicode_Count(word.ptr(), py::str(" ").ptr(), 0, positions);
-        if (spaces < 0)
-            throw py::error_already_set();
-        const std::optional<std::u32string> characters = AlphabetOf(alphabet, false);
-        return FromDecimal(typonaut::MisspellListSizeText(std::size_t(positions), std::size_t(spaces),
-                                                          characters ? characters->size()
-                                                                     : typonaut::DefaultLetters));
-    }
-    const std::unique_ptr<typonaut::WordList> list = OpenList(word, alphabet, unique, domain);
-    if (domain)
-        return FromDecimal(list->countText());
-    // Only a domain's list asks the shared Names.
-    std::string count;
-    {
+    const typonaut::Plan plan = ListPlan(alphabet, unique, domain);
+    typonaut::WordLists lists(plan, DomainNames(plan));
+    Take(lists, word);
+    std::optional<std::string> count;
+    if (domain) {
+        count = lists.count();
+    } else {
+        // Only a domain's list asks the shared Names.
         py::gil_scoped_release released;
-        count = list->countText();
+        count = lists.count();
     }
-    return FromDecimal(count);
+    if (!count)
+        Reject(WordForm::NotUtf8, word);
+    return FromDecimal(*count);
 }
-
-// What matching a batch of names found, copied out of the matcher's
-// scratch: the entries back to back in `text`, a domain's ending in its
-// suffix.
-struct Found {
-    struct Match {
-        std::uint32_t name = 0, word = 0;
-        typonaut::Reason reason = typonaut::Reason::Edit;
-        typonaut::Origin origin;
-        std::size_t entry = 0, entrySize = 0; // in text
-        std::size_t suffixSize = 0;           // the entry's last bytes
-    };
-    std::vector<Match> matches;
-    std::string text;
-};
 
 class Matcher
 {
 public:
     Matcher(py::iterable words, py::object alphabet, bool ignoreCase, bool idn, bool domain, bool confusables)
-        : alphabet_(std::move(alphabet))
+        : alphabet_(std::move(alphabet)),
+          compare_{.ignoreCase = ignoreCase, .idn = idn, .domain = domain, .confusables = confusables},
+          plan_(PlanOf({.match = true, .alphabet = AlphabetOf(alphabet_), .compare = compare_})),
+          names_(std::make_unique<Names>(plan_.compare))
     {
-        compare_ = {.ignoreCase = ignoreCase, .idn = idn, .domain = domain, .confusables = confusables};
-        const std::optional<std::u32string> characters = AlphabetOf(alphabet_, domain);
-        names_ = std::make_unique<Names>(compare_);
-        typonaut::NameMatcher::Words protectedWords(
-            *names_, characters ? typonaut::PackedLetters(*characters, false) : typonaut::PackedLetters(), false);
+        typonaut::Matching::Words protectedWords(plan_, *names_);
         RejectText(words, "words");
-        // A word given twice counts once, as on the command line.
-        std::unordered_set<std::string_view> seen;
         for (py::handle word : words) {
             const std::string_view text = Utf8Of(word, "a protected word");
             RejectEmpty(text);
-            if (seen.contains(text))
-                continue;
+            const std::size_t before = protectedWords.size();
             if (const WordForm form = protectedWords.add(text); form != WordForm::Ok)
                 Reject(form, word);
-            // The str keeps the view's text alive.
-            words_.push_back(py::reinterpret_borrow<py::str>(word));
-            seen.insert(text);
+            // A word given twice counts once, as on the command line.
+            if (protectedWords.size() > before)
+                words_.push_back(py::reinterpret_borrow<py::str>(word));
         }
-        matcher_ = std::make_unique<typonaut::NameMatcher>(std::move(protectedWords));
+        matching_ = std::make_unique<typonaut::Matching>(std::move(protectedWords));
     }
 
     // The matches of each of `names`, viewing their UTF-8, into `found`.
     //
-    // The one place where NameMatcher::match is called, with the GIL let
-    // go: each call takes a scratch of its own, so that threads calling
-    // one Matcher match at once; only taking a scratch and giving it back
+    // The one place where names are matched, with the GIL let go: each
+    // call takes a scratch of its own, so that threads calling one
+    // Matcher match at once; only taking a scratch and giving it back
     // take turns. The names are a str's UTF-8, always strict, so the
     // matcher refuses none.
-    void matchAll(std::span<const std::string_view> names, Found &found)
+    void matchAll(std::span<const std::string_view> names, typonaut::NameMatches &found)
     {
         py::gil_scoped_release released;
-        std::unique_ptr<typonaut::NameMatcher::Scratch> scratch = takeScratch();
-        std::vector<typonaut::NameMatch> matches;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            matcher_->match(names[i], *scratch, matches);
-            for (const typonaut::NameMatch &match : matches) {
-                Found::Match &m = found.matches.emplace_back();
-                m.name = std::uint32_t(i);
-                m.word = std::uint32_t(match.word);
-                m.reason = match.reason;
-                m.origin = match.origin;
-                m.entry = found.text.size();
-                found.text += match.part;
-                if (compare_.domain)
-                    (found.text += '.') += match.suffix;
-                m.entrySize = found.text.size() - m.entry;
-                m.suffixSize = match.suffix.size();
-            }
-        }
+        std::unique_ptr<typonaut::Matching::Scratch> scratch = takeScratch();
+        matching_->matchBatch(names, *scratch, found);
         giveBack(std::move(scratch));
     }
 
     // The records of what matchAll found, for the names it was given.
-    void append(const Found &found, std::span<const py::object> names, py::list &records) const
+    void append(const typonaut::NameMatches &found, std::span<const py::object> names, py::list &records) const
     {
-        for (const Found::Match &m : found.matches) {
-            const std::string_view entry(found.text.data() + m.entry, m.entrySize);
-            const std::string_view suffix(entry.substr(entry.size() - m.suffixSize));
+        for (const typonaut::NameMatches::Match &m : found.matches) {
             const typonaut::Origin &o = m.origin;
             const bool edit = m.reason == typonaut::Reason::Edit;
             PyObject *series = m.reason == typonaut::Reason::Suffix       ? shared.suffix
@@ -440,18 +414,18 @@ public:
                                                                           : shared.series[int(o.series)];
             Append(records,
                    Record(shared.matchType,
-                          {NewReference(words_[m.word].ptr()), Unicode(entry), NewReference(shared.rounds[int(o.round)]),
-                           NewReference(series), Position(o.p, edit),
+                          {NewReference(words_[m.word].ptr()), Unicode(found.entry(m)),
+                           NewReference(shared.rounds[int(o.round)]), NewReference(series), Position(o.p, edit),
                            Position(o.q, edit && o.series == typonaut::Series::Exchange),
                            edit ? Letter(o.letter) : NewReference(Py_None), NewReference(names[m.name].ptr()),
-                           compare_.domain ? Unicode(suffix) : NewReference(Py_None)}));
+                           plan_.compare.domain ? Unicode(found.suffix(m)) : NewReference(Py_None)}));
         }
     }
 
     py::list match(py::object name)
     {
         const std::string_view text = Utf8Of(name, "name");
-        Found found;
+        typonaut::NameMatches found;
         matchAll(std::span(&text, 1), found);
         py::list records;
         append(found, std::span(&name, 1), records);
@@ -492,30 +466,31 @@ public:
 
 private:
     py::object alphabet_; // as given
-    typonaut::CompareOptions compare_;
-    std::vector<py::str> words_;
-    // The matcher refers to the names.
+    typonaut::CompareOptions compare_; // as given
+    typonaut::Plan plan_;
+    // The matching refers to the plan and the names.
     std::unique_ptr<Names> names_;
-    std::unique_ptr<typonaut::NameMatcher> matcher_;
+    std::vector<py::str> words_;
+    std::unique_ptr<typonaut::Matching> matching_;
     // Scratches that no call holds, kept for the next: a new one sizes
     // itself to the words on its first name.
     std::mutex scratchesGuard_;
-    std::vector<std::unique_ptr<typonaut::NameMatcher::Scratch>> scratches_;
+    std::vector<std::unique_ptr<typonaut::Matching::Scratch>> scratches_;
 
-    std::unique_ptr<typonaut::NameMatcher::Scratch> takeScratch()
+    std::unique_ptr<typonaut::Matching::Scratch> takeScratch()
     {
         {
             const std::lock_guard<std::mutex> lock(scratchesGuard_);
             if (!scratches_.empty()) {
-                std::unique_ptr<typonaut::NameMatcher::Scratch> scratch = std::move(scratches_.back());
+                std::unique_ptr<typonaut::Matching::Scratch> scratch = std::move(scratches_.back());
                 scratches_.pop_back();
                 return scratch;
             }
         }
-        return std::make_unique<typonaut::NameMatcher::Scratch>();
+        return std::make_unique<typonaut::Matching::Scratch>();
     }
 
-    void giveBack(std::unique_ptr<typonaut::NameMatcher::Scratch> scratch)
+    void giveBack(std::unique_ptr<typonaut::Matching::Scratch> scratch)
     {
         const std::lock_guard<std::mutex> lock(scratchesGuard_);
         scratches_.push_back(std::move(scratch));
@@ -554,7 +529,7 @@ public:
             texts.reserve(batch_);
             read(names, texts);
             batch_ = std::min(batch_ * 2, MaxBatch);
-            Found found;
+            typonaut::NameMatches found;
             if (!texts.empty())
                 matcher_->matchAll(texts, found);
             py::list records;

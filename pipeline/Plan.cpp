@@ -1,0 +1,58 @@
+#include "Plan.h"
+
+#include "Encodings.h"
+
+#include <sched.h>
+
+#include <algorithm>
+
+namespace typonaut {
+
+std::variant<Plan, std::string> ResolvePlan(Request request)
+{
+    if (request.bytes && request.alphabet) {
+        const auto wide = std::find_if(request.alphabet->begin(), request.alphabet->end(),
+                                       [](char32_t c) { return c > 0xFF; });
+        if (wide != request.alphabet->end()) {
+            std::string character;
+            AppendUtf8(*wide, character);
+            return "--bytes puts in a byte a letter: the alphabet's '" + character + "' is above U+00FF";
+        }
+    }
+    if (request.bytes && request.compare.any())
+        return std::string("--ignore-case, --idn, --domain and --confusables compare text, not --bytes");
+    if (request.compare.confusables && !request.match)
+        return std::string("--confusables applies to --match and --match-file");
+
+    Plan plan;
+    plan.compare = request.compare.resolved();
+    if (plan.compare.domain && !request.alphabet)
+        request.alphabet = DomainAlphabet;
+    plan.compares = plan.compare.any();
+    if (request.alphabet)
+        plan.alphabet = Alphabet(std::move(*request.alphabet), request.bytes);
+    plan.task = request.match   ? Task::Match
+                : request.count  ? Task::Count
+                : request.unique ? Task::Unique
+                                 : Task::List;
+    plan.bytes = request.bytes;
+    plan.format = request.format;
+    plan.unique = request.unique && !request.match;
+    plan.count = request.count;
+    // A domain's entries are filtered, so they must be counted.
+    plan.countsFromLength = !plan.unique && !plan.compare.domain;
+    plan.lineEnd = request.crlf ? std::string_view("\r\n") : std::string_view("\n", 1);
+    plan.header = plan.format == Format::Tsv && !plan.count;
+    plan.jobs = request.jobs != 0 ? request.jobs : UsableCores();
+    return plan;
+}
+
+unsigned UsableCores()
+{
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    return unsigned(std::max(1, CPU_COUNT(&cores)));
+}
+
+} // namespace typonaut
