@@ -8,7 +8,7 @@
 
 namespace typonaut::cli {
 
-LinesEnd ReadLineBlocks(int fd, ParallelMatch &parallel, StdoutBuffer &out)
+LinesEnd ReadLineBlocks(int fd, LineBlocks &parallel, StdoutBuffer &out)
 {
     constexpr std::size_t Piece = 1 << 16, Batch = 1 << 18;
     std::string block;
@@ -27,7 +27,7 @@ LinesEnd ReadLineBlocks(int fd, ParallelMatch &parallel, StdoutBuffer &out)
     const auto tooLong = [&] {
         block.resize(lineEnd);
         send();
-        parallel.finish();
+        parallel.finishBlocks();
         return parallel.linesWritten() + 1;
     };
     LinesEnd end;

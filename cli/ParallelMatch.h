@@ -24,11 +24,29 @@
 
 namespace typonaut::cli {
 
+// Where ReadLineBlocks hands the lines it reads, in blocks.
+class LineBlocks
+{
+public:
+    // Whole lines, each with its line break, that follow those added
+    // before.
+    virtual void add(std::string lines) = 0;
+    // Hands on the blocks done so far, in order; whether any are left.
+    virtual bool writeReady() = 0;
+    // Hands on all that was added.
+    virtual void finishBlocks() = 0;
+    // The lines of all that was handed on.
+    virtual std::size_t linesWritten() const = 0;
+
+protected:
+    ~LineBlocks() = default;
+};
+
 // Names matched by several threads, a batch each, and what they give
 // written in the order the names came: byte for byte what one thread
 // writes. The batches in hand are bounded, so memory does not grow with
 // the names.
-class ParallelMatch
+class ParallelMatch final : public LineBlocks
 {
 public:
     ParallelMatch(const typonaut::Plan &plan, const typonaut::Matching &matching, StdoutBuffer &out, Failures &fail)
@@ -56,9 +74,8 @@ public:
     // False when no thread could be started.
     bool running() const { return !workers_.empty(); }
 
-    // Whole lines, each with its line break, that follow those added
-    // before; the workers split and count them.
-    void add(std::string lines)
+    // The workers split and count the lines.
+    void add(std::string lines) override
     {
         auto batch = std::make_unique<Batch>();
         batch->lines = std::move(lines);
@@ -66,7 +83,7 @@ public:
     }
 
     // Writes the batches done so far, in order; whether any are left.
-    bool writeReady()
+    bool writeReady() override
     {
         std::unique_lock lock(mutex_);
         writeDone(lock);
@@ -74,7 +91,8 @@ public:
     }
 
     // The lines of all that was added, once it is written.
-    std::size_t linesWritten() const { return nextNumber_ - 1; }
+    std::size_t linesWritten() const override { return nextNumber_ - 1; }
+    void finishBlocks() override { finish(); }
 
     // Writes all that was added; returns the names or records counted so
     // far.
@@ -198,10 +216,10 @@ private:
     std::vector<std::thread> workers_;
 };
 
-// Reads `fd` for `parallel` in blocks of whole lines, as ForEachLine reads
+// Reads `fd` for `blocks` in blocks of whole lines, as ForEachLine reads
 // lines (the same line numbers, the same end for a line that is too long
 // or a read that fails), without handling each line: the workers split
 // them. What was read is handed on before a read that would wait.
-LinesEnd ReadLineBlocks(int fd, ParallelMatch &parallel, StdoutBuffer &out);
+LinesEnd ReadLineBlocks(int fd, LineBlocks &blocks, StdoutBuffer &out);
 
 } // namespace typonaut::cli
