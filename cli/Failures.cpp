@@ -31,16 +31,10 @@ std::string Quoted(std::string_view text)
 
 std::string Problem(WordForm form, std::string_view word)
 {
-    switch (form) {
-    case WordForm::NotDomain:
-        return Quoted(word) + " is not a domain name";
-    case WordForm::OnlySuffix:
-        return Quoted(word) + " is a public suffix, not a domain under one";
-    case WordForm::NotUtf8:
-    case WordForm::Ok:
-        break;
-    }
-    return NotUtf8;
+    // Bytes that are not UTF-8 are not quoted back.
+    if (form == WordForm::NotUtf8)
+        return NotUtf8;
+    return Quoted(word) + " " + typonaut::WhyNoList(form);
 }
 
 int UsageError(const std::string &message)

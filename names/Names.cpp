@@ -407,6 +407,20 @@ std::uint64_t HashOf(std::string_view text)
     return mix(hash ^ rest ^ 0xFF51AFD7ED558CCDull);
 }
 
+const char *WhyNoList(Names::WordForm form)
+{
+    switch (form) {
+    case Names::WordForm::NotDomain:
+        return "is not a domain name";
+    case Names::WordForm::OnlySuffix:
+        return "is a public suffix, not a domain under one";
+    case Names::WordForm::NotUtf8:
+    case Names::WordForm::Ok:
+        break;
+    }
+    return "is not valid UTF-8";
+}
+
 bool IsHostPart(std::string_view text)
 {
     for (std::size_t begin = 0;;) {

@@ -111,4 +111,7 @@ private:
 // hyphen.
 bool IsHostPart(std::string_view text);
 
+// Why a word of that form has no list, to follow the word quoted.
+const char *WhyNoList(Names::WordForm form);
+
 } // namespace typonaut

@@ -162,16 +162,7 @@ std::string Repr(py::handle text)
 // Why a word cannot be listed or protected, as a ValueError.
 [[noreturn]] void Reject(WordForm form, py::handle word)
 {
-    switch (form) {
-    case WordForm::NotDomain:
-        throw py::value_error(Repr(word) + " is not a domain name");
-    case WordForm::OnlySuffix:
-        throw py::value_error(Repr(word) + " is a public suffix, not a domain under one");
-    case WordForm::NotUtf8:
-    case WordForm::Ok:
-        break;
-    }
-    throw py::value_error(Repr(word) + " is not valid text");
+    throw py::value_error(Repr(word) + " " + typonaut::WhyNoList(form));
 }
 
 // A str where an iterable of them is asked for would be taken a
