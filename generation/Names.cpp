@@ -255,7 +255,9 @@ DomainParts Names::split(std::string_view form, SuffixCache *cache) const
     // An empty last label is no suffix.
     if (form.empty() || form.back() == '.')
         return {form, {}};
-    if (!cache || icu_->ruleEnds.empty())
+    // Where a U+0000 stands decides a suffix too (see splitByList), and a
+    // key does not tell it: such a name, never a host name, is not cached.
+    if (!cache || icu_->ruleEnds.empty() || form.find('\0') != std::string_view::npos)
         return splitByList(form);
     cacheKey(form, cache->key);
     auto known = cache->labels.find(std::string_view(cache->key));
