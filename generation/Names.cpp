@@ -262,8 +262,11 @@ DomainParts Names::split(std::string_view form, SuffixCache *cache) const
     cacheKey(form, cache->key);
     auto known = cache->labels.find(std::string_view(cache->key));
     const bool added = known == cache->labels.end();
-    if (added)
+    if (added) {
+        if (cache->labels.size() >= cache->limit)
+            cache->labels.clear();
         known = cache->labels.emplace(cache->key, 0).first;
+    }
     if (added) {
         const DomainParts parts = splitByList(form);
         known->second =

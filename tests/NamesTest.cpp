@@ -150,6 +150,30 @@ TEST(Names, CachedSplitIsTheSplitOfTheNameAlone)
     EXPECT_EQ(names.split("paypa1.ck").base, "");
 }
 
+// The cache holds at most its limit of ends, however many names differ
+// in them, and answers as before once it has let them go.
+TEST(Names, SuffixCacheStaysWithinItsLimit)
+{
+    const std::vector<std::string> ends = {"com", "net", "org", "co.uk", "ac.uk", "github.io", "ck", "www.ck",
+                                           "jp", "kawasaki.jp", "city.kawasaki.jp", "de", "fr", "blogspot.com",
+                                           "com.au", "s3.amazonaws.com", "io", "zz", "xn--p1ai", "museum"};
+    const typonaut::Names names({.domain = true});
+    typonaut::SuffixCache cache;
+    EXPECT_GT(cache.limit, 1000u);
+    cache.limit = 8;
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string &end : ends) {
+            for (const std::string name : {end, "x." + end, "y.x." + end}) {
+                SCOPED_TRACE(name);
+                const typonaut::DomainParts alone = names.split(name), cached = names.split(name, &cache);
+                EXPECT_EQ(cached.base, alone.base);
+                EXPECT_EQ(cached.suffix, alone.suffix);
+                ASSERT_LE(cache.labels.size(), cache.limit);
+            }
+        }
+    }
+}
+
 TEST(Names, MatcherFindsWhatTheListsOfTheComparedFormsHold)
 {
     SeededRandom seeded;
