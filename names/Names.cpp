@@ -253,13 +253,18 @@ DomainParts Names::split(std::string_view form, SuffixCache *cache) const
     // An empty last label is no suffix.
     if (form.empty() || form.back() == '.')
         return {form, {}};
-    if (!cache || icu_->ruleEnds.empty())
+    // Where a U+0000 stands decides a suffix too (see splitByList), and a
+    // key does not tell it: such a name, never a host name, is not cached.
+    if (!cache || icu_->ruleEnds.empty() || form.find('\0') != std::string_view::npos)
         return splitByList(form);
     cacheKey(form, cache->key);
     auto known = cache->labels.find(std::string_view(cache->key));
     const bool added = known == cache->labels.end();
-    if (added)
+    if (added) {
+        if (cache->labels.size() >= cache->limit)
+            cache->labels.clear();
         known = cache->labels.emplace(cache->key, 0).first;
+    }
     if (added) {
         const DomainParts parts = splitByList(form);
         known->second =

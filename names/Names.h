@@ -48,10 +48,14 @@ struct StringHash {
 };
 
 // Suffixes found, for one thread: what names that end alike have, by the
-// end that decides (see Names::split), in labels.
+// end that decides (see Names::split), in labels. A feed's names share few
+// ends, but one that a rule's end only seems to be (a hash that two share)
+// is the name's own: the ends are let go when there are `limit` of them,
+// so that memory does not grow with the names.
 struct SuffixCache {
     std::unordered_map<std::string, std::uint8_t, StringHash, std::equal_to<>> labels;
     std::string key;
+    std::size_t limit = std::size_t(1) << 13;
 };
 
 class Names

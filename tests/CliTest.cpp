@@ -757,6 +757,8 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
          "\"name\":\"cta\",\"suffix\":null}\r\n",
          0},
         {"a name that is not UTF-8", {"--match", "cat"}, "ca\n\xFF\ncat\n", "ca\ncat\n", 1},
+        {"a name with a NUL leaves the suffixes of the next", {"--domain", "-m", "paypal.com"},
+         "a" + std::string(1, '\0') + ".ck\npaypa1.shop.ck\npaypa1.ck\n", "paypa1.shop.ck\n", 0},
         {"a word that is not UTF-8", {"--match", "\xFF", "cat"}, "ca\n", "ca\n", 1},
         {"a missing file", {"-f", "/nonexistent/brands.txt"}, "ca\n", "", 1},
         {"--match without a word", {"--match"}, "ca\n", "", 2},

@@ -124,6 +124,56 @@ TEST(Names, AsciiIsComparedAsIcuComparesIt)
     uidna_close(idna);
 }
 
+// A name split with a thread's cache is split as it is alone, whatever
+// names came before it: a U+0000, which libpsl reads as the end, among
+// them, under wildcard and exception rules.
+TEST(Names, CachedSplitIsTheSplitOfTheNameAlone)
+{
+    using namespace std::string_literals;
+    const std::vector<std::vector<std::string>> feeds = {
+        {"a\0.ck"s, "paypa1.shop.ck", "paypa1.ck", "www.ck", "x.www.ck"},
+        {"x.a\0b.ck"s, "x.ab.ck", "ab.ck"},
+        {"b.\0.kawasaki.jp"s, "b.c.kawasaki.jp", "c.kawasaki.jp", "x.city.kawasaki.jp"},
+        {"a.\0"s, "a.b", "\0.com"s, "x.com", "\0"s, "com"},
+    };
+    const typonaut::Names names({.domain = true});
+    for (const auto &feed : feeds) {
+        typonaut::SuffixCache cache;
+        for (const std::string &name : feed) {
+            SCOPED_TRACE("name '" + name + "' after '" + feed.front() + "'");
+            const typonaut::DomainParts alone = names.split(name), cached = names.split(name, &cache);
+            EXPECT_EQ(cached.base, alone.base);
+            EXPECT_EQ(cached.suffix, alone.suffix);
+        }
+    }
+    EXPECT_EQ(names.split("paypa1.shop.ck").suffix, "shop.ck");
+    EXPECT_EQ(names.split("paypa1.ck").base, "");
+}
+
+// The cache holds at most its limit of ends, however many names differ
+// in them, and answers as before once it has let them go.
+TEST(Names, SuffixCacheStaysWithinItsLimit)
+{
+    const std::vector<std::string> ends = {"com", "net", "org", "co.uk", "ac.uk", "github.io", "ck", "www.ck",
+                                           "jp", "kawasaki.jp", "city.kawasaki.jp", "de", "fr", "blogspot.com",
+                                           "com.au", "s3.amazonaws.com", "io", "zz", "xn--p1ai", "museum"};
+    const typonaut::Names names({.domain = true});
+    typonaut::SuffixCache cache;
+    EXPECT_GT(cache.limit, 1000u);
+    cache.limit = 8;
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string &end : ends) {
+            for (const std::string name : {end, "x." + end, "y.x." + end}) {
+                SCOPED_TRACE(name);
+                const typonaut::DomainParts alone = names.split(name), cached = names.split(name, &cache);
+                EXPECT_EQ(cached.base, alone.base);
+                EXPECT_EQ(cached.suffix, alone.suffix);
+                ASSERT_LE(cache.labels.size(), cache.limit);
+            }
+        }
+    }
+}
+
 TEST(Names, MatcherFindsWhatTheListsOfTheComparedFormsHold)
 {
     SeededRandom seeded;

@@ -4,7 +4,9 @@
 // first in the word's list, a suffix match has the word's own base, a
 // confusable the same key), a name that is in the list of the word as
 // compared must be found, and under --domain each kept entry of the
-// word's list, put under the word's suffix, matches.
+// word's list, put under the word's suffix, matches. A scratch kept from
+// input to input, with the suffixes of names before, finds what the
+// matcher's own, new one finds.
 
 #include "Alphabet.h"
 #include "Encodings.h"
@@ -27,7 +29,27 @@ typonaut::PackedLetters LettersFor(const typonaut::CompareOptions &options)
     return options.domain ? typonaut::PackedLetters(typonaut::DomainAlphabet, false) : typonaut::PackedLetters();
 }
 
-void Check(const typonaut::Names &names, std::string_view word, std::string_view name)
+// Matches `name` with a new scratch and with `kept`: the same.
+bool Match(const typonaut::NameMatcher &matcher, typonaut::NameMatcher::Scratch &kept, std::string_view name,
+           std::vector<typonaut::NameMatch> &matches)
+{
+    // The matches view the scratch: those of the one that stays are kept.
+    std::vector<typonaut::NameMatch> again;
+    typonaut::NameMatcher::Scratch fresh;
+    const bool text = matcher.match(name, kept, matches);
+    if (matcher.match(name, fresh, again) != text || again.size() != matches.size())
+        __builtin_trap();
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        const typonaut::NameMatch &a = matches[i], &b = again[i];
+        if (a.word != b.word || a.reason != b.reason || !(a.origin == b.origin) || a.part != b.part
+            || a.suffix != b.suffix)
+            __builtin_trap();
+    }
+    return text;
+}
+
+void Check(const typonaut::Names &names, typonaut::NameMatcher::Scratch &kept, std::string_view word,
+           std::string_view name)
 {
     typonaut::NameMatcher::Words protectedWords(names, LettersFor(names.options()), false);
     std::string compared;
@@ -36,10 +58,10 @@ void Check(const typonaut::Names &names, std::string_view word, std::string_view
         return;
     names.wordForm(word, compared, parts);
     const std::string base(parts.base), suffix(parts.suffix);
-    typonaut::NameMatcher matcher(std::move(protectedWords));
+    const typonaut::NameMatcher matcher(std::move(protectedWords));
 
     std::vector<typonaut::NameMatch> matches;
-    if (!matcher.match(name, matches))
+    if (!Match(matcher, kept, name, matches))
         return;
     typonaut::Characters wordCharacters, partCharacters;
     typonaut::ToCharacters(base, false, wordCharacters);
@@ -86,7 +108,7 @@ void Check(const typonaut::Names &names, std::string_view word, std::string_view
             listed.appendTo(entry);
             if (!names.entryReadsAsDomain(entry, suffix))
                 return true;
-            if (!matcher.match(entry, matches) || matches.empty())
+            if (!Match(matcher, kept, entry, matches) || matches.empty())
                 __builtin_trap();
             return true;
         },
@@ -111,9 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (cut == std::string_view::npos)
         return 0;
     static const typonaut::Names *all[16] = {};
+    static typonaut::NameMatcher::Scratch *kept[16] = {};
     const typonaut::Names *&names = all[data[0] & 15];
-    if (!names)
+    if (!names) {
         names = new typonaut::Names(options);
-    Check(*names, text.substr(0, cut), text.substr(cut + 1));
+        kept[data[0] & 15] = new typonaut::NameMatcher::Scratch;
+    }
+    Check(*names, *kept[data[0] & 15], text.substr(0, cut), text.substr(cut + 1));
     return 0;
 }
