@@ -1,17 +1,25 @@
 #pragma once
 
 // The forms in which names and protected words are compared: case
-// folded, IDNA's Unicode form, split at the public suffix, and the
-// confusable key that lookalikes share. ICU and libpsl do the Unicode
-// and the suffixes; text is UTF-8 throughout.
+// folded, IDNA's Unicode form, split at the public suffix
+// (PublicSuffixes), and the confusable key that lookalikes share
+// (ConfusableKeys). ICU and libpsl do the Unicode and the suffixes; text
+// is UTF-8 throughout.
+
+#include "IcuText.h"
+#include "PublicSuffixes.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+
+struct UIDNA;
 
 namespace typonaut {
+
+class ConfusableKeys;
 
 struct CompareOptions {
     bool ignoreCase = false;
@@ -31,38 +39,11 @@ struct CompareOptions {
     }
 };
 
-// A domain name split at its public suffix: "login.paypal.co.uk" is base
-// "login.paypal" and suffix "co.uk". Both view the text split.
-struct DomainParts {
-    std::string_view base, suffix;
-};
-
-// A hash of short text for the tables here, eight bytes a step: names
-// and keys are short, and std::hash spends more on its setup than on them.
-std::uint64_t HashOf(std::string_view text);
-
-// Strings looked up by views, with no copy made for the look-up.
-struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::size_t(HashOf(text)); }
-};
-
-// Suffixes found, for one thread: what names that end alike have, by the
-// end that decides (see Names::split), in labels. A feed's names share few
-// ends, but one that a rule's end only seems to be (a hash that two share)
-// is the name's own: the ends are let go when there are `limit` of them,
-// so that memory does not grow with the names.
-struct SuffixCache {
-    std::unordered_map<std::string, std::uint8_t, StringHash, std::equal_to<>> labels;
-    std::string key;
-    std::size_t limit = std::size_t(1) << 13;
-};
-
 class Names
 {
 public:
-    // Throws std::runtime_error when the public suffix list cannot be
-    // loaded (only --domain needs it).
+    // Throws std::runtime_error when ICU or the public suffix list (only
+    // domains need it) cannot be loaded.
     explicit Names(CompareOptions options);
     ~Names();
     Names(const Names &) = delete;
@@ -103,12 +84,17 @@ public:
     void confusableKey(std::string_view form, std::string &out) const;
 
 private:
-    struct Icu;
-    DomainParts splitByList(std::string_view form) const;
-    void cacheKey(std::string_view form, std::string &key) const;
+    // The Unicode form, or nothing when `text` is not valid IDNA.
+    bool toUnicode(std::string_view text, std::string &out) const;
 
     CompareOptions options_;
-    std::unique_ptr<Icu> icu_;
+    UIDNA *idna_ = nullptr;
+    icu::Folding folding_;
+    std::unique_ptr<PublicSuffixes> suffixes_; // for domains
+    // Made when first asked for, unless the options compare by them:
+    // opening ICU's spoof checker costs more than a short run.
+    mutable std::once_flag keysMade_;
+    mutable std::unique_ptr<ConfusableKeys> keys_;
 };
 
 // A part of a host name: no empty label, none that starts or ends with a
