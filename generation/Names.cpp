@@ -116,16 +116,74 @@ struct Names::Icu {
     // that two share only makes a name's end look longer than it is.
     static constexpr std::size_t RuleEndBits = 1 << 20;
     std::vector<std::uint64_t> ruleEnds;
+    // The most labels and bytes of an end: no longer end is a rule's.
+    std::size_t mostLabels = 0, longestEnd = 0;
 
     void addRuleEnd(std::string_view end)
     {
         const std::size_t bit = HashOf(end) % RuleEndBits;
         ruleEnds[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        mostLabels = std::max<std::size_t>(mostLabels, std::count(end.begin(), end.end(), '.') + 1);
+        longestEnd = std::max(longestEnd, end.size());
     }
     bool mayEndARule(std::string_view end) const
     {
+        if (end.size() > longestEnd)
+            return false;
         const std::size_t bit = HashOf(end) % RuleEndBits;
         return ruleEnds[bit / 64] >> (bit % 64) & 1;
+    }
+    // Each end of a rule, its labels that are not ASCII as they are and as
+    // their ACE form, in every mixture: libpsl matches a name in either,
+    // and a name that is not valid IDNA keeps its ACE labels.
+    void addRule(std::string_view rule)
+    {
+        std::vector<std::string_view> labels;
+        for (std::size_t begin = 0;;) {
+            const std::size_t dot = rule.find('.', begin);
+            labels.push_back(rule.substr(begin, dot == std::string_view::npos ? dot : dot - begin));
+            if (dot == std::string_view::npos)
+                break;
+            begin = dot + 1;
+        }
+        // The ends from the i-th label on, in each mixture of forms.
+        std::vector<std::string> ends = {""}, longer;
+        for (std::size_t i = labels.size(); i-- > 0;) {
+            std::string ace;
+            if (!IsAscii(labels[i])) {
+                UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+                IntoString(ace, labels[i].size() * 4 + 8, [&](char *dest, int32_t capacity, UErrorCode *status) {
+                    return uidna_labelToASCII_UTF8(idna, labels[i].data(), int32_t(labels[i].size()), dest,
+                                                   capacity, &info, status);
+                });
+                if (info.errors != 0)
+                    ace.clear();
+            }
+            longer.clear();
+            const std::string_view forms[] = {labels[i], ace};
+            for (std::size_t f = 0; f < (ace.empty() ? 1 : 2); ++f) {
+                for (const std::string &end : ends)
+                    longer.push_back(std::string(forms[f]) + (i + 1 == labels.size() ? "" : ".") + end);
+            }
+            ends.swap(longer);
+            for (const std::string &end : ends)
+                addRuleEnd(end);
+        }
+    }
+    // Where the longest end of `form` that may be a rule's begins (its size
+    // when none is): before it, only whether a label comes decides the
+    // suffix.
+    std::size_t ruleEndBegin(std::string_view form) const
+    {
+        std::size_t begin = form.size();
+        for (std::size_t labels = 1; begin > 0 && labels <= mostLabels; ++labels) {
+            const std::size_t dot = begin < 2 ? std::string_view::npos : form.rfind('.', begin - 2);
+            const std::size_t from = dot == std::string_view::npos ? 0 : dot + 1;
+            if (!mayEndARule(form.substr(from)))
+                break;
+            begin = from;
+        }
+        return begin;
     }
     // The key of each ASCII character, when it is ASCII too; a skeleton
     // maps each character on its own, so such text needs no call.
@@ -200,8 +258,7 @@ Names::Names(CompareOptions options) : options_(options), icu_(std::make_unique<
                 rule.erase(0, 1);
             if (rule.starts_with("*."))
                 rule.erase(0, 2);
-            for (std::size_t dot = 0; dot != std::string::npos; dot = rule.find('.', dot + 1))
-                icu_->addRuleEnd(dot == 0 ? std::string_view(rule) : std::string_view(rule).substr(dot + 1));
+            icu_->addRule(rule);
         }
     }
     for (std::size_t c = 0; c < icu_->asciiKey.size(); ++c) {
@@ -287,20 +344,11 @@ DomainParts Names::split(std::string_view form, SuffixCache *cache) const
 // before it: all that its suffix depends on.
 void Names::cacheKey(std::string_view form, std::string &key) const
 {
-    for (std::size_t begin = form.size();;) {
-        // The label before `begin`, with it.
-        const std::size_t dot = begin < 2 ? std::string_view::npos : form.rfind('.', begin - 2);
-        const std::size_t from = begin == 0 ? 0 : dot == std::string_view::npos ? 0 : dot + 1;
-        if (!icu_->mayEndARule(form.substr(from))) {
-            (key = form.substr(begin)) += '\x01';
-            return;
-        }
-        if (from == 0) {
-            key = form;
-            return;
-        }
-        begin = from;
-    }
+    const std::size_t begin = icu_->ruleEndBegin(form);
+    if (begin == 0)
+        key = form;
+    else
+        (key = form.substr(begin)) += '\x01';
 }
 
 DomainParts Names::splitByList(std::string_view whole) const
@@ -316,6 +364,14 @@ DomainParts Names::splitByList(std::string_view whole) const
             return {whole.substr(0, cut == 0 ? 0 : cut - 1), whole.substr(cut)};
         }
         cut = dot + 1;
+    }
+    // libpsl tries each end of what it is given, from the longest: only
+    // the end that may be a rule's and the label before it can be one.
+    if (!icu_->ruleEnds.empty()) {
+        const std::size_t begin = icu_->ruleEndBegin(whole);
+        const std::size_t dot = begin < 2 ? std::string_view::npos : whole.rfind('.', begin - 2);
+        if (begin > 0)
+            cut = std::max(cut, dot == std::string_view::npos ? 0 : dot + 1);
     }
     const std::string_view form = whole.substr(cut);
     // A host name fits on the stack.
