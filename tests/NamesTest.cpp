@@ -164,7 +164,7 @@ TEST(Names, SuffixCacheStaysWithinItsLimit)
     cache.limit = 8;
     for (int round = 0; round < 3; ++round) {
         for (const std::string &end : ends) {
-            for (const std::string name : {end, "x." + end, "y.x." + end}) {
+            for (const std::string &name : {end, "x." + end, "y.x." + end}) {
                 SCOPED_TRACE(name);
                 const typonaut::DomainParts alone = names.split(name), cached = names.split(name, &cache);
                 EXPECT_EQ(cached.base, alone.base);
