@@ -4,6 +4,7 @@
 // and its UTF-8 out into a string.
 
 #include <unicode/ucasemap.h>
+#include <unicode/uidna.h>
 #include <unicode/utypes.h>
 
 #include <algorithm>
@@ -13,6 +14,13 @@
 #include <string_view>
 
 namespace typonaut::icu {
+
+// UTS #46 as browsers and registries apply it: nontransitional (ß stays
+// ß), with the STD3 rules that keep a host name to letters, digits and
+// hyphens, and the checks for right-to-left labels and joiners.
+inline constexpr std::uint32_t IdnaOptions =
+    UIDNA_USE_STD3_RULES | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_UNICODE |
+    UIDNA_NONTRANSITIONAL_TO_ASCII;
 
 inline void Check(UErrorCode status, const char *what)
 {

@@ -19,6 +19,7 @@ Names::WordForm NameMatcher::Words::add(std::string_view word)
     if (!ToCharacters(parts.base, bytes_, characters_))
         return Names::WordForm::NotUtf8;
     matcher_.add(characters_);
+    facts_.longestBase = std::max(facts_.longestBase, characters_.size());
     if (names_.options().domain) {
         facts_.bases.emplace_back(parts.base);
         facts_.suffixes.emplace_back(parts.suffix);
@@ -26,6 +27,7 @@ Names::WordForm NameMatcher::Words::add(std::string_view word)
     if (names_.options().confusables) {
         names_.confusableKey(parts.base, key_);
         facts_.keys.push_back(key_);
+        facts_.longestKey = std::max(facts_.longestKey, key_.size());
     }
     return form;
 }
@@ -35,6 +37,11 @@ NameMatcher::NameMatcher(Words &&words)
 {
     if (names_.options().confusables)
         byKey_.build(facts_.keys);
+    // Case folding maps each character alone, and so does a skeleton, of
+    // the text in NFD, which an ASCII character (a starter) divides: the
+    // key of a dot, when ASCII, divides the keys of the text around it.
+    names_.confusableKey(".", dotKey_);
+    keysJoin_ = !dotKey_.empty() && IsAscii(dotKey_);
 }
 
 namespace {
@@ -114,11 +121,9 @@ void NameMatcher::byEdit(std::string_view part, std::string_view suffix, Scratch
     });
 }
 
-void NameMatcher::byKey(std::string_view part, std::string_view suffix, Scratch &scratch,
+void NameMatcher::byKey(std::string_view part, std::string_view key, std::string_view suffix, Scratch &scratch,
                         std::vector<NameMatch> &matches) const
 {
-    std::string &key = scratch.key_;
-    names_.confusableKey(part, key);
     for (std::uint32_t word : byKey_.find(KeyHash(key))) {
         if (facts_.keys[word] == key && FirstSeen(scratch.seen_, word))
             matches.push_back({word, Reason::Confusable, Origin{}, part, suffix});
@@ -141,7 +146,8 @@ bool NameMatcher::match(std::string_view name, Scratch &scratch, std::vector<Nam
         });
         if (names_.options().confusables) {
             const std::size_t edits = matches.size();
-            byKey(form, {}, scratch, matches);
+            names_.confusableKey(form, scratch.key_);
+            byKey(form, scratch.key_, {}, scratch, matches);
             std::inplace_merge(matches.begin(), matches.begin() + std::ptrdiff_t(edits), matches.end(),
                                [](const NameMatch &a, const NameMatch &b) { return a.word < b.word; });
         }
@@ -149,25 +155,57 @@ bool NameMatcher::match(std::string_view name, Scratch &scratch, std::vector<Nam
     }
 
     const DomainParts parts = names_.split(form, &scratch.suffixes_);
-    // The tails of the base at its labels, longest first; a tail is a
-    // host name part when each of its labels is.
+    // The tails of the base at its labels that are host name parts, from
+    // the shortest: a tail is one when each of its labels is, and so none
+    // after a label that is not. Only those that a word's list or key may
+    // hold are tried, so that the work grows with the name's length alone:
+    // an entry is at most one character longer than its word, and a tail's
+    // key, made of its labels' keys, grows with each label.
+    const std::string_view base = parts.base;
+    const bool confusables = names_.options().confusables;
     std::vector<std::string_view> &tails = scratch.tails_;
+    std::vector<std::string> &keys = scratch.tailKeys_;
     tails.clear();
-    for (std::size_t begin = 0; begin < parts.base.size() || begin == 0;) {
-        const std::string_view tail = parts.base.substr(begin);
-        if (!tail.empty() && IsHostPart(tail))
-            tails.push_back(tail);
-        const std::size_t dot = parts.base.find('.', begin);
-        if (dot == std::string_view::npos)
+    std::size_t edited = 0, keyed = 0, characters = 0; // tails tried by edit, by key
+    bool editing = true, keying = confusables;
+    for (std::size_t end = base.size(); !base.empty();) {
+        const std::size_t dot = end == 0 ? std::string_view::npos : base.rfind('.', end - 1);
+        const std::size_t begin = dot == std::string_view::npos ? 0 : dot + 1;
+        const std::string_view label = base.substr(begin, end - begin);
+        if (label.empty() || label.front() == '-' || label.back() == '-')
             break;
-        begin = dot + 1;
+        const std::string_view tail = base.substr(begin);
+        characters += (end < base.size()) + (bytes_ ? label.size()
+                                                    : std::size_t(std::count_if(label.begin(), label.end(), [](char c) {
+                                                          return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                                                      })));
+        editing = editing && characters <= facts_.longestBase + 1;
+        if (keying) {
+            if (keys.size() <= tails.size())
+                keys.emplace_back();
+            std::string &key = keys[tails.size()];
+            if (keysJoin_ && !tails.empty()) {
+                names_.confusableKey(label, key);
+                (key += dotKey_) += keys[tails.size() - 1];
+            } else {
+                names_.confusableKey(tail, key);
+            }
+            keying = !keysJoin_ || key.size() <= facts_.longestKey;
+        }
+        if (!editing && !keying)
+            break;
+        tails.push_back(tail);
+        edited += editing;
+        keyed += keying;
+        if (begin == 0)
+            break;
+        end = dot;
     }
-    for (std::string_view tail : tails)
-        byEdit(tail, parts.suffix, scratch, matches);
-    if (names_.options().confusables) {
-        for (std::string_view tail : tails)
-            byKey(tail, parts.suffix, scratch, matches);
-    }
+    // Longest first: a word takes the first that matches it.
+    for (std::size_t t = edited; t-- > 0;)
+        byEdit(tails[t], parts.suffix, scratch, matches);
+    for (std::size_t t = keyed; t-- > 0;)
+        byKey(tails[t], keys[t], parts.suffix, scratch, matches);
     std::stable_sort(matches.begin(), matches.end(),
                      [](const NameMatch &a, const NameMatch &b) { return a.word < b.word; });
     return true;

@@ -37,6 +37,8 @@ class NameMatcher
     // million words would hold them for nothing.
     struct Facts {
         std::vector<std::string> bases, suffixes, keys;
+        // The most characters of a base and bytes of a key.
+        std::size_t longestBase = 0, longestKey = 0;
     };
 
 public:
@@ -49,6 +51,7 @@ public:
         std::string compared_, key_;
         Characters characters_;
         std::vector<std::string_view> tails_;
+        std::vector<std::string> tailKeys_; // of tails_
         std::vector<std::uint32_t> seen_; // words matched
 
         SuffixCache suffixes_;
@@ -110,7 +113,7 @@ private:
 
     void byEdit(std::string_view part, std::string_view suffix, Scratch &scratch,
                 std::vector<NameMatch> &matches) const;
-    void byKey(std::string_view part, std::string_view suffix, Scratch &scratch,
+    void byKey(std::string_view part, std::string_view key, std::string_view suffix, Scratch &scratch,
                std::vector<NameMatch> &matches) const;
 
     const Names &names_;
@@ -118,6 +121,10 @@ private:
     Matcher matcher_;
     Facts facts_;
     KeyIndex byKey_;
+    // The key of a dot; when it is ASCII, the key of a tail is the key of
+    // its first label, then this, then the key of the rest.
+    std::string dotKey_;
+    bool keysJoin_ = false;
     Scratch scratch_;
 };
 

@@ -15,13 +15,6 @@ namespace typonaut {
 
 namespace {
 
-// UTS #46 as browsers and registries apply it: nontransitional (ß stays
-// ß), with the STD3 rules that keep a host name to letters, digits and
-// hyphens, and the checks for right-to-left labels and joiners.
-constexpr std::uint32_t IdnaOptions =
-    UIDNA_USE_STD3_RULES | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_UNICODE |
-    UIDNA_NONTRANSITIONAL_TO_ASCII;
-
 char Lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -70,7 +63,7 @@ bool IsValidAsciiName(std::string_view text)
 Names::Names(CompareOptions options) : options_(options.resolved())
 {
     UErrorCode status = U_ZERO_ERROR;
-    idna_ = uidna_openUTS46(IdnaOptions, &status);
+    idna_ = uidna_openUTS46(icu::IdnaOptions, &status);
     icu::Check(status, "IDNA");
     if (options_.domain)
         suffixes_ = std::make_unique<PublicSuffixes>(TYPONAUT_PUBLIC_SUFFIX_LIST);

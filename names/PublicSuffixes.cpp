@@ -1,9 +1,14 @@
 #include "PublicSuffixes.h"
 
+#include "Encodings.h"
+#include "IcuText.h"
+
 #include <libpsl.h>
+#include <unicode/uidna.h>
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace typonaut {
@@ -20,6 +25,9 @@ PublicSuffixes::PublicSuffixes(const char *path)
     std::ifstream rules(path);
     if (rules)
         ruleEnds_.assign(RuleEndBits / 64, 0);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UIDNA, void (*)(UIDNA *)> idna(uidna_openUTS46(icu::IdnaOptions, &status), uidna_close);
+    icu::Check(status, "IDNA");
     for (std::string line; std::getline(rules, line);) {
         // A rule is the line up to its first white space.
         std::string rule = line.substr(0, line.find_first_of(" \t\r"));
@@ -29,8 +37,7 @@ PublicSuffixes::PublicSuffixes(const char *path)
             rule.erase(0, 1);
         if (rule.starts_with("*."))
             rule.erase(0, 2);
-        for (std::size_t dot = 0; dot != std::string::npos; dot = rule.find('.', dot + 1))
-            addRuleEnd(dot == 0 ? std::string_view(rule) : std::string_view(rule).substr(dot + 1));
+        addRule(rule, idna.get());
     }
 }
 
@@ -43,12 +50,64 @@ void PublicSuffixes::addRuleEnd(std::string_view end)
 {
     const std::size_t bit = HashOf(end) % RuleEndBits;
     ruleEnds_[bit / 64] |= std::uint64_t(1) << (bit % 64);
+    mostLabels_ = std::max<std::size_t>(mostLabels_, std::count(end.begin(), end.end(), '.') + 1);
+    longestEnd_ = std::max(longestEnd_, end.size());
 }
 
 bool PublicSuffixes::mayEndARule(std::string_view end) const
 {
+    if (end.size() > longestEnd_)
+        return false;
     const std::size_t bit = HashOf(end) % RuleEndBits;
     return ruleEnds_[bit / 64] >> (bit % 64) & 1;
+}
+
+void PublicSuffixes::addRule(std::string_view rule, const UIDNA *idna)
+{
+    std::vector<std::string_view> labels;
+    for (std::size_t begin = 0;;) {
+        const std::size_t dot = rule.find('.', begin);
+        labels.push_back(rule.substr(begin, dot == std::string_view::npos ? dot : dot - begin));
+        if (dot == std::string_view::npos)
+            break;
+        begin = dot + 1;
+    }
+    // The ends from the i-th label on, in each mixture of forms.
+    std::vector<std::string> ends = {""}, longer;
+    for (std::size_t i = labels.size(); i-- > 0;) {
+        std::string ace;
+        if (!IsAscii(labels[i])) {
+            UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+            icu::IntoString(ace, labels[i].size() * 4 + 8, [&](char *dest, int32_t capacity, UErrorCode *status) {
+                return uidna_labelToASCII_UTF8(idna, labels[i].data(), int32_t(labels[i].size()), dest, capacity,
+                                               &info, status);
+            });
+            if (info.errors != 0)
+                ace.clear();
+        }
+        longer.clear();
+        const std::string_view forms[] = {labels[i], ace};
+        for (std::size_t f = 0; f < (ace.empty() ? 1 : 2); ++f) {
+            for (const std::string &end : ends)
+                longer.push_back(std::string(forms[f]) + (i + 1 == labels.size() ? "" : ".") + end);
+        }
+        ends.swap(longer);
+        for (const std::string &end : ends)
+            addRuleEnd(end);
+    }
+}
+
+std::size_t PublicSuffixes::ruleEndBegin(std::string_view form) const
+{
+    std::size_t begin = form.size();
+    for (std::size_t labels = 1; begin > 0 && labels <= mostLabels_; ++labels) {
+        const std::size_t dot = begin < 2 ? std::string_view::npos : form.rfind('.', begin - 2);
+        const std::size_t from = dot == std::string_view::npos ? 0 : dot + 1;
+        if (!mayEndARule(form.substr(from)))
+            break;
+        begin = from;
+    }
+    return begin;
 }
 
 DomainParts PublicSuffixes::split(std::string_view form, SuffixCache *cache) const
@@ -88,20 +147,11 @@ DomainParts PublicSuffixes::split(std::string_view form, SuffixCache *cache) con
 // before it: all that its suffix depends on.
 void PublicSuffixes::cacheKey(std::string_view form, std::string &key) const
 {
-    for (std::size_t begin = form.size();;) {
-        // The label before `begin`, with it.
-        const std::size_t dot = begin < 2 ? std::string_view::npos : form.rfind('.', begin - 2);
-        const std::size_t from = begin == 0 ? 0 : dot == std::string_view::npos ? 0 : dot + 1;
-        if (!mayEndARule(form.substr(from))) {
-            (key = form.substr(begin)) += '\x01';
-            return;
-        }
-        if (from == 0) {
-            key = form;
-            return;
-        }
-        begin = from;
-    }
+    const std::size_t begin = ruleEndBegin(form);
+    if (begin == 0)
+        key = form;
+    else
+        (key = form.substr(begin)) += '\x01';
 }
 
 DomainParts PublicSuffixes::splitByList(std::string_view whole) const
@@ -117,6 +167,14 @@ DomainParts PublicSuffixes::splitByList(std::string_view whole) const
             return {whole.substr(0, cut == 0 ? 0 : cut - 1), whole.substr(cut)};
         }
         cut = dot + 1;
+    }
+    // libpsl tries each end of what it is given, from the longest: only
+    // the end that may be a rule's and the label before it can be one.
+    if (!ruleEnds_.empty()) {
+        const std::size_t begin = ruleEndBegin(whole);
+        const std::size_t dot = begin < 2 ? std::string_view::npos : whole.rfind('.', begin - 2);
+        if (begin > 0)
+            cut = std::max(cut, dot == std::string_view::npos ? 0 : dot + 1);
     }
     const std::string_view form = whole.substr(cut);
     // A host name fits on the stack.

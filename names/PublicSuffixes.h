@@ -12,6 +12,7 @@
 #include <vector>
 
 struct psl_ctx_st;
+struct UIDNA;
 
 namespace typonaut {
 
@@ -57,9 +58,19 @@ private:
     static constexpr std::size_t RuleEndBits = 1 << 20;
     void addRuleEnd(std::string_view end);
     bool mayEndARule(std::string_view end) const;
+    // Each end of a rule, its labels that are not ASCII as they are and as
+    // their ACE form, in every mixture: libpsl matches a name in either,
+    // and a name that is not valid IDNA keeps its ACE labels.
+    void addRule(std::string_view rule, const UIDNA *idna);
+    // Where the longest end of `form` that may be a rule's begins (its size
+    // when none is): before it, only whether a label comes decides the
+    // suffix.
+    std::size_t ruleEndBegin(std::string_view form) const;
 
     psl_ctx_st *list_ = nullptr;
     std::vector<std::uint64_t> ruleEnds_; // empty: no cache
+    // The most labels and bytes of an end: no longer end is a rule's.
+    std::size_t mostLabels_ = 0, longestEnd_ = 0;
 };
 
 } // namespace typonaut

@@ -135,6 +135,7 @@ TEST(Names, CachedSplitIsTheSplitOfTheNameAlone)
         {"x.a\0b.ck"s, "x.ab.ck", "ab.ck"},
         {"b.\0.kawasaki.jp"s, "b.c.kawasaki.jp", "c.kawasaki.jp", "x.city.kawasaki.jp"},
         {"a.\0"s, "a.b", "\0.com"s, "x.com", "\0"s, "com"},
+        {"a.zz", "a_b.xn--gmqw5a.xn--j6w193g", "a.b.xn--gmqw5a.xn--j6w193g"},
     };
     const typonaut::Names names({.domain = true});
     for (const auto &feed : feeds) {
@@ -163,7 +164,7 @@ TEST(Names, SuffixCacheStaysWithinItsLimit)
     cache.limit = 8;
     for (int round = 0; round < 3; ++round) {
         for (const std::string &end : ends) {
-            for (const std::string name : {end, "x." + end, "y.x." + end}) {
+            for (const std::string &name : {end, "x." + end, "y.x." + end}) {
                 SCOPED_TRACE(name);
                 const typonaut::DomainParts alone = names.split(name), cached = names.split(name, &cache);
                 EXPECT_EQ(cached.base, alone.base);
