@@ -5,7 +5,9 @@
 //   1,000,000 names;
 // - the matcher on 100,000 words beside the same on their first 1,000,
 //   for the same names: the time per name should not grow with the words;
-//   and, on 1,000,000 words, names matched in batches beside one at a time;
+//   and, on 1,000,000 words, names matched in batches beside one at a time,
+//   by the matcher alone and as --domain matches them (compared forms,
+//   suffixes, subdomains, each match's entry text);
 // - 1,000 words that are anagrams of each other, matched against names
 //   that are anagrams of them too, beside 1,000 words and names that are
 //   not.
@@ -14,6 +16,7 @@
 // and build time for 1,000,000 words. All data comes from fixed seeds.
 
 #include "Matcher.h"
+#include "Matching.h"
 #include "MisspellList.h"
 #include "PeakMemory.h"
 #include "RatioReporter.h"
@@ -251,6 +254,50 @@ void BM_Batches(benchmark::State &state)
     }
 }
 
+// The same words and names as domains under .com, a name in four with a
+// subdomain, matched as --domain has it by the pipeline the command line
+// and the Python module share: one at a time or, with range(0) 1, in the
+// batches of the matching threads.
+void BM_DomainBatches(benchmark::State &state)
+{
+    struct Domains {
+        typonaut::Plan plan = std::get<typonaut::Plan>(typonaut::ResolvePlan({.match = true, .compare = {.domain = true}}));
+        typonaut::Names names{plan.compare};
+        std::vector<std::string> feed;
+        std::unique_ptr<typonaut::Matching> matching;
+    };
+    static const Domains &domains = *[] {
+        auto *d = new Domains;
+        const Data &data = TheScaleData();
+        typonaut::Matching::Words words(d->plan, d->names);
+        for (const std::string &word : data.words)
+            words.add(word + ".com");
+        d->matching = std::make_unique<typonaut::Matching>(std::move(words));
+        for (std::size_t i = 0; i < data.names.size(); ++i)
+            d->feed.push_back((i % 4 == 0 ? "www." : "") + data.names[i] + ".com");
+        return d;
+    }();
+    const std::vector<std::string_view> feed(domains.feed.begin(), domains.feed.end());
+    constexpr std::size_t AtOnce = 64;
+    typonaut::Matching::Scratch scratch;
+    typonaut::NameMatches found;
+    for (auto _ : state) {
+        std::size_t matches = 0;
+        for (std::size_t begin = 0; begin < feed.size(); begin += AtOnce) {
+            const auto batch = std::span(feed).subspan(begin, std::min(AtOnce, feed.size() - begin));
+            found.clear();
+            if (state.range(0) == 1) {
+                domains.matching->matchBatch(batch, scratch, found);
+            } else {
+                for (std::string_view name : batch)
+                    domains.matching->match(name, scratch, found);
+            }
+            matches += found.matches.size();
+        }
+        state.counters["matches"] = double(matches);
+    }
+}
+
 // range(0): 1 for the anagrams.
 void BM_Anagrams(benchmark::State &state)
 {
@@ -266,6 +313,7 @@ BENCHMARK(BM_Matcher)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 BENCHMARK(BM_NaiveSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Scale)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Batches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DomainBatches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Anagrams)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Runs `work` and prints the peak it adds to what the process held before,
@@ -327,6 +375,8 @@ int main(int argc, char **argv)
     reporter.PrintRatio("match/1000-words time ratio at 100,000 words", "BM_Scale/100000", "BM_Scale/1000");
     reporter.PrintRatio("match/one-at-a-time time ratio in batches at 1,000,000 words", "BM_Batches/1",
                         "BM_Batches/0");
+    reporter.PrintRatio("match/one-at-a-time time ratio for --domain in batches of 64 at 1,000,000 words",
+                        "BM_DomainBatches/1", "BM_DomainBatches/0");
     reporter.PrintRatio("match/anagram-free time ratio with 1,000 anagram words", "BM_Anagrams/1", "BM_Anagrams/0");
 
     std::fflush(stdout);

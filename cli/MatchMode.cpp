@@ -40,12 +40,12 @@ int MatchNames(const Options &options, StdoutBuffer &out, const typonaut::Names 
             fd,
             [&](std::string_view name, std::size_t number) {
                 found.clear();
-                if (!matching.match(name, 0, scratch, found)) {
+                if (!matching.match(name, scratch, found)) {
                     fail("line " + std::to_string(number), NotUtf8);
                     return out.ok();
                 }
                 text.clear();
-                records += match.append(text, name, found);
+                records += match.append(text, name, found, found.matches);
                 out.put(text);
                 return out.ok();
             },

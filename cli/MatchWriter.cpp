@@ -7,17 +7,17 @@
 
 namespace typonaut::cli {
 
-std::size_t MatchWriter::append(std::string &text, std::string_view name, const typonaut::NameMatches &found)
+std::size_t MatchWriter::append(std::string &text, std::string_view name, const typonaut::NameMatches &found,
+                                std::span<const typonaut::NameMatches::Match> matches)
 {
-    const std::size_t matches = found.matches.size();
     if (plan_.format == Format::Lines) {
-        if (matches != 0 && !plan_.count)
+        if (!matches.empty() && !plan_.count)
             (text += name) += plan_.lineEnd;
-        return matches == 0 ? 0 : 1;
+        return matches.empty() ? 0 : 1;
     }
     if (plan_.count)
-        return matches;
-    for (const typonaut::NameMatches::Match &match : found.matches) {
+        return matches.size();
+    for (const typonaut::NameMatches::Match &match : matches) {
         // The letter as the name holds it.
         letter_.clear();
         if (match.origin.letter != 0 && plan_.bytes)
@@ -40,7 +40,7 @@ std::size_t MatchWriter::append(std::string &text, std::string_view name, const 
                       .suffix = suffix});
         text += plan_.lineEnd;
     }
-    return matches;
+    return matches.size();
 }
 
 } // namespace typonaut::cli

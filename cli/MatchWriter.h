@@ -6,6 +6,7 @@
 #include "Plan.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,10 @@ class MatchWriter
 public:
     MatchWriter(const typonaut::Plan &plan, const typonaut::Matching &matching) : plan_(plan), matching_(matching) {}
 
-    // Appends to `text` what `name` gives, the matches in `found` being
-    // all of its own; returns the names or records that it counts for.
-    std::size_t append(std::string &text, std::string_view name, const typonaut::NameMatches &found);
+    // Appends to `text` what `name` gives, by its `matches` among those
+    // `found` holds; returns the names or records that it counts for.
+    std::size_t append(std::string &text, std::string_view name, const typonaut::NameMatches &found,
+                       std::span<const typonaut::NameMatches::Match> matches);
 
 private:
     const typonaut::Plan &plan_;

@@ -164,6 +164,8 @@ private:
         typonaut::Matching::Scratch scratch;
         MatchWriter writer(plan_, matching_);
         typonaut::NameMatches found;
+        std::vector<std::string_view> names;
+        std::vector<std::size_t> lines; // of the names, among the batch's
         std::unique_lock lock(mutex_);
         for (;;) {
             Batch *batch = nullptr;
@@ -180,19 +182,36 @@ private:
             lock.unlock();
             try {
                 std::string_view rest = batch->lines;
-                for (; !rest.empty(); ++batch->count) {
-                    const std::size_t end = rest.find('\n');
-                    std::string_view name = rest.substr(0, end);
-                    rest.remove_prefix(end + 1);
-                    if (!name.empty() && name.back() == '\r')
-                        name.remove_suffix(1);
-                    if (name.empty())
-                        continue;
+                while (!rest.empty()) {
+                    names.clear();
+                    lines.clear();
+                    for (; !rest.empty() && names.size() < MatchedAtOnce; ++batch->count) {
+                        const std::size_t end = rest.find('\n');
+                        std::string_view name = rest.substr(0, end);
+                        rest.remove_prefix(end + 1);
+                        if (!name.empty() && name.back() == '\r')
+                            name.remove_suffix(1);
+                        if (name.empty())
+                            continue;
+                        names.push_back(name);
+                        lines.push_back(batch->count);
+                    }
                     found.clear();
-                    if (matching_.match(name, 0, scratch, found))
-                        batch->records += writer.append(batch->text, name, found);
-                    else
-                        batch->notText.emplace_back(batch->text.size(), batch->count);
+                    matching_.matchBatch(names, scratch, found);
+                    std::span<const typonaut::NameMatches::Match> matches = found.matches;
+                    auto notText = found.notText.begin();
+                    for (std::size_t i = 0; i < names.size(); ++i) {
+                        if (notText != found.notText.end() && *notText == i) {
+                            batch->notText.emplace_back(batch->text.size(), lines[i]);
+                            ++notText;
+                            continue;
+                        }
+                        std::size_t own = 0;
+                        while (own < matches.size() && matches[own].name == i)
+                            ++own;
+                        batch->records += writer.append(batch->text, names[i], found, matches.first(own));
+                        matches = matches.subspan(own);
+                    }
                 }
             } catch (...) {
                 batch->failed = std::current_exception();
@@ -202,6 +221,9 @@ private:
             batchDone_.notify_all();
         }
     }
+
+    // Names matched at once, their look-ups overlapping.
+    static constexpr std::size_t MatchedAtOnce = 64;
 
     const typonaut::Plan &plan_;
     const typonaut::Matching &matching_;

@@ -108,53 +108,44 @@ bool FirstSeen(std::vector<std::uint32_t> &seen, std::size_t word)
 
 } // namespace
 
-void NameMatcher::byEdit(std::string_view part, std::string_view suffix, Scratch &scratch,
-                         std::vector<NameMatch> &matches) const
-{
-    ToCharacters(part, bytes_, scratch.characters_);
-    matcher_.match(scratch.characters_, scratch.matcher_, [&](std::size_t word, const Origin &origin) {
-        if (!FirstSeen(scratch.seen_, word))
-            return;
-        const bool otherSuffix =
-            names_.options().domain && part == facts_.bases[word] && suffix != facts_.suffixes[word];
-        matches.push_back({word, otherSuffix ? Reason::Suffix : Reason::Edit, origin, part, suffix});
-    });
-}
-
-void NameMatcher::byKey(std::string_view part, std::string_view key, std::string_view suffix, Scratch &scratch,
-                        std::vector<NameMatch> &matches) const
+void NameMatcher::byKey(std::string_view part, std::string_view key, std::string_view suffix,
+                        Scratch::Name &name) const
 {
     for (std::uint32_t word : byKey_.find(KeyHash(key))) {
-        if (facts_.keys[word] == key && FirstSeen(scratch.seen_, word))
-            matches.push_back({word, Reason::Confusable, Origin{}, part, suffix});
+        if (facts_.keys[word] == key && FirstSeen(name.seen, word))
+            name.matches.push_back({0, word, Reason::Confusable, Origin{}, part, suffix});
     }
 }
 
-bool NameMatcher::match(std::string_view name, Scratch &scratch, std::vector<NameMatch> &matches) const
+bool NameMatcher::prepare(std::string_view name, Scratch &scratch, Scratch::Name &prepared) const
 {
-    matches.clear();
-    scratch.seen_.clear();
     std::string_view form;
-    if (!names_.compared(name, scratch.compared_, form))
+    if (!names_.compared(name, prepared.compared, form))
         return false;
+    prepared.tails = scratch.tails_.size();
+    prepared.probes = scratch.probeNames_.size();
     if (!names_.options().domain) {
-        if (!ToCharacters(form, bytes_, scratch.characters_))
+        prepared.parts = {form, {}};
+        // The form is the one probe, and with confusables its one key.
+        scratch.probeNames_.push_back(std::size_t(&prepared - scratch.names_.data()));
+        if (scratch.probes_.size() < scratch.probeNames_.size())
+            scratch.probes_.emplace_back();
+        if (!ToCharacters(form, bytes_, scratch.probes_[scratch.probeNames_.size() - 1])) {
+            scratch.probeNames_.pop_back();
             return false;
-        matcher_.match(scratch.characters_, scratch.matcher_, [&](std::size_t word, const Origin &origin) {
-            matches.push_back({word, Reason::Edit, origin, form, {}});
-            scratch.seen_.push_back(std::uint32_t(word));
-        });
+        }
+        scratch.tails_.push_back(form);
+        prepared.edited = prepared.keyed = 1;
         if (names_.options().confusables) {
-            const std::size_t edits = matches.size();
-            names_.confusableKey(form, scratch.key_);
-            byKey(form, scratch.key_, {}, scratch, matches);
-            std::inplace_merge(matches.begin(), matches.begin() + std::ptrdiff_t(edits), matches.end(),
-                               [](const NameMatch &a, const NameMatch &b) { return a.word < b.word; });
+            if (scratch.tailKeys_.size() < scratch.tails_.size())
+                scratch.tailKeys_.resize(scratch.tails_.size());
+            names_.confusableKey(form, scratch.tailKeys_[prepared.tails]);
         }
         return true;
     }
 
     const DomainParts parts = names_.split(form, &scratch.suffixes_);
+    prepared.parts = parts;
     // The tails of the base at its labels that are host name parts, from
     // the shortest: a tail is one when each of its labels is, and so none
     // after a label that is not. Only those that a word's list or key may
@@ -165,7 +156,6 @@ bool NameMatcher::match(std::string_view name, Scratch &scratch, std::vector<Nam
     const bool confusables = names_.options().confusables;
     std::vector<std::string_view> &tails = scratch.tails_;
     std::vector<std::string> &keys = scratch.tailKeys_;
-    tails.clear();
     std::size_t edited = 0, keyed = 0, characters = 0; // tails tried by edit, by key
     bool editing = true, keying = confusables;
     for (std::size_t end = base.size(); !base.empty();) {
@@ -180,13 +170,14 @@ bool NameMatcher::match(std::string_view name, Scratch &scratch, std::vector<Nam
                                                           return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
                                                       })));
         editing = editing && characters <= facts_.longestBase + 1;
+        const std::size_t at = tails.size();
         if (keying) {
-            if (keys.size() <= tails.size())
-                keys.emplace_back();
-            std::string &key = keys[tails.size()];
-            if (keysJoin_ && !tails.empty()) {
+            if (keys.size() <= at)
+                keys.resize(at + 1);
+            std::string &key = keys[at];
+            if (keysJoin_ && at > prepared.tails) {
                 names_.confusableKey(label, key);
-                (key += dotKey_) += keys[tails.size() - 1];
+                (key += dotKey_) += keys[at - 1];
             } else {
                 names_.confusableKey(tail, key);
             }
@@ -201,14 +192,75 @@ bool NameMatcher::match(std::string_view name, Scratch &scratch, std::vector<Nam
             break;
         end = dot;
     }
+    prepared.edited = edited;
+    prepared.keyed = keyed;
     // Longest first: a word takes the first that matches it.
-    for (std::size_t t = edited; t-- > 0;)
-        byEdit(tails[t], parts.suffix, scratch, matches);
-    for (std::size_t t = keyed; t-- > 0;)
-        byKey(tails[t], keys[t], parts.suffix, scratch, matches);
-    std::stable_sort(matches.begin(), matches.end(),
-                     [](const NameMatch &a, const NameMatch &b) { return a.word < b.word; });
+    for (std::size_t t = edited; t-- > 0;) {
+        scratch.probeNames_.push_back(std::size_t(&prepared - scratch.names_.data()));
+        if (scratch.probes_.size() < scratch.probeNames_.size())
+            scratch.probes_.emplace_back();
+        ToCharacters(tails[prepared.tails + t], bytes_, scratch.probes_[scratch.probeNames_.size() - 1]);
+    }
     return true;
+}
+
+bool NameMatcher::match(std::string_view name, Scratch &scratch, std::vector<NameMatch> &matches) const
+{
+    std::vector<std::size_t> notText;
+    matchBatch(std::span(&name, 1), scratch, matches, notText);
+    return notText.empty();
+}
+
+void NameMatcher::matchBatch(std::span<const std::string_view> names, Scratch &scratch,
+                             std::vector<NameMatch> &matches, std::vector<std::size_t> &notText) const
+{
+    matches.clear();
+    notText.clear();
+    if (scratch.names_.size() < names.size())
+        scratch.names_.resize(names.size());
+    scratch.tails_.clear();
+    scratch.probeNames_.clear();
+    const bool domain = names_.options().domain;
+    std::vector<bool> text(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Scratch::Name &prepared = scratch.names_[i];
+        prepared.matches.clear();
+        prepared.seen.clear();
+        text[i] = prepare(names[i], scratch, prepared);
+        if (!text[i])
+            notText.push_back(i);
+    }
+    scratch.probeViews_.assign(scratch.probes_.begin(), scratch.probes_.begin() + std::ptrdiff_t(scratch.probeNames_.size()));
+    matcher_.matchBatch(scratch.probeViews_, scratch.matcher_, [&](std::size_t probe, std::size_t word, const Origin &origin) {
+        const std::size_t i = scratch.probeNames_[probe];
+        Scratch::Name &name = scratch.names_[i];
+        // A name's probes are its tails, longest first.
+        const std::string_view part = scratch.tails_[name.tails + name.edited - 1 - (probe - name.probes)];
+        if (!domain) {
+            name.matches.push_back({i, word, Reason::Edit, origin, part, {}});
+            name.seen.push_back(std::uint32_t(word));
+            return;
+        }
+        if (!FirstSeen(name.seen, word))
+            return;
+        const bool otherSuffix = part == facts_.bases[word] && name.parts.suffix != facts_.suffixes[word];
+        name.matches.push_back({i, word, otherSuffix ? Reason::Suffix : Reason::Edit, origin, part, name.parts.suffix});
+    });
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!text[i])
+            continue;
+        Scratch::Name &name = scratch.names_[i];
+        if (names_.options().confusables) {
+            const std::size_t edits = name.matches.size();
+            for (std::size_t t = name.keyed; t-- > 0;)
+                byKey(scratch.tails_[name.tails + t], scratch.tailKeys_[name.tails + t], name.parts.suffix, name);
+            for (std::size_t m = edits; m < name.matches.size(); ++m)
+                name.matches[m].name = i;
+        }
+        std::stable_sort(name.matches.begin(), name.matches.end(),
+                         [](const NameMatch &a, const NameMatch &b) { return a.word < b.word; });
+        matches.insert(matches.end(), name.matches.begin(), name.matches.end());
+    }
 }
 
 } // namespace typonaut

@@ -22,6 +22,7 @@ namespace typonaut {
 enum class Reason { Edit, Suffix, Confusable };
 
 struct NameMatch {
+    std::size_t name = 0; // numbered from 0 in its batch
     std::size_t word = 0; // numbered from 0 in the order added
     Reason reason = Reason::Edit;
     Origin origin; // of an edit
@@ -48,11 +49,23 @@ public:
     {
         friend class NameMatcher;
         Matcher::Scratch matcher_;
-        std::string compared_, key_;
-        Characters characters_;
+        // Each name of a batch: its compared form, its parts, its tails
+        // (in tails_ from `tails` on, longest last), its probes (from
+        // `probes` on, longest first) and what it matched.
+        struct Name {
+            std::string compared;
+            DomainParts parts;
+            std::size_t tails = 0, edited = 0, keyed = 0, probes = 0;
+            std::vector<NameMatch> matches;
+            std::vector<std::uint32_t> seen; // words matched
+        };
+        std::vector<Name> names_;
         std::vector<std::string_view> tails_;
         std::vector<std::string> tailKeys_; // of tails_
-        std::vector<std::uint32_t> seen_; // words matched
+        // What the matcher looks up: a form or tail of each name, in turn.
+        std::vector<Characters> probes_;
+        std::vector<CharactersView> probeViews_;
+        std::vector<std::size_t> probeNames_;
 
         SuffixCache suffixes_;
     };
@@ -87,6 +100,12 @@ public:
     bool match(std::string_view name, Scratch &scratch, std::vector<NameMatch> &matches) const;
     // The same with the matcher's own scratch, for one thread.
     bool match(std::string_view name, std::vector<NameMatch> &matches) { return match(name, scratch_, matches); }
+    // The same for each of `names` at once, their look-ups overlapping,
+    // which hides the wait for memory when the index is large: the
+    // matches of each name in turn, numbered by their names; `notText`
+    // the numbers of the names that are not text.
+    void matchBatch(std::span<const std::string_view> names, Scratch &scratch, std::vector<NameMatch> &matches,
+                    std::vector<std::size_t> &notText) const;
 
 private:
     // The words by their confusable keys' hashes, laid out flat: most
@@ -111,10 +130,11 @@ private:
         std::vector<std::uint64_t> filter_;
     };
 
-    void byEdit(std::string_view part, std::string_view suffix, Scratch &scratch,
-                std::vector<NameMatch> &matches) const;
-    void byKey(std::string_view part, std::string_view key, std::string_view suffix, Scratch &scratch,
-               std::vector<NameMatch> &matches) const;
+    // A name's compared form, its parts and its tails in `scratch`, and
+    // what the matcher is to look up for it; false when it is not text.
+    bool prepare(std::string_view name, Scratch &scratch, Scratch::Name &prepared) const;
+    void byKey(std::string_view part, std::string_view key, std::string_view suffix,
+               Scratch::Name &name) const;
 
     const Names &names_;
     bool bytes_;

@@ -34,15 +34,20 @@ Matching::Matching(Words &&words)
 {
 }
 
-bool Matching::match(std::string_view name, std::size_t number, Scratch &scratch,
-                     NameMatches &found) const
+bool Matching::match(std::string_view name, Scratch &scratch, NameMatches &found) const
 {
-    std::vector<NameMatch> &matches = scratch.matches_;
-    if (!matcher_.match(name, scratch.matcher_, matches))
-        return false;
-    for (const NameMatch &match : matches) {
+    const std::size_t notText = found.notText.size();
+    matchBatch(std::span(&name, 1), scratch, found);
+    return found.notText.size() == notText;
+}
+
+void Matching::matchBatch(std::span<const std::string_view> names, Scratch &scratch, NameMatches &found) const
+{
+    matcher_.matchBatch(names, scratch.matcher_, scratch.matches_, scratch.notText_);
+    found.notText.insert(found.notText.end(), scratch.notText_.begin(), scratch.notText_.end());
+    for (const NameMatch &match : scratch.matches_) {
         NameMatches::Match &m = found.matches.emplace_back();
-        m.name = number;
+        m.name = match.name;
         m.word = match.word;
         m.reason = match.reason;
         m.origin = match.origin;
@@ -53,14 +58,6 @@ bool Matching::match(std::string_view name, std::size_t number, Scratch &scratch
         m.entrySize = found.text.size() - m.entry;
         m.suffixSize = match.suffix.size();
     }
-    return true;
-}
-
-void Matching::matchBatch(std::span<const std::string_view> names, Scratch &scratch,
-                          NameMatches &found) const
-{
-    for (std::size_t i = 0; i < names.size(); ++i)
-        match(names[i], i, scratch, found);
 }
 
 } // namespace typonaut

@@ -30,8 +30,9 @@ struct NameMatches {
         std::size_t entry = 0, entrySize = 0; // in text
         std::size_t suffixSize = 0;           // the entry's last bytes
     };
-    std::vector<Match> matches;
+    std::vector<Match> matches; // in the order of the names
     std::string text;
+    std::vector<std::size_t> notText; // the names that are not text
 
     std::string_view entry(const Match &m) const { return std::string_view(text).substr(m.entry, m.entrySize); }
     std::string_view suffix(const Match &m) const
@@ -42,6 +43,7 @@ struct NameMatches {
     {
         matches.clear();
         text.clear();
+        notText.clear();
     }
 };
 
@@ -79,17 +81,19 @@ public:
         friend class Matching;
         NameMatcher::Scratch matcher_;
         std::vector<NameMatch> matches_;
+        std::vector<std::size_t> notText_;
     };
 
     // A protected word as it was given.
     std::string_view word(std::size_t i) const { return words_[i]; }
     std::size_t words() const { return words_.size(); }
 
-    // Adds to `found` what `name` matches, numbered `number` there; false
-    // when it is not text (strict UTF-8 unless bytes). Any number of
-    // threads may match at once, each with its own scratch.
-    bool match(std::string_view name, std::size_t number, Scratch &scratch, NameMatches &found) const;
-    // The same for each of `names`, numbered from 0.
+    // Adds to `found` what `name` matches; false when it is not text
+    // (strict UTF-8 unless bytes). Any number of threads may match at
+    // once, each with its own scratch.
+    bool match(std::string_view name, Scratch &scratch, NameMatches &found) const;
+    // The same for each of `names` at once, numbered from 0, which hides
+    // the wait for memory when the index is large.
     void matchBatch(std::span<const std::string_view> names, Scratch &scratch, NameMatches &found) const;
 
 private:

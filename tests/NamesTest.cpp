@@ -239,13 +239,29 @@ TEST(Names, MatcherFindsWhatTheListsOfTheComparedFormsHold)
                     feed.push_back(name);
                 }
             }
+            // The whole feed at once too, with a name that is not text.
+            std::shuffle(feed.begin(), feed.end(), random);
+            const std::size_t notText = random() % (feed.size() + 1);
+            feed.insert(feed.begin() + std::ptrdiff_t(notText), "a\xFF");
+            const std::vector<std::string_view> batch(feed.begin(), feed.end());
+            typonaut::NameMatcher::Scratch scratch;
+            std::vector<typonaut::NameMatch> inBatch;
+            std::vector<std::size_t> notTextInBatch;
+            matcher.matchBatch(batch, scratch, inBatch, notTextInBatch);
+            EXPECT_EQ(notTextInBatch, std::vector<std::size_t>{notText});
+            auto fromBatch = inBatch.begin();
             std::vector<typonaut::NameMatch> found;
-            for (const std::string &name : feed) {
+            for (std::size_t n = 0; n < feed.size(); ++n) {
+                const std::string &name = feed[n];
                 SCOPED_TRACE("name '" + name + "'");
+                if (n == notText) {
+                    EXPECT_FALSE(matcher.match(name, found));
+                    continue;
+                }
                 ASSERT_TRUE(matcher.match(name, found));
                 const auto expected = Model(names, words, name, letters);
                 ASSERT_EQ(found.size(), expected.size());
-                for (std::size_t i = 0; i < found.size(); ++i) {
+                for (std::size_t i = 0; i < found.size(); ++i, ++fromBatch) {
                     SCOPED_TRACE("word '" + given[expected[i].word] + "'");
                     EXPECT_EQ(found[i].word, expected[i].word);
                     EXPECT_EQ(int(found[i].reason), int(expected[i].reason));
@@ -254,8 +270,16 @@ TEST(Names, MatcherFindsWhatTheListsOfTheComparedFormsHold)
                     }
                     EXPECT_EQ(found[i].part, expected[i].part);
                     EXPECT_EQ(found[i].suffix, expected[i].suffix);
+                    ASSERT_NE(fromBatch, inBatch.end());
+                    EXPECT_EQ(fromBatch->name, n);
+                    EXPECT_EQ(fromBatch->word, found[i].word);
+                    EXPECT_EQ(int(fromBatch->reason), int(found[i].reason));
+                    EXPECT_TRUE(fromBatch->origin == found[i].origin);
+                    EXPECT_EQ(fromBatch->part, found[i].part);
+                    EXPECT_EQ(fromBatch->suffix, found[i].suffix);
                 }
             }
+            EXPECT_EQ(fromBatch, inBatch.end());
         }
     }
 }
