@@ -1,14 +1,12 @@
 #include "Matcher.h"
 
-#include "FirstOccurrences.h" // FirstSelfEntry
+#include "ExactCheck.h"
+#include "MatcherKeys.h"
+#include "MatcherMemory.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <fstream>
 #include <new>
-#include <string>
-#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,237 +14,7 @@
 
 namespace typonaut {
 
-namespace {
-
-constexpr std::uint32_t Space = ' ';
-
-// splitmix64's finaliser: spreads every input bit over the whole value.
-std::uint64_t Mix(std::uint64_t x)
-{
-    x ^= x >> 30;
-    x *= 0xBF58476D1CE4E5B9ull;
-    x ^= x >> 27;
-    x *= 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-// A polynomial hash over positions: sum of v(c_i) * Base^i, modulo 2^64.
-// Base is odd, so it has an inverse, which shifts the positions after a
-// deletion down by one.
-constexpr std::uint64_t Base = 0x9E3779B97F4A7C15ull;
-
-constexpr std::uint64_t Inverse(std::uint64_t b)
-{
-    std::uint64_t x = b; // Newton's iteration doubles the good bits each time
-    for (int i = 0; i < 6; ++i)
-        x *= 2 - b * x;
-    return x;
-}
-constexpr std::uint64_t BaseInverse = Inverse(Base);
-static_assert(Base * BaseInverse == 1);
-
-std::uint64_t MixedValue(std::uint32_t c)
-{
-    return Mix(c + 0x632BE59BD9B4E019ull);
-}
-
-// Most characters are bytes: theirs are looked up.
-const auto ByteValues = [] {
-    std::array<std::uint64_t, 256> values{};
-    for (std::uint32_t c = 0; c < values.size(); ++c)
-        values[c] = MixedValue(c);
-    return values;
-}();
-
-std::uint64_t Value(std::uint32_t c)
-{
-    return c < ByteValues.size() ? ByteValues[c] : MixedValue(c);
-}
-
-// For the high half of a product.
-__extension__ typedef unsigned __int128 Wide;
-
-// The key of a string of `length` characters by its hash. The hash is
-// already a sum of mixed values; one multiply spreads the length in and
-// the high bits, which pick the bucket, down to the fingerprint's.
-std::uint64_t Key(std::size_t length, std::uint64_t hash)
-{
-    const std::uint64_t x = (hash ^ (std::uint64_t(length) + 1) * 0xD6E8FEB86659FD93ull) * 0xBF58476D1CE4E5B9ull;
-    return x ^ (x >> 32);
-}
-
-// The key of a multiset of characters by the sum of their values: apart
-// from every string's.
-std::uint64_t MultisetKey(std::size_t length, std::uint64_t sum)
-{
-    return Key(length, sum ^ 0x8CB92BA72F3D8DD7ull);
-}
-
-// Each character's value and the hashes of the text's prefixes (prefix[i]
-// of the first i characters), computed once for all of the text's keys;
-// returns the sum of the values.
-std::uint64_t Hash(CharactersView text, std::vector<std::uint64_t> &values, std::vector<std::uint64_t> &prefix)
-{
-    values.resize(text.size());
-    prefix.resize(text.size() + 1);
-    std::uint64_t power = 1, hash = 0, sum = 0;
-    prefix[0] = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::uint64_t v = Value(text[i]);
-        values[i] = v;
-        sum += v;
-        hash += v * power;
-        prefix[i + 1] = hash;
-        power *= Base;
-    }
-    return sum;
-}
-
-// The hash of the text without position p.
-std::uint64_t Deletion(const std::vector<std::uint64_t> &prefix, std::size_t p)
-{
-    return prefix[p] + (prefix.back() - prefix[p + 1]) * BaseInverse;
-}
-
-// Anagrams are told apart by their quarters: an exchange changes at most
-// two of the four, and leaves the other two as they were. Keyed by each
-// pair of quarters, few anagrams share a key.
-constexpr std::size_t Pairs = 6;
-constexpr std::size_t KeptQuarters[Pairs][2] = {{2, 3}, {1, 3}, {1, 2}, {0, 3}, {0, 2}, {0, 1}};
-
-std::uint64_t QuartersKey(std::size_t n, std::uint64_t sum, std::size_t pair, const std::vector<std::uint64_t> &prefix)
-{
-    // Each position keeps its weight, so two quarters' hashes add up.
-    const auto quarter = [&](std::size_t i) { return prefix[(i + 1) * n / 4] - prefix[i * n / 4]; };
-    const std::uint64_t kept = quarter(KeptQuarters[pair][0]) + quarter(KeptQuarters[pair][1]);
-    return Key(n, Mix(sum ^ 0xA0761D6478BD642Full * (pair + 1)) ^ kept);
-}
-
-// Past this many words with a name's characters, looking up each exchange
-// of the name costs less than checking each word.
-std::size_t Exchanges(std::size_t length)
-{
-    return length * (length - 1) / 2;
-}
-
-// The bytes the system can still give, as far as it tells: past them the
-// kernel kills rather than refuses.
-std::size_t AvailableMemory()
-{
-    std::size_t available = ~std::size_t(0);
-    std::ifstream meminfo("/proc/meminfo");
-    for (std::string field; meminfo >> field;) {
-        std::size_t kilobytes = 0;
-        if (field == "MemAvailable:" && meminfo >> kilobytes) {
-            available = kilobytes * 1024;
-            break;
-        }
-        meminfo.ignore(~std::size_t(0) >> 1, '\n');
-    }
-    // A control group's limit comes first, version 2 or 1.
-    const auto limited = [&](const char *limit, const char *usage) {
-        std::size_t most = 0, used = 0;
-        if (std::ifstream(limit) >> most && std::ifstream(usage) >> used)
-            available = std::min(available, most > used ? most - used : 0);
-    };
-    limited("/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory.current");
-    limited("/sys/fs/cgroup/memory/memory.limit_in_bytes", "/sys/fs/cgroup/memory/memory.usage_in_bytes");
-    return available;
-}
-
-std::size_t CommonPrefix(CharactersView a, CharactersView b)
-{
-    return std::size_t(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
-}
-
-std::size_t CommonSuffix(CharactersView a, CharactersView b)
-{
-    return std::size_t(std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin());
-}
-
-// Where x first stands in the four series of f.
-std::optional<Origin> FirstInSeries(CharactersView f, CharactersView x, Round round, const PackedLetters &letters)
-{
-    const std::size_t n = f.size();
-    if (x.size() + 1 == n) {
-        // Deleting position i works when f and x agree before it and after.
-        const std::size_t i = n - 1 - CommonSuffix(f, x);
-        if (i <= CommonPrefix(f, x))
-            return Origin{round, Series::Deletion, i + 1};
-        return std::nullopt;
-    }
-    if (x.size() == n + 1) {
-        // So does inserting at i, where x then holds a letter.
-        const std::size_t i = n - CommonSuffix(x, f);
-        if (const char32_t letter = letters.find(x[i]); letter && i <= CommonPrefix(x, f))
-            return Origin{round, Series::Insertion, i + 1, 0, letter};
-        return std::nullopt;
-    }
-    if (x.size() != n)
-        return std::nullopt;
-    // The positions where they differ; a third means no edit gives x.
-    std::size_t differ[3], count = 0;
-    for (std::size_t i = 0; i < n && count < 3; ++i) {
-        if (f[i] != x[i])
-            differ[count++] = i;
-    }
-    if (count == 0)
-        return FirstSelfEntry(
-            n, round, [&](std::size_t i) { return letters.find(f[i]); }, [f](std::size_t i) { return f[i]; });
-    if (count == 1) {
-        if (const char32_t letter = letters.find(x[differ[0]]))
-            return Origin{round, Series::Substitution, differ[0] + 1, 0, letter};
-        return std::nullopt;
-    }
-    if (count == 2 && f[differ[0]] == x[differ[1]] && f[differ[1]] == x[differ[0]])
-        return Origin{round, Series::Exchange, differ[0] + 1, differ[1] + 1};
-    return std::nullopt;
-}
-
-bool HasSpace(CharactersView word)
-{
-    return std::find(word.begin(), word.end(), Space) != word.end();
-}
-
-Characters NoSpace(CharactersView word)
-{
-    Characters noSpace;
-    std::copy_if(word.begin(), word.end(), std::back_inserter(noSpace), [](std::uint32_t c) { return c != Space; });
-    return noSpace;
-}
-
-// The first of the word's round, then of the round without spaces.
-std::optional<Origin> FirstInList(CharactersView word, const std::optional<CharactersView> &noSpace,
-                                  CharactersView name, const PackedLetters &letters)
-{
-    if (const auto origin = FirstInSeries(word, name, Round::Word, letters))
-        return origin;
-    return noSpace ? FirstInSeries(*noSpace, name, Round::NoSpace, letters) : std::nullopt;
-}
-
-} // namespace
-
-void *detail::MapPages(std::size_t bytes)
-{
-    void *pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED)
-        throw std::bad_alloc();
-    madvise(pages, bytes, MADV_HUGEPAGE);
-    return pages;
-}
-
-void detail::UnmapPages(void *pages, std::size_t bytes)
-{
-    munmap(pages, bytes);
-}
-
-std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name, const PackedLetters &letters)
-{
-    if (!HasSpace(word))
-        return FirstInList(word, std::nullopt, name, letters);
-    const Characters noSpace = NoSpace(word);
-    return FirstInList(word, CharactersView(noSpace), name, letters);
-}
+using namespace matcher;
 
 void Matcher::Words::afford(std::size_t held, std::size_t bytes) const
 {
@@ -264,21 +32,6 @@ std::size_t Matcher::heldBytes() const
     return words_.heldBytes() + buckets_.capacity() * sizeof(Bucket) + filter_.capacity() * sizeof(std::uint64_t) +
            lists_.capacity() * sizeof(std::uint32_t);
 }
-
-namespace {
-
-// Room for `more`, grown by doubling, each time within what is affordable.
-template <typename T, typename Afford>
-void Grow(std::vector<T> &v, std::size_t more, Afford &&afford)
-{
-    if (more <= v.capacity() - v.size())
-        return;
-    const std::size_t capacity = std::max({v.capacity() * 2, v.size() + more, std::size_t(16)});
-    afford(capacity * sizeof(T));
-    v.reserve(capacity);
-}
-
-} // namespace
 
 void Matcher::Words::add(CharactersView word)
 {
@@ -347,21 +100,6 @@ void Matcher::keysOf(std::uint32_t id, std::vector<std::uint64_t> &keys, Scratch
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     }
 }
-
-namespace {
-
-std::uint64_t High(std::uint64_t a, std::uint64_t b)
-{
-    return std::uint64_t(Wide(a) * b >> 64);
-}
-
-// The two bits that a key sets in its word of the filter.
-std::uint64_t FilterBits(std::uint64_t key)
-{
-    return std::uint64_t(1) << (key & 63) | std::uint64_t(1) << (key >> 6 & 63);
-}
-
-} // namespace
 
 [[gnu::always_inline]] inline bool Matcher::mayHold(std::uint64_t key) const
 {

@@ -31,6 +31,8 @@
 // stays bounded by its length.
 
 #include "Encodings.h"
+#include "ExactCheck.h"
+#include "MatcherMemory.h"
 #include "Origin.h"
 
 #include <algorithm>
@@ -40,33 +42,6 @@
 #include <vector>
 
 namespace typonaut {
-
-// Where `name` first stands in the list of `word` (both rounds), if it
-// stands there at all.
-std::optional<Origin> FirstOrigin(CharactersView word, CharactersView name,
-                                  const PackedLetters &letters = PackedLetters());
-
-namespace detail {
-
-// Memory mapped for one table alone, in huge pages where the system gives
-// them: a probe then rarely misses the TLB as well as the cache.
-void *MapPages(std::size_t bytes);
-void UnmapPages(void *pages, std::size_t bytes);
-
-template <typename T>
-struct PagesAllocator {
-    using value_type = T;
-    PagesAllocator() = default;
-    template <typename U>
-    PagesAllocator(const PagesAllocator<U> &)
-    {
-    }
-    T *allocate(std::size_t n) { return static_cast<T *>(MapPages(n * sizeof(T))); }
-    void deallocate(T *pages, std::size_t n) { UnmapPages(pages, n * sizeof(T)); }
-    friend bool operator==(const PagesAllocator &, const PagesAllocator &) { return true; }
-};
-
-} // namespace detail
 
 class Matcher
 {
@@ -204,10 +179,10 @@ private:
     void index();
 
     Words words_;
-    std::vector<Bucket, detail::PagesAllocator<Bucket>> buckets_;
+    std::vector<Bucket, matcher::PagesAllocator<Bucket>> buckets_;
     // Two bits a key in one word, for a look-up that touches only what
     // stays in the cache when the key is missing, as most are.
-    std::vector<std::uint64_t, detail::PagesAllocator<std::uint64_t>> filter_;
+    std::vector<std::uint64_t, matcher::PagesAllocator<std::uint64_t>> filter_;
     std::vector<std::uint32_t> lists_;
     // The multiset keys of forms with many anagrams, sorted: those forms
     // are indexed by their pairs of quarters as well.

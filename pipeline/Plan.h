@@ -26,8 +26,8 @@ struct Request {
     bool count = false;
     bool bytes = false;
     bool crlf = false;
-    std::optional<std::u32string> alphabet; // a..z when not given
-    CompareOptions compare;
+    std::optional<std::u32string> alphabet = {}; // a..z when not given
+    CompareOptions compare = {};
     unsigned jobs = 0; // none given: the cores this process may use
     Format format = Format::Lines;
 };
@@ -37,7 +37,7 @@ enum class Task { List, Unique, Count, Match };
 struct Plan {
     Task task = Task::List;
     // --domain brings case folding and IDNA.
-    CompareOptions compare;
+    CompareOptions compare = {};
     // Words are listed and matched in their compared form.
     bool compares = false;
     // --domain brings the letters of a host name and the dot.

@@ -217,11 +217,18 @@ const Names *DomainNames(const typonaut::Plan &plan)
     return &names;
 }
 
-// A word taken for its list, or the ValueError that says why it has none.
-void Take(typonaut::WordLists &lists, py::handle word)
+// A word's text, or the error that says why it is none; before any
+// other argument is looked at.
+std::string_view WordText(py::handle word)
 {
     const std::string_view text = Utf8Of(word, "word");
     RejectEmpty(text);
+    return text;
+}
+
+// A word taken for its list, or the ValueError that says why it has none.
+void Take(typonaut::WordLists &lists, std::string_view text, py::handle word)
+{
     if (const WordForm form = lists.take(text); form != WordForm::Ok)
         Reject(form, word);
 }
@@ -229,9 +236,10 @@ void Take(typonaut::WordLists &lists, py::handle word)
 // A word's list as entries() and the rest take it.
 std::unique_ptr<typonaut::WordList> OpenList(py::handle word, py::handle alphabet, bool unique, bool domain)
 {
+    const std::string_view text = WordText(word);
     const typonaut::Plan plan = ListPlan(alphabet, unique, domain);
     typonaut::WordLists lists(plan, DomainNames(plan));
-    Take(lists, word);
+    Take(lists, text, word);
     std::unique_ptr<typonaut::WordList> list = lists.open();
     if (!list)
         Reject(WordForm::NotUtf8, word);
@@ -339,9 +347,10 @@ py::int_ FromDecimal(const std::string &count)
 
 py::int_ Count(py::handle word, py::handle alphabet, bool unique, bool domain)
 {
+    const std::string_view text = WordText(word);
     const typonaut::Plan plan = ListPlan(alphabet, unique, domain);
     typonaut::WordLists lists(plan, DomainNames(plan));
-    Take(lists, word);
+    Take(lists, text, word);
     std::optional<std::string> count;
     if (domain) {
         count = lists.count();
