@@ -4,7 +4,6 @@
 
 #include "OptionTable.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>

@@ -11,9 +11,9 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -71,18 +71,34 @@ std::vector<std::string> Lines(const std::string &text)
     return lines;
 }
 
-// The help text's entries begin in its first columns; what wraps is
-// indented further.
+// The help text's entries begin in its first columns, a heading ended by
+// two spaces; what wraps is indented further.
 std::vector<std::string> HelpHeadings()
 {
-    static const std::regex entry("^  (-[A-Za-z], |    )(--[a-z][a-z-]*(=[A-Z]+)?)(  |$)");
     std::vector<std::string> headings;
     for (const std::string &line : Lines(HelpText)) {
-        std::smatch match;
-        if (std::regex_search(line, match, entry))
-            headings.push_back((match[1].str()[0] == '-' ? match[1].str() : "") + match[2].str());
+        std::string letter; // "-a, "
+        if (line.size() > 6 && line.starts_with("  -") && std::isalpha(static_cast<unsigned char>(line[3]))
+            && line.compare(4, 2, ", ") == 0)
+            letter = line.substr(2, 4);
+        else if (!line.starts_with("      --"))
+            continue;
+        headings.push_back(letter + line.substr(6, line.find("  ", 6) - 6));
     }
     return Sorted(headings);
+}
+
+std::string Replaced(std::string_view text, std::string_view what, std::string_view with)
+{
+    std::string replaced;
+    for (std::size_t at = 0;;) {
+        const std::size_t found = text.find(what, at);
+        replaced += text.substr(at, found - at);
+        if (found == std::string_view::npos)
+            return replaced;
+        replaced += with;
+        at = found + what.size();
+    }
 }
 
 // A line of the manual page as it reads: a macro's arguments joined as
@@ -95,7 +111,7 @@ std::string Plain(const std::string &line)
         const std::size_t end = std::min(line.find(' '), line.size());
         const std::string macro = line.substr(0, end);
         static const std::string alternating[] = {".BI", ".BR", ".IB", ".IR", ".RB", ".RI"};
-        const std::string join = std::find(std::begin(alternating), std::end(alternating), macro) != std::end(alternating) ? "" : " ";
+        const bool alternates = std::find(std::begin(alternating), std::end(alternating), macro) != std::end(alternating);
         std::vector<std::string> arguments;
         bool quoted = false, fresh = true;
         for (std::size_t i = end; i < line.size(); ++i) {
@@ -115,11 +131,12 @@ std::string Plain(const std::string &line)
             }
         }
         text.clear();
-        for (const std::string &argument : arguments)
-            text += (text.empty() ? "" : join) + argument;
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            text += (i == 0 || alternates ? "" : " ") + arguments[i];
     }
-    text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
-    return std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    for (const char *font : {"\\fB", "\\fI", "\\fR", "\\fP"})
+        text = Replaced(text, font, "");
+    return Replaced(text, "\\-", "-");
 }
 
 std::string ManualPage()
@@ -159,11 +176,19 @@ bool Known(const std::string &name)
 // table lacks.
 std::vector<std::string> Unknown(const std::string &text)
 {
-    static const std::regex option("(^|[^A-Za-z0-9-])--([a-z][a-z-]*)");
+    const auto inWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
     std::vector<std::string> unknown;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
-        if (!Known((*it)[2]))
-            unknown.push_back("--" + (*it)[2].str());
+    for (std::size_t at = 0; (at = text.find("--", at)) != std::string::npos; at += 2) {
+        if (at > 0 && inWord(text[at - 1]))
+            continue;
+        std::size_t end = at + 2;
+        if (end == text.size() || text[end] < 'a' || text[end] > 'z')
+            continue;
+        while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '-'))
+            ++end;
+        const std::string name = text.substr(at + 2, end - at - 2);
+        if (!Known(name))
+            unknown.push_back("--" + name);
     }
     return unknown;
 }
