@@ -3,6 +3,7 @@
 #include "Alphabet.h"
 #include "Encodings.h"
 #include "Failures.h"
+#include "OptionTable.h"
 
 #include <getopt.h>
 
@@ -90,18 +91,6 @@ constexpr unsigned MaxJobs = 1024;
 
 std::variant<Options, int> ParseOptions(int argc, char *argv[])
 {
-    enum { Crlf = 256, FormatOption, Idn, Domain, Confusables };
-    static const option longOptions[] = {
-        {"alphabet", required_argument, nullptr, 'a'},
-        {"bytes", no_argument, nullptr, 'b'},      {"count", no_argument, nullptr, 'c'},
-        {"crlf", no_argument, nullptr, Crlf},      {"format", required_argument, nullptr, FormatOption},
-        {"ignore-case", no_argument, nullptr, 'i'}, {"idn", no_argument, nullptr, Idn},
-        {"domain", no_argument, nullptr, Domain},  {"confusables", no_argument, nullptr, Confusables},
-        {"jobs", required_argument, nullptr, 'j'},
-        {"match", no_argument, nullptr, 'm'},      {"match-file", required_argument, nullptr, 'f'},
-        {"unique", no_argument, nullptr, 'u'},     {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0},
-    };
     // getopt's own messages then name the program as the user knows it.
     argv[0] = const_cast<char *>("typonaut-cli");
 
@@ -110,9 +99,10 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
     // '-': operands come in place, as 1, so that words and files keep
     // their order. With POSIXLY_CORRECT the first ends the options, as
     // getopt would have it.
+    static const std::string shortOptions = std::string("-") + ShortOptions();
     const bool posixlyCorrect = std::getenv("POSIXLY_CORRECT") != nullptr;
     bool match = false, matchFile = false; // --match, --match-file given
-    for (int option; (option = getopt_long(argc, argv, "-a:bcf:ij:muhV", longOptions, nullptr)) != -1;) {
+    for (int option; (option = getopt_long(argc, argv, shortOptions.c_str(), LongOptions().data(), nullptr)) != -1;) {
         if (option == 1 && posixlyCorrect) {
             --optind;
             break;
