@@ -1,11 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need,
-# and any named as arguments, only when one is missing.
-#   tools/setup.sh [PACKAGE]...           for building, running and testing
-#   tools/setup.sh --package [PACKAGE]... for building and checking the Debian packages
+# Installs the Debian packages that a task needs, and any named as
+# arguments, only when one is missing.
+#   tools/setup.sh [PACKAGE]...           building, running and testing all of it (tools/test.sh)
+#   tools/setup.sh --run [PACKAGE]...     building and running the window and the command line (tools/run.sh)
+#   tools/setup.sh --package [PACKAGE]... building and checking the Debian packages
+#   tools/setup.sh --list [--run|--package] [PACKAGE]...
+#                                         prints the packages of the set, one a line, and installs nothing
 set -euo pipefail
 
-if [[ ${1:-} == --package ]]; then
+list=
+if [[ ${1:-} == --list ]]; then
+    list=1
+    shift
+fi
+
+# The window and the command line, built with the tests left out.
+run=(
+    cmake make g++
+    qt6-base-dev qt6-qpa-plugins libqt6svg6 fonts-liberation2
+    libicu-dev libpsl-dev publicsuffix pkgconf
+)
+case ${1:-} in
+--run)
+    shift
+    packages=("${run[@]}")
+    ;;
+--package)
     shift
     # debian/control's Build-Depends (dpkg-buildpackage stops on any missed
     # here), then the tools that build and check the packages.
@@ -14,21 +34,29 @@ if [[ ${1:-} == --package ]]; then
         libgtest-dev publicsuffix fonts-liberation2 desktop-file-utils appstream man-db python3-icu python3-pytest
         dh-python python3-dev pybind11-dev python3-dask python3-distributed
         dpkg-dev file binutils lintian devscripts
-        "$@"
     )
-else
+    ;;
+-*)
+    echo "usage: $0 [--list] [--run|--package] [PACKAGE]..." >&2
+    exit 2
+    ;;
+*)
+    # Then the tests, the benchmarks and the Python module.
     packages=(
-        cmake make g++ binutils
+        "${run[@]}" binutils
         libgtest-dev libbenchmark-dev
-        qt6-base-dev qt6-qpa-plugins libqt6svg6
-        libicu-dev libpsl-dev publicsuffix pkgconf
-        fonts-liberation2 desktop-file-utils appstream man-db
+        desktop-file-utils appstream man-db
         xvfb xauth openbox x11-utils
         acl tmux bash-completion
         python3-icu python3-pytest
         python3-dev pybind11-dev python3-dask python3-distributed
-        "$@"
     )
+    ;;
+esac
+packages+=("$@")
+if [[ -n $list ]]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
 fi
 
 missing=()
