@@ -33,6 +33,7 @@ case ${1:-} in
         build-essential debhelper cmake pkgconf qt6-base-dev libicu-dev libpsl-dev
         libgtest-dev publicsuffix fonts-liberation2 desktop-file-utils appstream man-db python3-icu python3-pytest
         dh-python python3-dev pybind11-dev python3-dask python3-distributed
+        acl bash-completion openbox tmux x11-utils xauth xvfb
         dpkg-dev file binutils lintian devscripts
     )
     ;;
