@@ -20,10 +20,14 @@ run=(
     qt6-base-dev qt6-qpa-plugins libqt6svg6 fonts-liberation2
     libicu-dev libpsl-dev publicsuffix pkgconf
 )
+# Recommends of the run set (OpenGL headers, compilers' manuals...) are
+# left out: the window builds and runs without them.
+install_options=()
 case ${1:-} in
 --run)
     shift
     packages=("${run[@]}")
+    install_options=(--no-install-recommends)
     ;;
 --package)
     shift
@@ -95,4 +99,4 @@ until output=$("${as_root[@]}" env LC_ALL=C apt-get update 2>&1); do
 done
 echo "$output"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_timeout" \
-    install -y "${missing[@]}"
+    install -y "${install_options[@]}" "${missing[@]}"
