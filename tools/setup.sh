@@ -20,8 +20,8 @@ run=(
     qt6-base-dev qt6-qpa-plugins libqt6svg6 fonts-liberation2
     libicu-dev libpsl-dev publicsuffix pkgconf
 )
-# Recommends of the run set (OpenGL headers, compilers' manuals...) are
-# left out: the window builds and runs without them.
+# The run set's Recommends are left out: the window builds and runs
+# without them (on a fresh Debian 12, 207 packages instead of 308).
 install_options=()
 case ${1:-} in
 --run)
