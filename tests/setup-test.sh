@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
 # tools/setup.sh run by an ordinary user who has no sudo, asked for a package
 # that is not installed: it says what it needs and stops with status 1
-# instead of failing on the first command it cannot run.
-#   setup-test.sh SETUP_SCRIPT    (needs root to become uid 65534; 77 = skipped)
+# instead of failing on the first command it cannot run. Run as root, it
+# becomes uid 65534 for that; else it is that user already.
+#   setup-test.sh SETUP_SCRIPT
 set -euo pipefail
 
-if [[ $(id -u) -ne 0 ]]; then
-    echo "setup-test: not root, cannot run as uid 65534; skipped"
-    exit 77
-fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # Only what the script runs before it installs; no sudo among them. The
@@ -20,12 +17,16 @@ done
 cp "$1" "$scratch/setup.sh"
 chmod -R go+rX "$scratch"
 
+user=()
+if [[ $(id -u) -eq 0 ]]; then
+    user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
 status=0
-output=$(cd "$scratch" && setpriv --reuid=65534 --regid=65534 --clear-groups \
-    env -i PATH="$scratch/bin" HOME="$scratch" ./setup.sh typonaut-no-such-package 2>&1) || status=$?
+output=$(cd "$scratch" && "${user[@]}" env -i PATH="$scratch/bin" HOME="$scratch" \
+    ./setup.sh typonaut-no-such-package 2>&1) || status=$?
 expected="needs root or sudo"
 if [[ $status -ne 1 || $output != *"$expected"* ]]; then
-    echo "setup.sh as uid 65534 without sudo: status $status, output:" >&2
+    echo "setup.sh as uid $("${user[@]}" id -u) without sudo: status $status, output:" >&2
     echo "$output" >&2
     echo "expected status 1 and a message with '$expected'" >&2
     exit 1

@@ -88,6 +88,11 @@ done
 for file in ${holds[typonaut-cli]}; do
     [[ ! -e $unpacked/typonaut/$file ]] || { echo "typonaut holds typonaut-cli's $file" >&2; exit 1; }
 done
+# The README's Installing names every package that debian/control builds.
+installing=$(sed -n '/^## Installing/,/^## [^I]/p' README.md)
+for name in $(sed -n 's/^Package: *//p' debian/control); do
+    [[ $installing == *"\`$name\`"* ]] || { echo "README.md's Installing does not name the package $name" >&2; exit 1; }
+done
 window=$unpacked/typonaut/usr/bin/typonaut
 cli=$unpacked/typonaut-cli/usr/bin/typonaut-cli
 if depends=$(dpkg-deb -f "$out/typonaut-cli_"*.deb Depends) && [[ ${depends,,} == *qt* ]]; then

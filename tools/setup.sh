@@ -1,11 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need,
-# and any named as arguments, only when one is missing.
-#   tools/setup.sh [PACKAGE]...           for building, running and testing
-#   tools/setup.sh --package [PACKAGE]... for building and checking the Debian packages
+# Installs the Debian packages that a task needs, and any named as
+# arguments, only when one is missing.
+#   tools/setup.sh [PACKAGE]...           building, running and testing all of it (tools/test.sh)
+#   tools/setup.sh --run [PACKAGE]...     building and running the window and the command line (tools/run.sh)
+#   tools/setup.sh --package [PACKAGE]... building and checking the Debian packages
+#   tools/setup.sh --list [--run|--package] [PACKAGE]...
+#                                         prints the packages of the set, one a line, and installs nothing
 set -euo pipefail
 
-if [[ ${1:-} == --package ]]; then
+list=
+if [[ ${1:-} == --list ]]; then
+    list=1
+    shift
+fi
+
+# The window and the command line, built with the tests left out.
+run=(
+    cmake make g++
+    qt6-base-dev qt6-qpa-plugins libqt6svg6 fonts-liberation2
+    libicu-dev libpsl-dev publicsuffix pkgconf
+)
+# The run set's Recommends are left out: the window builds and runs
+# without them (on a fresh Debian 12, 207 packages instead of 308).
+install_options=()
+case ${1:-} in
+--run)
+    shift
+    packages=("${run[@]}")
+    install_options=(--no-install-recommends)
+    ;;
+--package)
     shift
     # debian/control's Build-Depends (dpkg-buildpackage stops on any missed
     # here), then the tools that build and check the packages.
@@ -13,22 +37,31 @@ if [[ ${1:-} == --package ]]; then
         build-essential debhelper cmake pkgconf qt6-base-dev libicu-dev libpsl-dev
         libgtest-dev publicsuffix fonts-liberation2 desktop-file-utils appstream man-db python3-icu python3-pytest
         dh-python python3-dev pybind11-dev python3-dask python3-distributed
+        acl bash-completion openbox tmux x11-utils xauth xvfb
         dpkg-dev file binutils lintian devscripts
-        "$@"
     )
-else
+    ;;
+-*)
+    echo "usage: $0 [--list] [--run|--package] [PACKAGE]..." >&2
+    exit 2
+    ;;
+*)
+    # Then the tests, the benchmarks and the Python module.
     packages=(
-        cmake make g++ binutils
+        "${run[@]}" binutils
         libgtest-dev libbenchmark-dev
-        qt6-base-dev qt6-qpa-plugins libqt6svg6
-        libicu-dev libpsl-dev publicsuffix pkgconf
-        fonts-liberation2 desktop-file-utils appstream man-db
+        desktop-file-utils appstream man-db
         xvfb xauth openbox x11-utils
         acl tmux bash-completion
         python3-icu python3-pytest
         python3-dev pybind11-dev python3-dask python3-distributed
-        "$@"
     )
+    ;;
+esac
+packages+=("$@")
+if [[ -n $list ]]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
 fi
 
 missing=()
@@ -66,4 +99,4 @@ until output=$("${as_root[@]}" env LC_ALL=C apt-get update 2>&1); do
 done
 echo "$output"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_timeout" \
-    install -y "${missing[@]}"
+    install -y "${install_options[@]}" "${missing[@]}"

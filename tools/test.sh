@@ -20,6 +20,7 @@ elif [[ $# -gt 0 ]]; then
 fi
 
 tools/setup.sh
-cmake -S . -B "$build" "${options[@]}"
+# tools/run.sh turns them off in build/.
+cmake -S . -B "$build" "${options[@]}" -DBUILD_TESTING=ON
 cmake --build "$build" -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
