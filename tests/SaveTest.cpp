@@ -53,7 +53,15 @@ struct SaveCase {
     nlink_t links = 1;
     Inode inode = Inode::Same;
     const char *error = ""; // %1 stands for the target's path
+    int errorCode = 0;      // or the system's text for it after "Cannot create file"
 };
+
+// What the system says for an errno, in the language of the locale, as
+// the box shows it: Qt's own words for a few, the C library's for the rest.
+QString SystemText(int code)
+{
+    return qt_error_string(code);
+}
 
 const char *const ChangedMeanwhileError
     = "Cannot create file \"%1\". It was changed by another program during the save.";
@@ -123,10 +131,10 @@ const std::vector<SaveCase> &SaveCases()
          .owner = OtherId, .mode = 0666},
         {.name = "root's 0644 file, sticky folder", .saver = Saver::Nobody, .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 01777) + "/list.txt", 0644, 0)}; },
-         .content = After::Old, .owner = 0, .error = "Cannot create file \"%1\". Permission denied."},
+         .content = After::Old, .owner = 0, .errorCode = EACCES},
         {.name = "no file, folder not writable", .saver = Saver::Nobody, .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFolder(dir, 0755) + "/list.txt"}; },
-         .content = After::Nothing, .type = 0, .error = "Cannot create file \"%1\". Permission denied."},
+         .content = After::Nothing, .type = 0, .errorCode = EACCES},
         {.name = "no file, folder writable", .saver = Saver::Nobody, .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFolder(dir, 0777) + "/list.txt"}; },
          .owner = NobodyId, .mode = newFileMode, .inode = Inode::New},
@@ -142,7 +150,7 @@ const std::vector<SaveCase> &SaveCases()
                  return target;
              },
          .content = After::Old, .type = S_IFLNK, .owner = NobodyId, .mode = 0777,
-         .error = "Cannot create file \"%1\". Permission denied."},
+         .errorCode = EACCES},
         {.name = "other's 0600 file", .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFile(dir + "/list.txt", 0600, OtherId)}; },
          .owner = OtherId, .mode = 0600, .inode = Inode::Other},
@@ -215,7 +223,7 @@ const std::vector<SaveCase> &SaveCases()
         {.name = "no inode left for a new file", .needsRoot = true,
          // The folder itself and the file take the only two.
          .make = [](const QString &dir) { return OnTmpfs(dir, QStringLiteral("size=1m,nr_inodes=2")); },
-         .content = After::Old, .error = "Cannot create file \"%1\". No space left on device."},
+         .content = After::Old, .errorCode = ENOSPC},
         {.name = "disk full part way", .needsRoot = true,
          .make =
              [](const QString &dir) {
@@ -227,7 +235,7 @@ const std::vector<SaveCase> &SaveCases()
         // Refusals that bind root too, so that they mean the same under CI.
         {.name = "read-only file system", .needsRoot = true,
          .make = [](const QString &dir) { return OnTmpfs(dir, QStringLiteral("size=1m"), true); },
-         .content = After::Old, .error = "Cannot create file \"%1\". Read-only file system."},
+         .content = After::Old, .errorCode = EROFS},
         {.name = "immutable file", .needsRoot = true,
          .make =
              [](const QString &dir) {
@@ -239,13 +247,13 @@ const std::vector<SaveCase> &SaveCases()
                  target.keep = flag;
                  return target;
              },
-         .content = After::Old, .error = "Cannot create file \"%1\". Operation not permitted."},
+         .content = After::Old, .errorCode = EPERM},
         {.name = "missing folder", .make = besideOld("missing/list.txt"), .content = After::Old, .type = 0,
-         .error = "Cannot create file \"%1\". No such file or directory."},
+         .errorCode = ENOENT},
         {.name = "a file as a folder", .make = besideOld("old.txt/list.txt"), .content = After::Old, .type = 0,
-         .error = "Cannot create file \"%1\". Not a directory."},
+         .errorCode = ENOTDIR},
         {.name = "quota used up for a new file", .make = ownFile(0644), .fault = {.creation = EDQUOT},
-         .content = After::Old, .error = "Cannot create file \"%1\". Disk quota exceeded."},
+         .content = After::Old, .errorCode = EDQUOT},
         {.name = "flush fails: EIO", .make = ownFile(0644), .fault = {.sync = EIO}, .content = After::Old,
          .error = "Failed to Save Stream."},
         {.name = "flush fails: ENOSPC", .make = ownFile(0644), .fault = {.sync = ENOSPC}, .content = After::Old,
@@ -294,7 +302,7 @@ const std::vector<SaveCase> &SaveCases()
          .content = After::Planted, .inode = Inode::Other},
         {.name = "FIFO without a reader", .make = [](const QString &dir) { return Target{MakeFifo(dir + "/list.txt")}; },
          .content = After::Nothing, .type = S_IFIFO,
-         .error = "Cannot create file \"%1\". No such device or address."},
+         .errorCode = ENXIO},
         {.name = "FIFO whose reader stops early",
          .make =
              [](const QString &dir) {
@@ -328,7 +336,7 @@ const std::vector<SaveCase> &SaveCases()
                  return Target{MakeLink(dir + "/a.txt", dir + "/b.txt", ::geteuid())};
              },
          .content = After::Nothing, .type = S_IFLNK, .mode = 0777,
-         .error = "Cannot create file \"%1\". Too many levels of symbolic links."},
+         .errorCode = ELOOP},
         {.name = "other's link in a sticky folder", .needsRoot = true,
          .make =
              [](const QString &dir) {
@@ -338,7 +346,7 @@ const std::vector<SaveCase> &SaveCases()
                  return target;
              },
          .content = After::Old, .type = S_IFLNK, .owner = OtherId, .mode = 0777,
-         .error = "Cannot create file \"%1\". Permission denied."},
+         .errorCode = EACCES},
         {.name = "own link in a sticky folder",
          .make =
              [](const QString &dir) {
@@ -479,21 +487,21 @@ private slots:
     void pathsThatNameNoFileAreRefused_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("a folder") << "" << "Is a directory";
-        QTest::newRow("a folder, with a slash") << "/" << "Is a directory";
-        QTest::newRow("a file as a folder") << "/old.txt/." << "Not a directory";
-        QTest::newRow("a file with a slash") << "/old.txt/" << "Not a directory";
-        QTest::newRow("a link to a file as a folder") << "/link.txt/." << "Not a directory";
-        QTest::newRow("a missing folder") << "/missing/." << "No such file or directory";
-        QTest::newRow("a new name with a slash") << "/new.txt/" << "Is a directory";
+        QTest::addColumn<int>("reason");
+        QTest::newRow("a folder") << "" << EISDIR;
+        QTest::newRow("a folder, with a slash") << "/" << EISDIR;
+        QTest::newRow("a file as a folder") << "/old.txt/." << ENOTDIR;
+        QTest::newRow("a file with a slash") << "/old.txt/" << ENOTDIR;
+        QTest::newRow("a link to a file as a folder") << "/link.txt/." << ENOTDIR;
+        QTest::newRow("a missing folder") << "/missing/." << ENOENT;
+        QTest::newRow("a new name with a slash") << "/new.txt/" << EISDIR;
     }
 
     // Nothing is written, and the file that the path runs through stays.
     void pathsThatNameNoFileAreRefused()
     {
         QFETCH(QString, path);
-        QFETCH(QString, reason);
+        QFETCH(int, reason);
         QTemporaryDir dir;
         const QString old = dir.filePath(QStringLiteral("old.txt"));
         QVERIFY(WriteAll(old, "old\r\n"));
@@ -503,7 +511,8 @@ private slots:
             QFAIL("the save succeeded");
         } catch (const std::runtime_error &e) {
             QCOMPARE(QString::fromUtf8(e.what()),
-                     QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(dir.path() + path).absoluteFilePath(), reason));
+                     QStringLiteral("Cannot create file \"%1\". %2")
+                         .arg(QFileInfo(dir.path() + path).absoluteFilePath(), SystemText(reason)));
         }
         QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -583,8 +592,12 @@ private slots:
         if (target.stopsEarly)
             target.stopsEarly->join();
 
-        const QString expectedError = QString::fromUtf8(c.error);
-        QCOMPARE(error, expectedError.contains(u'%') ? expectedError.arg(target.path) : expectedError);
+        QString expectedError = QString::fromUtf8(c.error);
+        if (c.errorCode)
+            expectedError = QStringLiteral("Cannot create file \"%1\". %2.").arg(target.path, SystemText(c.errorCode));
+        else if (expectedError.contains(u'%'))
+            expectedError = expectedError.arg(target.path);
+        QCOMPARE(error, expectedError);
         const Node node = NodeAt(target.path);
         QCOMPARE(node.type, c.type);
         if (c.type != 0) {
