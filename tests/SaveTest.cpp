@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include <grp.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -33,6 +34,11 @@ enum class After { List, Old, Planted, Nothing, Any };
 struct Fault {
     int creation = 0;
     int sync = 0;
+    // No O_TMPFILE, no renameat2 flags, no hard links, as FAT through FUSE.
+    bool namesOnlyByReplacing = false;
+    int chmod = 0;
+    bool modeIgnored = false;
+    long fileSystemType = 0;
     // A change another process makes once the route is chosen, or once
     // the first bytes are written.
     std::function<void(const QString &dir, const Target &target)> meanwhile = nullptr;
@@ -260,6 +266,50 @@ const std::vector<SaveCase> &SaveCases()
          .error = "Failed to Save Stream."},
         {.name = "flush of a new file fails", .make = [](const QString &dir) { return Target{dir + "/list.txt"}; },
          .fault = {.sync = EIO}, .content = After::Nothing, .type = 0, .error = "Failed to Save Stream."},
+        {.name = "new file where names are made only by replacing",
+         .make = [](const QString &dir) { return Target{dir + "/list.txt"}; }, .fault = {.namesOnlyByReplacing = true},
+         .mode = newFileMode, .inode = Inode::New},
+        {.name = "new file where names are made only by replacing, flush fails",
+         .make = [](const QString &dir) { return Target{dir + "/list.txt"}; },
+         .fault = {.sync = EIO, .namesOnlyByReplacing = true}, .content = After::Nothing, .type = 0,
+         .error = "Failed to Save Stream."},
+        {.name = "new file where names are made only by replacing, taken meanwhile",
+         .make = [](const QString &dir) { return Target{dir + "/list.txt"}; },
+         .fault = {.namesOnlyByReplacing = true,
+                   .meanwhile = [](const QString &, const Target &target) {
+                       MakeFile(target.path, 0644, ::geteuid(), "planted\r\n");
+                   }},
+         .content = After::Planted, .inode = Inode::New, .errorCode = EEXIST},
+        {.name = "file where names are made only by replacing", .make = ownFile(0640),
+         .fault = {.namesOnlyByReplacing = true}, .mode = 0640, .inode = Inode::Other},
+        {.name = "a new file takes no mode: ENOSYS", .make = ownFile(0640), .fault = {.chmod = ENOSYS}, .mode = 0640},
+        {.name = "a new file keeps no mode", .make = ownFile(0640), .fault = {.modeIgnored = true}, .mode = 0640},
+        {.name = "file on a FUSE file system", .make = ownFile(0640), .fault = {.fileSystemType = FUSE_SUPER_MAGIC},
+         .mode = 0640},
+        {.name = "new file on exFAT through FUSE", .needsRoot = true,
+         .make = [](const QString &dir) { return OnFuseImage(dir, QStringLiteral("exfat"), false); }, .mode = 0777,
+         .inode = Inode::New},
+        {.name = "file on exFAT through FUSE", .needsRoot = true,
+         .make = [](const QString &dir) { return OnFuseImage(dir, QStringLiteral("exfat"), true); }, .mode = 0777},
+        {.name = "new file on FAT through fusefat", .needsRoot = true,
+         .make = [](const QString &dir) { return OnFuseImage(dir, QStringLiteral("vfat"), false); }, .mode = 0700,
+         .inode = Inode::New},
+        {.name = "file on FAT through fusefat", .needsRoot = true,
+         .make = [](const QString &dir) { return OnFuseImage(dir, QStringLiteral("vfat"), true); }, .mode = 0700},
+        // The real file keeps its owner and mode, whatever the view shows.
+        {.name = "0644 file through bindfs --perms=a+rw", .needsRoot = true,
+         .make = [](const QString &dir) { return ThroughBindfs(dir, {"--perms=a+rw"}, ::geteuid(), 0644); },
+         .mode = 0666},
+        {.name = "another's 6755 file through bindfs --force-user", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 return ThroughBindfs(dir, {"--force-user=0", "--force-group=0"}, OtherId, 06755);
+             },
+         .owner = 0, .mode = 06755},
+        {.name = "hard-linked lower file of an overlay", .needsRoot = true, .make = InOverlay,
+         .content = After::Old, .inode = Inode::Other,
+         .error = "Cannot create file \"%1\". The overlay file system made it a file of its own when it was opened, "
+                  "apart from its other names, which keep the old content; nothing was written."},
         {.name = "rewritten meanwhile", .make = ownFile(0644),
          .fault = {.meanwhile = [](const QString &, const Target &target) {
                        QVERIFY(WriteAll(target.path, "planted\r\n"));
@@ -570,12 +620,19 @@ private slots:
         QString error;
         FaultyCalls calls;
         if (c.saver == Saver::Nobody) {
-            QVERIFY2(!c.fault.creation && !c.fault.sync && !c.fault.meanwhile && !c.fault.duringWrite,
+            QVERIFY2(!c.fault.creation && !c.fault.sync && !c.fault.namesOnlyByReplacing && !c.fault.chmod
+                         && !c.fault.modeIgnored && !c.fault.fileSystemType && !c.fault.meanwhile
+                         && !c.fault.duringWrite,
                      "faults go into this process only");
             error = SaveAsNobody(target.path, QString::fromUtf8(c.word));
         } else {
             calls.creationError = c.fault.creation;
             calls.syncError = c.fault.sync;
+            calls.noTmpfile = calls.noRenameFlags = c.fault.namesOnlyByReplacing;
+            calls.linkError = c.fault.namesOnlyByReplacing ? EPERM : 0;
+            calls.chmodError = c.fault.chmod;
+            calls.chmodIgnored = c.fault.modeIgnored;
+            calls.fileSystemType = c.fault.fileSystemType;
             if (c.fault.meanwhile)
                 calls.meanwhile = [&] { c.fault.meanwhile(dir.path(), target); };
             if (c.fault.duringWrite)
