@@ -247,3 +247,27 @@ Target InOverlay(const QString &dir)
     target.keep = mount;
     return target;
 }
+
+Target BtrfsFolder(const QString &dir)
+{
+    if (::geteuid() != 0)
+        return Skipped(QStringLiteral("mounting a btrfs image needs root"));
+    if (Tool("mkfs.btrfs").isEmpty())
+        return Skipped(QStringLiteral("mkfs.btrfs (package btrfs-progs) is not installed"));
+    const QString image = dir + "/btrfs.img", fs = dir + "/fs";
+    QDir().mkpath(fs);
+    QFile file(image);
+    // Sparse: btrfs asks for 109 MiB at least, and writes little of it.
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(128 * 1024 * 1024))
+        return {};
+    file.close();
+    if (!Run(Tool("mkfs.btrfs"), {"-q", image}))
+        return {};
+    auto mount = std::make_shared<Undone>(Tool("mount"), QStringList{"-o", "loop", image, fs}, Tool("umount"),
+                                          QStringList{fs});
+    if (!mount->done())
+        return Skipped(QStringLiteral("mount -o loop of a btrfs image failed"));
+    Target target{fs};
+    target.keep = mount;
+    return target;
+}

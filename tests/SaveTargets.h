@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -137,9 +138,54 @@ Target OnFuseImage(const QString &dir, const QString &type, bool made);
 // real/ on view/ with `options`: the target is the file seen, its content
 // the real one.
 Target ThroughBindfs(const QString &dir, const QStringList &options, uid_t owner, mode_t mode);
+// A btrfs of its own on a loop device, mounted in `dir` as long as the
+// target lives; the target is the folder it is mounted on. Needs root and
+// mkfs.btrfs (btrfs-progs).
+Target BtrfsFolder(const QString &dir);
 // list.txt with a second name, other.txt, in the lower layer of an
 // overlay mounted in `dir`; the target is list.txt seen through it.
 Target InOverlay(const QString &dir);
+
+// Passes each call on, but ends the process with SIGKILL, as kill -9
+// would, in place of call number `killAt` (counted from 1).
+class KillingCalls : public file::Calls
+{
+public:
+    explicit KillingCalls(int killAt) : killAt_(killAt) {}
+
+    int openat(int folder, const char *name, int flags, mode_t mode) override
+    {
+        return count(), file::Calls::openat(folder, name, flags, mode);
+    }
+    ssize_t write(int fd, const void *data, std::size_t size) override
+    {
+        return count(), file::Calls::write(fd, data, size);
+    }
+    int fsync(int fd) override { return count(), file::Calls::fsync(fd); }
+    int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) override
+    {
+        return count(), file::Calls::linkat(fromFolder, from, toFolder, to, flags);
+    }
+    int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags) override
+    {
+        return count(), file::Calls::renameat2(fromFolder, from, toFolder, to, flags);
+    }
+    int unlinkat(int folder, const char *name, int flags) override
+    {
+        return count(), file::Calls::unlinkat(folder, name, flags);
+    }
+    int fchmod(int fd, mode_t mode) override { return count(), file::Calls::fchmod(fd, mode); }
+    int fstatfs(int fd, struct statfs *st) override { return count(), file::Calls::fstatfs(fd, st); }
+
+private:
+    void count()
+    {
+        if (++calls_ == killAt_)
+            ::raise(SIGKILL);
+    }
+    int killAt_;
+    int calls_ = 0;
+};
 
 // Faults and changes put into the file layer's calls, for a save made in
 // this process; it also notes whether a name made is followed by a flush

@@ -426,18 +426,27 @@ const std::vector<SaveCase> &SaveCases()
     return cases;
 }
 
+// A child of this test program that saves `word`'s list to `path`, as
+// `role` says; it prints the error box's text.
+void StartSaveChild(QProcess &child, const QString &role, const QString &path, const QString &word,
+                    const QString &killAt = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TYPONAUT_TEST_CHILD"), role);
+    env.insert(QStringLiteral("TYPONAUT_TEST_TARGET"), path);
+    env.insert(QStringLiteral("TYPONAUT_TEST_WORD"), word);
+    env.insert(QStringLiteral("TYPONAUT_TEST_KILL_AT"), killAt);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+}
+
 // The error text of a save to `path` by a child that runs as uid and gid
 // 65534, or "<child failed>".
 QString SaveAsNobody(const QString &path, const QString &word)
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TYPONAUT_TEST_CHILD"), QStringLiteral("save-as-nobody"));
-    env.insert(QStringLiteral("TYPONAUT_TEST_TARGET"), path);
-    env.insert(QStringLiteral("TYPONAUT_TEST_WORD"), word);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
+    StartSaveChild(child, QStringLiteral("save-as-nobody"), path, word);
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return QStringLiteral("<child failed>");
     return QString::fromUtf8(child.readAllStandardOutput());
@@ -717,14 +726,81 @@ private slots:
                 QVERIFY2(before[at].contains(name), qPrintable(name));
         }
     }
+
+    void aKillAtAnyCallLeavesWholeFiles_data()
+    {
+        QTest::addColumn<bool>("onBtrfs");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("replaced, on btrfs") << true << true;
+        QTest::newRow("new, on btrfs") << true << false;
+        QTest::newRow("replaced, on the test folder's file system") << false << true;
+        QTest::newRow("new, on the test folder's file system") << false << false;
+    }
+
+    // A save killed (SIGKILL) in place of each call of the file layer in
+    // turn, until one runs to its end: the name holds the old file or the
+    // whole list (or, for a new file, nothing), and at most one temporary
+    // file is left beside it, holding one or the other too.
+    void aKillAtAnyCallLeavesWholeFiles()
+    {
+        QFETCH(bool, onBtrfs);
+        QFETCH(bool, exists);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const Target fs = onBtrfs ? BtrfsFolder(dir.path()) : Target{dir.path()};
+        if (!fs.skip.isEmpty())
+            QSKIP(qPrintable(fs.skip));
+        QVERIFY2(!fs.path.isEmpty(), "the file system could not be made");
+        const QString word = QStringLiteral("cat");
+        const QByteArray list = ExpectedFile(word.toStdU32String()), old = "old\r\n";
+        int killed = 0;
+        for (int at = 1;; ++at) {
+            QVERIFY2(at < 100, "the save never ran to its end");
+            const QString folder = MakeFolder(fs.path, 0755, ::geteuid(), QString::number(at));
+            const QString path = folder + "/list.txt";
+            if (exists)
+                MakeFile(path, 0644, ::geteuid());
+            QProcess child;
+            StartSaveChild(child, QStringLiteral("save-killed"), path, word, QString::number(at));
+            QVERIFY(child.waitForFinished(60000));
+            const bool finished = child.exitStatus() == QProcess::NormalExit;
+            QVERIFY2(finished || child.exitCode() == SIGKILL, "the child died otherwise");
+            const QString at_ = QStringLiteral("killed at call %1").arg(at);
+            QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            if (QFileInfo::exists(path)) {
+                const QByteArray content = ReadAll(path);
+                QVERIFY2(content == list || (exists && content == old), qPrintable(at_));
+                left.removeOne(QStringLiteral("list.txt"));
+            } else {
+                QVERIFY2(!exists, qPrintable(at_));
+            }
+            QVERIFY2(left.size() <= (finished ? 0 : 1), qPrintable(at_ + ": " + left.join(u' ')));
+            for (const QString &name : left) {
+                QVERIFY2(name.startsWith(QLatin1String(".typonaut-")), qPrintable(name));
+                const QByteArray content = ReadAll(folder + u'/' + name);
+                // Empty: made, not yet written, where there is no O_TMPFILE.
+                QVERIFY2(content == list || content == old || content.isEmpty(), qPrintable(at_));
+            }
+            if (finished) {
+                QCOMPARE(child.readAllStandardOutput(), QByteArray());
+                QCOMPARE(ReadAll(path), list);
+                break;
+            }
+            ++killed;
+        }
+        QVERIFY2(killed >= 4, "the save made fewer calls than it can make");
+    }
 };
 
-// The save of one target by an ordinary user: prints the error box's text.
-static int SaveAsNobodyChild()
+// The save of one target by a child: prints the error box's text. One
+// killed in place of a call of the file layer is told which.
+static int SaveChild()
 {
     TForm1 form;
     form.show();
     Generate(form, qEnvironmentVariable("TYPONAUT_TEST_WORD"));
+    KillingCalls killing(qEnvironmentVariableIntValue("TYPONAUT_TEST_KILL_AT"));
+    const file::CallsInEffect calls(killing);
     if (const auto box = SaveAs(form, qEnvironmentVariable("TYPONAUT_TEST_TARGET")))
         std::fputs(box->text.toUtf8().constData(), stdout);
     return 0;
@@ -732,12 +808,17 @@ static int SaveAsNobodyChild()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariable("TYPONAUT_TEST_CHILD") == QLatin1String("save-as-nobody")) {
+    const QString child = qEnvironmentVariable("TYPONAUT_TEST_CHILD");
+    if (child == QLatin1String("save-as-nobody")) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(NobodyId, NobodyId, NobodyId) != 0
             || ::setresuid(NobodyId, NobodyId, NobodyId) != 0)
             return 125;
         QApplication app(argc, argv);
-        return SaveAsNobodyChild();
+        return SaveChild();
+    }
+    if (child == QLatin1String("save-killed")) {
+        QApplication app(argc, argv);
+        return SaveChild();
     }
     return RunWindowTests<SaveTest>(argc, argv);
 }

@@ -13,7 +13,7 @@ if [[ ${1:-} == --package ]]; then
         build-essential debhelper cmake pkgconf qt6-base-dev libicu-dev libpsl-dev
         libgtest-dev publicsuffix fonts-liberation2 desktop-file-utils appstream man-db python3-icu python3-pytest
         dh-python python3-dev pybind11-dev python3-dask python3-distributed
-        exfat-fuse exfatprogs fusefat dosfstools bindfs locales-all
+        exfat-fuse exfatprogs fusefat dosfstools bindfs btrfs-progs locales-all
         dpkg-dev file binutils lintian devscripts
         "$@"
     )
@@ -26,7 +26,7 @@ else
         fonts-liberation2 desktop-file-utils appstream man-db
         xvfb xauth openbox x11-utils
         acl tmux bash-completion
-        exfat-fuse exfatprogs fusefat dosfstools bindfs locales-all
+        exfat-fuse exfatprogs fusefat dosfstools bindfs btrfs-progs locales-all
         python3-icu python3-pytest
         python3-dev pybind11-dev python3-dask python3-distributed
         "$@"

@@ -64,6 +64,11 @@ int Calls::renameat2(int fromFolder, const char *from, int toFolder, const char 
     return ::renameat2(fromFolder, from, toFolder, to, flags);
 }
 
+int Calls::unlinkat(int folder, const char *name, int flags)
+{
+    return ::unlinkat(folder, name, flags);
+}
+
 int Calls::fchmod(int fd, mode_t mode)
 {
     return ::fchmod(fd, mode);
@@ -425,7 +430,7 @@ NewFile::~NewFile()
         // Unless another has put a file there meanwhile.
         struct stat made;
         if (::fstat(fd(), &made) == 0 && NameHolds(place_.folder.get(), place_.name.c_str(), made))
-            ::unlinkat(place_.folder.get(), place_.name.c_str(), 0);
+            CallsNow().unlinkat(place_.folder.get(), place_.name.c_str(), 0);
     }
 }
 
@@ -447,7 +452,7 @@ bool NewFile::namesWithoutReplacing()
         if (errno != EINVAL)
             Fail();
         if (calls.linkat(folder, temporary_.c_str(), folder, name.c_str(), 0) == 0) {
-            ::unlinkat(folder, name.c_str(), 0);
+            calls.unlinkat(folder, name.c_str(), 0);
             return true;
         }
         if (errno == EEXIST)
@@ -562,7 +567,7 @@ void NewFile::nameTemporarily()
 void NewFile::dropTemporaryName()
 {
     if (!temporary_.empty())
-        ::unlinkat(place_.folder.get(), temporary_.c_str(), 0);
+        CallsNow().unlinkat(place_.folder.get(), temporary_.c_str(), 0);
     temporary_.clear();
 }
 

@@ -55,6 +55,7 @@ public:
     virtual int fsync(int fd);
     virtual int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags);
     virtual int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags);
+    virtual int unlinkat(int folder, const char *name, int flags);
     virtual int fchmod(int fd, mode_t mode);
     virtual int fstatfs(int fd, struct statfs *st);
     // The route is chosen and nothing is written yet.
