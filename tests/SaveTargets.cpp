@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <fcntl.h>
@@ -149,4 +150,124 @@ QString PathOfLength(const QString &dir, int length)
         QDir().mkdir(folder);
     }
     return folder + u'/' + QString(int(length - folder.size()) - 1 - 4, u'f') + QStringLiteral(".txt");
+}
+
+namespace {
+
+QString Tool(const QString &name)
+{
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin"});
+    return found;
+}
+
+// Why FUSE cannot be used here, if it cannot.
+QString WhyNoFuse(const QString &driver, const QString &package)
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("mounting through FUSE needs root");
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        return QStringLiteral("no /dev/fuse");
+    if (Tool(driver).isEmpty())
+        return QStringLiteral("%1 (package %2) is not installed").arg(driver, package);
+    return {};
+}
+
+} // namespace
+
+Target OnFuseImage(const QString &dir, const QString &type, bool made)
+{
+    const bool exfat = type == QLatin1String("exfat");
+    const QString driver = exfat ? QStringLiteral("mount.exfat-fuse") : QStringLiteral("fusefat");
+    const QString mkfs = exfat ? QStringLiteral("mkfs.exfat") : QStringLiteral("mkfs.vfat");
+    QString why = WhyNoFuse(driver, exfat ? QStringLiteral("exfat-fuse") : QStringLiteral("fusefat"));
+    if (why.isEmpty() && Tool(mkfs).isEmpty())
+        why = QStringLiteral("%1 (package %2) is not installed").arg(mkfs, exfat ? "exfatprogs" : "dosfstools");
+    if (!why.isEmpty())
+        return Skipped(why);
+    const QString image = dir + "/fs.img", fs = dir + "/fs";
+    QDir().mkpath(fs);
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(8 * 1024 * 1024))
+        return {};
+    file.close();
+    if (!Run(Tool(mkfs), {image}))
+        return {};
+    // exfat-fuse run by root wants a block device: mount makes the loop
+    // device, and frees it when the driver ends.
+    const QString program = exfat ? Tool("mount") : Tool(driver);
+    const QStringList arguments = exfat ? QStringList{"-t", "exfat-fuse", "-o", "loop", image, fs}
+                                        : QStringList{"-o", "rw+", image, fs};
+    auto mount = std::make_shared<Undone>(program, arguments, Tool("umount"), QStringList{fs});
+    if (!mount->done())
+        return Skipped(QStringLiteral("%1 could not mount the image").arg(driver));
+    Target target{fs + "/list.txt"};
+    target.keep = mount;
+    if (made && !WriteAll(target.path, "old\r\n"))
+        return {};
+    return target;
+}
+
+Target ThroughBindfs(const QString &dir, const QStringList &options, uid_t owner, mode_t mode)
+{
+    if (const QString why = WhyNoFuse(QStringLiteral("bindfs"), QStringLiteral("bindfs")); !why.isEmpty())
+        return Skipped(why);
+    const QString real = MakeFolder(dir, 0755, 0, QStringLiteral("real"));
+    const QString view = MakeFolder(dir, 0755, 0, QStringLiteral("view"));
+    MakeFile(real + "/list.txt", mode, owner);
+    auto mount = std::make_shared<Undone>(Tool("bindfs"), options + QStringList{real, view}, Tool("umount"),
+                                          QStringList{view});
+    if (!mount->done())
+        return Skipped(QStringLiteral("bindfs could not mount"));
+    Target target{view + "/list.txt"};
+    target.content = real + "/list.txt";
+    target.keep = mount;
+    return target;
+}
+
+Target InOverlay(const QString &dir)
+{
+    if (::geteuid() != 0)
+        return Skipped(QStringLiteral("mounting an overlay needs root"));
+    const QString lower = MakeFolder(dir, 0755, 0, QStringLiteral("lower"));
+    MakeFolder(dir, 0755, 0, QStringLiteral("upper"));
+    MakeFolder(dir, 0755, 0, QStringLiteral("work"));
+    const QString merged = MakeFolder(dir, 0755, 0, QStringLiteral("merged"));
+    if (WithSecondName(MakeFile(lower + "/list.txt", 0644, ::geteuid()), lower + "/other.txt").isEmpty())
+        return {};
+    auto mount = std::make_shared<Undone>(
+        Tool("mount"),
+        QStringList{"-t", "overlay", "overlay", "-o",
+                    QStringLiteral("lowerdir=%1/lower,upperdir=%1/upper,workdir=%1/work").arg(dir), merged},
+        Tool("umount"), QStringList{merged});
+    if (!mount->done())
+        return Skipped(QStringLiteral("mount -t overlay failed"));
+    Target target{merged + "/list.txt"};
+    target.keep = mount;
+    return target;
+}
+
+Target BtrfsFolder(const QString &dir)
+{
+    if (::geteuid() != 0)
+        return Skipped(QStringLiteral("mounting a btrfs image needs root"));
+    if (Tool("mkfs.btrfs").isEmpty())
+        return Skipped(QStringLiteral("mkfs.btrfs (package btrfs-progs) is not installed"));
+    const QString image = dir + "/btrfs.img", fs = dir + "/fs";
+    QDir().mkpath(fs);
+    QFile file(image);
+    // Sparse: btrfs asks for 109 MiB at least, and writes little of it.
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(128 * 1024 * 1024))
+        return {};
+    file.close();
+    if (!Run(Tool("mkfs.btrfs"), {"-q", image}))
+        return {};
+    auto mount = std::make_shared<Undone>(Tool("mount"), QStringList{"-o", "loop", image, fs}, Tool("umount"),
+                                          QStringList{fs});
+    if (!mount->done())
+        return Skipped(QStringLiteral("mount -o loop of a btrfs image failed"));
+    Target target{fs};
+    target.keep = mount;
+    return target;
 }

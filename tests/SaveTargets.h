@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -128,6 +129,64 @@ Target WithReader(const QString &path);
 // as long as the target; mounting needs root.
 Target OnTmpfs(const QString &dir, const QString &options, bool readOnly = false);
 
+// A file system of `type` ("exfat", "vfat") in a small image in `dir`,
+// mounted through its FUSE driver (exfat-fuse, fusefat) as long as the
+// target lives; the target is fs/list.txt, made as "old\r\n" when `made`.
+// Needs root, /dev/fuse and the driver, or it is skipped.
+Target OnFuseImage(const QString &dir, const QString &type, bool made);
+// real/list.txt, of `owner` and `mode`, seen through a bindfs mount of
+// real/ on view/ with `options`: the target is the file seen, its content
+// the real one.
+Target ThroughBindfs(const QString &dir, const QStringList &options, uid_t owner, mode_t mode);
+// A btrfs of its own on a loop device, mounted in `dir` as long as the
+// target lives; the target is the folder it is mounted on. Needs root and
+// mkfs.btrfs (btrfs-progs).
+Target BtrfsFolder(const QString &dir);
+// list.txt with a second name, other.txt, in the lower layer of an
+// overlay mounted in `dir`; the target is list.txt seen through it.
+Target InOverlay(const QString &dir);
+
+// Passes each call on, but ends the process with SIGKILL, as kill -9
+// would, in place of call number `killAt` (counted from 1).
+class KillingCalls : public file::Calls
+{
+public:
+    explicit KillingCalls(int killAt) : killAt_(killAt) {}
+
+    int openat(int folder, const char *name, int flags, mode_t mode) override
+    {
+        return count(), file::Calls::openat(folder, name, flags, mode);
+    }
+    ssize_t write(int fd, const void *data, std::size_t size) override
+    {
+        return count(), file::Calls::write(fd, data, size);
+    }
+    int fsync(int fd) override { return count(), file::Calls::fsync(fd); }
+    int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) override
+    {
+        return count(), file::Calls::linkat(fromFolder, from, toFolder, to, flags);
+    }
+    int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags) override
+    {
+        return count(), file::Calls::renameat2(fromFolder, from, toFolder, to, flags);
+    }
+    int unlinkat(int folder, const char *name, int flags) override
+    {
+        return count(), file::Calls::unlinkat(folder, name, flags);
+    }
+    int fchmod(int fd, mode_t mode) override { return count(), file::Calls::fchmod(fd, mode); }
+    int fstatfs(int fd, struct statfs *st) override { return count(), file::Calls::fstatfs(fd, st); }
+
+private:
+    void count()
+    {
+        if (++calls_ == killAt_)
+            ::raise(SIGKILL);
+    }
+    int killAt_;
+    int calls_ = 0;
+};
+
 // Faults and changes put into the file layer's calls, for a save made in
 // this process; it also notes whether a name made is followed by a flush
 // of its folder.
@@ -136,16 +195,39 @@ class FaultyCalls : public file::Calls
 public:
     int creationError = 0; // making the new file fails with it
     int syncError = 0;     // flushing a file fails with it
+    // A file system such as FAT through FUSE: no O_TMPFILE, no renameat2
+    // flags (EINVAL), no hard links (EPERM).
+    bool noTmpfile = false, noRenameFlags = false;
+    int linkError = 0;
+    int chmodError = 0;       // fchmod fails with it
+    bool chmodIgnored = false; // fchmod succeeds but changes nothing
+    long fileSystemType = 0;   // what fstatfs says the file system is
     std::function<void()> meanwhile, duringWrite;
     bool named = false;
     bool namedSinceFolderSync = false;
 
     int openat(int folder, const char *name, int flags, mode_t mode) override
     {
-        const bool creating = (flags & O_TMPFILE) == O_TMPFILE || (flags & O_CREAT);
-        if (creating && creationError)
+        const bool tmpfile = (flags & O_TMPFILE) == O_TMPFILE;
+        if ((tmpfile || (flags & O_CREAT)) && creationError)
             return Failed(creationError);
-        return file::Calls::openat(folder, name, flags, mode);
+        if (tmpfile && noTmpfile)
+            return Failed(EOPNOTSUPP);
+        const int fd = file::Calls::openat(folder, name, flags, mode);
+        return (flags & O_CREAT) ? noteNaming(fd) : fd;
+    }
+    int fchmod(int fd, mode_t mode) override
+    {
+        if (chmodError)
+            return Failed(chmodError);
+        return chmodIgnored ? 0 : file::Calls::fchmod(fd, mode);
+    }
+    int fstatfs(int fd, struct statfs *st) override
+    {
+        const int result = file::Calls::fstatfs(fd, st);
+        if (result == 0 && fileSystemType)
+            st->f_type = fileSystemType;
+        return result;
     }
     int fsync(int fd) override
     {
@@ -167,10 +249,14 @@ public:
     }
     int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) override
     {
+        if (linkError)
+            return Failed(linkError);
         return noteNaming(file::Calls::linkat(fromFolder, from, toFolder, to, flags));
     }
     int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags) override
     {
+        if (flags && noRenameFlags)
+            return Failed(EINVAL);
         return noteNaming(file::Calls::renameat2(fromFolder, from, toFolder, to, flags));
     }
     void routeChosen() override
@@ -187,7 +273,7 @@ private:
     }
     int noteNaming(int result)
     {
-        if (result == 0)
+        if (result >= 0)
             named = namedSinceFolderSync = true;
         return result;
     }

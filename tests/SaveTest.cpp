@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include <grp.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -33,6 +34,11 @@ enum class After { List, Old, Planted, Nothing, Any };
 struct Fault {
     int creation = 0;
     int sync = 0;
+    // No O_TMPFILE, no renameat2 flags, no hard links, as FAT through FUSE.
+    bool namesOnlyByReplacing = false;
+    int chmod = 0;
+    bool modeIgnored = false;
+    long fileSystemType = 0;
     // A change another process makes once the route is chosen, or once
     // the first bytes are written.
     std::function<void(const QString &dir, const Target &target)> meanwhile = nullptr;
@@ -53,7 +59,15 @@ struct SaveCase {
     nlink_t links = 1;
     Inode inode = Inode::Same;
     const char *error = ""; // %1 stands for the target's path
+    int errorCode = 0;      // or the system's text for it after "Cannot create file"
 };
+
+// What the system says for an errno, in the language of the locale, as
+// the box shows it: Qt's own words for a few, the C library's for the rest.
+QString SystemText(int code)
+{
+    return qt_error_string(code);
+}
 
 const char *const ChangedMeanwhileError
     = "Cannot create file \"%1\". It was changed by another program during the save.";
@@ -123,10 +137,10 @@ const std::vector<SaveCase> &SaveCases()
          .owner = OtherId, .mode = 0666},
         {.name = "root's 0644 file, sticky folder", .saver = Saver::Nobody, .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFile(MakeFolder(dir, 01777) + "/list.txt", 0644, 0)}; },
-         .content = After::Old, .owner = 0, .error = "Cannot create file \"%1\". Permission denied."},
+         .content = After::Old, .owner = 0, .errorCode = EACCES},
         {.name = "no file, folder not writable", .saver = Saver::Nobody, .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFolder(dir, 0755) + "/list.txt"}; },
-         .content = After::Nothing, .type = 0, .error = "Cannot create file \"%1\". Permission denied."},
+         .content = After::Nothing, .type = 0, .errorCode = EACCES},
         {.name = "no file, folder writable", .saver = Saver::Nobody, .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFolder(dir, 0777) + "/list.txt"}; },
          .owner = NobodyId, .mode = newFileMode, .inode = Inode::New},
@@ -142,7 +156,7 @@ const std::vector<SaveCase> &SaveCases()
                  return target;
              },
          .content = After::Old, .type = S_IFLNK, .owner = NobodyId, .mode = 0777,
-         .error = "Cannot create file \"%1\". Permission denied."},
+         .errorCode = EACCES},
         {.name = "other's 0600 file", .needsRoot = true,
          .make = [](const QString &dir) { return Target{MakeFile(dir + "/list.txt", 0600, OtherId)}; },
          .owner = OtherId, .mode = 0600, .inode = Inode::Other},
@@ -215,7 +229,7 @@ const std::vector<SaveCase> &SaveCases()
         {.name = "no inode left for a new file", .needsRoot = true,
          // The folder itself and the file take the only two.
          .make = [](const QString &dir) { return OnTmpfs(dir, QStringLiteral("size=1m,nr_inodes=2")); },
-         .content = After::Old, .error = "Cannot create file \"%1\". No space left on device."},
+         .content = After::Old, .errorCode = ENOSPC},
         {.name = "disk full part way", .needsRoot = true,
          .make =
              [](const QString &dir) {
@@ -227,7 +241,7 @@ const std::vector<SaveCase> &SaveCases()
         // Refusals that bind root too, so that they mean the same under CI.
         {.name = "read-only file system", .needsRoot = true,
          .make = [](const QString &dir) { return OnTmpfs(dir, QStringLiteral("size=1m"), true); },
-         .content = After::Old, .error = "Cannot create file \"%1\". Read-only file system."},
+         .content = After::Old, .errorCode = EROFS},
         {.name = "immutable file", .needsRoot = true,
          .make =
              [](const QString &dir) {
@@ -239,19 +253,63 @@ const std::vector<SaveCase> &SaveCases()
                  target.keep = flag;
                  return target;
              },
-         .content = After::Old, .error = "Cannot create file \"%1\". Operation not permitted."},
+         .content = After::Old, .errorCode = EPERM},
         {.name = "missing folder", .make = besideOld("missing/list.txt"), .content = After::Old, .type = 0,
-         .error = "Cannot create file \"%1\". No such file or directory."},
+         .errorCode = ENOENT},
         {.name = "a file as a folder", .make = besideOld("old.txt/list.txt"), .content = After::Old, .type = 0,
-         .error = "Cannot create file \"%1\". Not a directory."},
+         .errorCode = ENOTDIR},
         {.name = "quota used up for a new file", .make = ownFile(0644), .fault = {.creation = EDQUOT},
-         .content = After::Old, .error = "Cannot create file \"%1\". Disk quota exceeded."},
+         .content = After::Old, .errorCode = EDQUOT},
         {.name = "flush fails: EIO", .make = ownFile(0644), .fault = {.sync = EIO}, .content = After::Old,
          .error = "Failed to Save Stream."},
         {.name = "flush fails: ENOSPC", .make = ownFile(0644), .fault = {.sync = ENOSPC}, .content = After::Old,
          .error = "Failed to Save Stream."},
         {.name = "flush of a new file fails", .make = [](const QString &dir) { return Target{dir + "/list.txt"}; },
          .fault = {.sync = EIO}, .content = After::Nothing, .type = 0, .error = "Failed to Save Stream."},
+        {.name = "new file where names are made only by replacing",
+         .make = [](const QString &dir) { return Target{dir + "/list.txt"}; }, .fault = {.namesOnlyByReplacing = true},
+         .mode = newFileMode, .inode = Inode::New},
+        {.name = "new file where names are made only by replacing, flush fails",
+         .make = [](const QString &dir) { return Target{dir + "/list.txt"}; },
+         .fault = {.sync = EIO, .namesOnlyByReplacing = true}, .content = After::Nothing, .type = 0,
+         .error = "Failed to Save Stream."},
+        {.name = "new file where names are made only by replacing, taken meanwhile",
+         .make = [](const QString &dir) { return Target{dir + "/list.txt"}; },
+         .fault = {.namesOnlyByReplacing = true,
+                   .meanwhile = [](const QString &, const Target &target) {
+                       MakeFile(target.path, 0644, ::geteuid(), "planted\r\n");
+                   }},
+         .content = After::Planted, .inode = Inode::New, .errorCode = EEXIST},
+        {.name = "file where names are made only by replacing", .make = ownFile(0640),
+         .fault = {.namesOnlyByReplacing = true}, .mode = 0640, .inode = Inode::Other},
+        {.name = "a new file takes no mode: ENOSYS", .make = ownFile(0640), .fault = {.chmod = ENOSYS}, .mode = 0640},
+        {.name = "a new file keeps no mode", .make = ownFile(0640), .fault = {.modeIgnored = true}, .mode = 0640},
+        {.name = "file on a FUSE file system", .make = ownFile(0640), .fault = {.fileSystemType = FUSE_SUPER_MAGIC},
+         .mode = 0640},
+        {.name = "new file on exFAT through FUSE", .needsRoot = true,
+         .make = [](const QString &dir) { return OnFuseImage(dir, QStringLiteral("exfat"), false); }, .mode = 0777,
+         .inode = Inode::New},
+        {.name = "file on exFAT through FUSE", .needsRoot = true,
+         .make = [](const QString &dir) { return OnFuseImage(dir, QStringLiteral("exfat"), true); }, .mode = 0777},
+        {.name = "new file on FAT through fusefat", .needsRoot = true,
+         .make = [](const QString &dir) { return OnFuseImage(dir, QStringLiteral("vfat"), false); }, .mode = 0700,
+         .inode = Inode::New},
+        {.name = "file on FAT through fusefat", .needsRoot = true,
+         .make = [](const QString &dir) { return OnFuseImage(dir, QStringLiteral("vfat"), true); }, .mode = 0700},
+        // The real file keeps its owner and mode, whatever the view shows.
+        {.name = "0644 file through bindfs --perms=a+rw", .needsRoot = true,
+         .make = [](const QString &dir) { return ThroughBindfs(dir, {"--perms=a+rw"}, ::geteuid(), 0644); },
+         .mode = 0666},
+        {.name = "another's 6755 file through bindfs --force-user", .needsRoot = true,
+         .make =
+             [](const QString &dir) {
+                 return ThroughBindfs(dir, {"--force-user=0", "--force-group=0"}, OtherId, 06755);
+             },
+         .owner = 0, .mode = 06755},
+        {.name = "hard-linked lower file of an overlay", .needsRoot = true, .make = InOverlay,
+         .content = After::Old, .inode = Inode::Other,
+         .error = "Cannot create file \"%1\". The overlay file system made it a file of its own when it was opened, "
+                  "apart from its other names, which keep the old content; nothing was written."},
         {.name = "rewritten meanwhile", .make = ownFile(0644),
          .fault = {.meanwhile = [](const QString &, const Target &target) {
                        QVERIFY(WriteAll(target.path, "planted\r\n"));
@@ -294,7 +352,7 @@ const std::vector<SaveCase> &SaveCases()
          .content = After::Planted, .inode = Inode::Other},
         {.name = "FIFO without a reader", .make = [](const QString &dir) { return Target{MakeFifo(dir + "/list.txt")}; },
          .content = After::Nothing, .type = S_IFIFO,
-         .error = "Cannot create file \"%1\". No such device or address."},
+         .errorCode = ENXIO},
         {.name = "FIFO whose reader stops early",
          .make =
              [](const QString &dir) {
@@ -328,7 +386,7 @@ const std::vector<SaveCase> &SaveCases()
                  return Target{MakeLink(dir + "/a.txt", dir + "/b.txt", ::geteuid())};
              },
          .content = After::Nothing, .type = S_IFLNK, .mode = 0777,
-         .error = "Cannot create file \"%1\". Too many levels of symbolic links."},
+         .errorCode = ELOOP},
         {.name = "other's link in a sticky folder", .needsRoot = true,
          .make =
              [](const QString &dir) {
@@ -338,7 +396,7 @@ const std::vector<SaveCase> &SaveCases()
                  return target;
              },
          .content = After::Old, .type = S_IFLNK, .owner = OtherId, .mode = 0777,
-         .error = "Cannot create file \"%1\". Permission denied."},
+         .errorCode = EACCES},
         {.name = "own link in a sticky folder",
          .make =
              [](const QString &dir) {
@@ -368,18 +426,27 @@ const std::vector<SaveCase> &SaveCases()
     return cases;
 }
 
+// A child of this test program that saves `word`'s list to `path`, as
+// `role` says; it prints the error box's text.
+void StartSaveChild(QProcess &child, const QString &role, const QString &path, const QString &word,
+                    const QString &killAt = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TYPONAUT_TEST_CHILD"), role);
+    env.insert(QStringLiteral("TYPONAUT_TEST_TARGET"), path);
+    env.insert(QStringLiteral("TYPONAUT_TEST_WORD"), word);
+    env.insert(QStringLiteral("TYPONAUT_TEST_KILL_AT"), killAt);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+}
+
 // The error text of a save to `path` by a child that runs as uid and gid
 // 65534, or "<child failed>".
 QString SaveAsNobody(const QString &path, const QString &word)
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TYPONAUT_TEST_CHILD"), QStringLiteral("save-as-nobody"));
-    env.insert(QStringLiteral("TYPONAUT_TEST_TARGET"), path);
-    env.insert(QStringLiteral("TYPONAUT_TEST_WORD"), word);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
+    StartSaveChild(child, QStringLiteral("save-as-nobody"), path, word);
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return QStringLiteral("<child failed>");
     return QString::fromUtf8(child.readAllStandardOutput());
@@ -479,21 +546,21 @@ private slots:
     void pathsThatNameNoFileAreRefused_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("a folder") << "" << "Is a directory";
-        QTest::newRow("a folder, with a slash") << "/" << "Is a directory";
-        QTest::newRow("a file as a folder") << "/old.txt/." << "Not a directory";
-        QTest::newRow("a file with a slash") << "/old.txt/" << "Not a directory";
-        QTest::newRow("a link to a file as a folder") << "/link.txt/." << "Not a directory";
-        QTest::newRow("a missing folder") << "/missing/." << "No such file or directory";
-        QTest::newRow("a new name with a slash") << "/new.txt/" << "Is a directory";
+        QTest::addColumn<int>("reason");
+        QTest::newRow("a folder") << "" << EISDIR;
+        QTest::newRow("a folder, with a slash") << "/" << EISDIR;
+        QTest::newRow("a file as a folder") << "/old.txt/." << ENOTDIR;
+        QTest::newRow("a file with a slash") << "/old.txt/" << ENOTDIR;
+        QTest::newRow("a link to a file as a folder") << "/link.txt/." << ENOTDIR;
+        QTest::newRow("a missing folder") << "/missing/." << ENOENT;
+        QTest::newRow("a new name with a slash") << "/new.txt/" << EISDIR;
     }
 
     // Nothing is written, and the file that the path runs through stays.
     void pathsThatNameNoFileAreRefused()
     {
         QFETCH(QString, path);
-        QFETCH(QString, reason);
+        QFETCH(int, reason);
         QTemporaryDir dir;
         const QString old = dir.filePath(QStringLiteral("old.txt"));
         QVERIFY(WriteAll(old, "old\r\n"));
@@ -503,7 +570,8 @@ private slots:
             QFAIL("the save succeeded");
         } catch (const std::runtime_error &e) {
             QCOMPARE(QString::fromUtf8(e.what()),
-                     QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(dir.path() + path).absoluteFilePath(), reason));
+                     QStringLiteral("Cannot create file \"%1\". %2")
+                         .arg(QFileInfo(dir.path() + path).absoluteFilePath(), SystemText(reason)));
         }
         QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -561,12 +629,19 @@ private slots:
         QString error;
         FaultyCalls calls;
         if (c.saver == Saver::Nobody) {
-            QVERIFY2(!c.fault.creation && !c.fault.sync && !c.fault.meanwhile && !c.fault.duringWrite,
+            QVERIFY2(!c.fault.creation && !c.fault.sync && !c.fault.namesOnlyByReplacing && !c.fault.chmod
+                         && !c.fault.modeIgnored && !c.fault.fileSystemType && !c.fault.meanwhile
+                         && !c.fault.duringWrite,
                      "faults go into this process only");
             error = SaveAsNobody(target.path, QString::fromUtf8(c.word));
         } else {
             calls.creationError = c.fault.creation;
             calls.syncError = c.fault.sync;
+            calls.noTmpfile = calls.noRenameFlags = c.fault.namesOnlyByReplacing;
+            calls.linkError = c.fault.namesOnlyByReplacing ? EPERM : 0;
+            calls.chmodError = c.fault.chmod;
+            calls.chmodIgnored = c.fault.modeIgnored;
+            calls.fileSystemType = c.fault.fileSystemType;
             if (c.fault.meanwhile)
                 calls.meanwhile = [&] { c.fault.meanwhile(dir.path(), target); };
             if (c.fault.duringWrite)
@@ -583,8 +658,12 @@ private slots:
         if (target.stopsEarly)
             target.stopsEarly->join();
 
-        const QString expectedError = QString::fromUtf8(c.error);
-        QCOMPARE(error, expectedError.contains(u'%') ? expectedError.arg(target.path) : expectedError);
+        QString expectedError = QString::fromUtf8(c.error);
+        if (c.errorCode)
+            expectedError = QStringLiteral("Cannot create file \"%1\". %2.").arg(target.path, SystemText(c.errorCode));
+        else if (expectedError.contains(u'%'))
+            expectedError = expectedError.arg(target.path);
+        QCOMPARE(error, expectedError);
         const Node node = NodeAt(target.path);
         QCOMPARE(node.type, c.type);
         if (c.type != 0) {
@@ -647,14 +726,81 @@ private slots:
                 QVERIFY2(before[at].contains(name), qPrintable(name));
         }
     }
+
+    void aKillAtAnyCallLeavesWholeFiles_data()
+    {
+        QTest::addColumn<bool>("onBtrfs");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("replaced, on btrfs") << true << true;
+        QTest::newRow("new, on btrfs") << true << false;
+        QTest::newRow("replaced, on the test folder's file system") << false << true;
+        QTest::newRow("new, on the test folder's file system") << false << false;
+    }
+
+    // A save killed (SIGKILL) in place of each call of the file layer in
+    // turn, until one runs to its end: the name holds the old file or the
+    // whole list (or, for a new file, nothing), and at most one temporary
+    // file is left beside it, holding one or the other too.
+    void aKillAtAnyCallLeavesWholeFiles()
+    {
+        QFETCH(bool, onBtrfs);
+        QFETCH(bool, exists);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const Target fs = onBtrfs ? BtrfsFolder(dir.path()) : Target{dir.path()};
+        if (!fs.skip.isEmpty())
+            QSKIP(qPrintable(fs.skip));
+        QVERIFY2(!fs.path.isEmpty(), "the file system could not be made");
+        const QString word = QStringLiteral("cat");
+        const QByteArray list = ExpectedFile(word.toStdU32String()), old = "old\r\n";
+        int killed = 0;
+        for (int at = 1;; ++at) {
+            QVERIFY2(at < 100, "the save never ran to its end");
+            const QString folder = MakeFolder(fs.path, 0755, ::geteuid(), QString::number(at));
+            const QString path = folder + "/list.txt";
+            if (exists)
+                MakeFile(path, 0644, ::geteuid());
+            QProcess child;
+            StartSaveChild(child, QStringLiteral("save-killed"), path, word, QString::number(at));
+            QVERIFY(child.waitForFinished(60000));
+            const bool finished = child.exitStatus() == QProcess::NormalExit;
+            QVERIFY2(finished || child.exitCode() == SIGKILL, "the child died otherwise");
+            const QString at_ = QStringLiteral("killed at call %1").arg(at);
+            QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            if (QFileInfo::exists(path)) {
+                const QByteArray content = ReadAll(path);
+                QVERIFY2(content == list || (exists && content == old), qPrintable(at_));
+                left.removeOne(QStringLiteral("list.txt"));
+            } else {
+                QVERIFY2(!exists, qPrintable(at_));
+            }
+            QVERIFY2(left.size() <= (finished ? 0 : 1), qPrintable(at_ + ": " + left.join(u' ')));
+            for (const QString &name : left) {
+                QVERIFY2(name.startsWith(QLatin1String(".typonaut-")), qPrintable(name));
+                const QByteArray content = ReadAll(folder + u'/' + name);
+                // Empty: made, not yet written, where there is no O_TMPFILE.
+                QVERIFY2(content == list || content == old || content.isEmpty(), qPrintable(at_));
+            }
+            if (finished) {
+                QCOMPARE(child.readAllStandardOutput(), QByteArray());
+                QCOMPARE(ReadAll(path), list);
+                break;
+            }
+            ++killed;
+        }
+        QVERIFY2(killed >= 4, "the save made fewer calls than it can make");
+    }
 };
 
-// The save of one target by an ordinary user: prints the error box's text.
-static int SaveAsNobodyChild()
+// The save of one target by a child: prints the error box's text. One
+// killed in place of a call of the file layer is told which.
+static int SaveChild()
 {
     TForm1 form;
     form.show();
     Generate(form, qEnvironmentVariable("TYPONAUT_TEST_WORD"));
+    KillingCalls killing(qEnvironmentVariableIntValue("TYPONAUT_TEST_KILL_AT"));
+    const file::CallsInEffect calls(killing);
     if (const auto box = SaveAs(form, qEnvironmentVariable("TYPONAUT_TEST_TARGET")))
         std::fputs(box->text.toUtf8().constData(), stdout);
     return 0;
@@ -662,12 +808,17 @@ static int SaveAsNobodyChild()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariable("TYPONAUT_TEST_CHILD") == QLatin1String("save-as-nobody")) {
+    const QString child = qEnvironmentVariable("TYPONAUT_TEST_CHILD");
+    if (child == QLatin1String("save-as-nobody")) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(NobodyId, NobodyId, NobodyId) != 0
             || ::setresuid(NobodyId, NobodyId, NobodyId) != 0)
             return 125;
         QApplication app(argc, argv);
-        return SaveAsNobodyChild();
+        return SaveChild();
+    }
+    if (child == QLatin1String("save-killed")) {
+        QApplication app(argc, argv);
+        return SaveChild();
     }
     return RunWindowTests<SaveTest>(argc, argv);
 }

@@ -38,6 +38,7 @@ case ${1:-} in
         libgtest-dev publicsuffix fonts-liberation2 desktop-file-utils appstream man-db python3-icu python3-pytest
         dh-python python3-dev pybind11-dev python3-dask python3-distributed
         acl bash-completion openbox tmux x11-utils xauth xvfb
+        exfat-fuse exfatprogs fusefat dosfstools bindfs btrfs-progs locales-all
         dpkg-dev file binutils lintian devscripts
     )
     ;;
@@ -53,6 +54,7 @@ case ${1:-} in
         desktop-file-utils appstream man-db
         xvfb xauth openbox x11-utils
         acl tmux bash-completion
+        exfat-fuse exfatprogs fusefat dosfstools bindfs btrfs-progs locales-all
         python3-icu python3-pytest
         python3-dev pybind11-dev python3-dask python3-distributed
     )

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -61,6 +62,21 @@ int Calls::linkat(int fromFolder, const char *from, int toFolder, const char *to
 int Calls::renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags)
 {
     return ::renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+int Calls::unlinkat(int folder, const char *name, int flags)
+{
+    return ::unlinkat(folder, name, flags);
+}
+
+int Calls::fchmod(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode);
+}
+
+int Calls::fstatfs(int fd, struct statfs *st)
+{
+    return ::fstatfs(fd, st);
 }
 
 namespace {
@@ -327,6 +343,7 @@ Place Resolve(std::string_view path)
                 Fail(ENOTDIR);
             place.name = name;
             place.exists = true;
+            place.named = st;
             return place;
         }
         if (!S_ISDIR(st.st_mode))
@@ -377,7 +394,7 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-NewFile::NewFile(const Place &place, mode_t mode) : place_(place)
+NewFile::NewFile(const Place &place, mode_t mode) : place_(place), mode_(mode)
 {
     // Nameless until it is whole: nothing half written is ever seen under
     // a name, and a crash leaves nothing behind. Naming it later needs
@@ -409,6 +426,54 @@ NewFile::NewFile(const Place &place, mode_t mode) : place_(place)
 NewFile::~NewFile()
 {
     dropTemporaryName();
+    if (claimed_) {
+        // Unless another has put a file there meanwhile.
+        struct stat made;
+        if (::fstat(fd(), &made) == 0 && NameHolds(place_.folder.get(), place_.name.c_str(), made))
+            CallsNow().unlinkat(place_.folder.get(), place_.name.c_str(), 0);
+    }
+}
+
+bool NewFile::namesWithoutReplacing()
+{
+    if (anonymous_)
+        return true; // linked from /proc, which never replaces
+    Calls &calls = CallsNow();
+    const int folder = place_.folder.get();
+    keepTemporaryOurs(StatOf(fd()));
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        std::string name = TemporaryName();
+        if (calls.renameat2(folder, temporary_.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
+            temporary_ = std::move(name);
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL)
+            Fail();
+        if (calls.linkat(folder, temporary_.c_str(), folder, name.c_str(), 0) == 0) {
+            calls.unlinkat(folder, name.c_str(), 0);
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK)
+            return false;
+        Fail();
+    }
+    Fail(EEXIST);
+}
+
+void NewFile::claimNameIfNoOtherWay()
+{
+    if (namesWithoutReplacing())
+        return;
+    // A new file has no old content to lose; a failure takes the name
+    // back, and only a crash leaves it with part of the list.
+    Fd named = Open(place_.folder.get(), place_.name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW, mode_);
+    claimed_ = true;
+    fd_ = std::move(named);
+    dropTemporaryName();
 }
 
 void NewFile::linkAsNew()
@@ -416,6 +481,14 @@ void NewFile::linkAsNew()
     Calls &calls = CallsNow();
     const int folder = place_.folder.get();
     const char *name = place_.name.c_str();
+    if (claimed_) {
+        if (!NameHolds(folder, name, StatOf(fd()))) {
+            claimed_ = false; // not ours to remove
+            throw ChangedMeanwhile{};
+        }
+        claimed_ = false;
+        return;
+    }
     if (anonymous_) {
         if (calls.linkat(AT_FDCWD, ProcPath(fd()).c_str(), folder, name, AT_SYMLINK_FOLLOW) != 0)
             Fail();
@@ -494,7 +567,7 @@ void NewFile::nameTemporarily()
 void NewFile::dropTemporaryName()
 {
     if (!temporary_.empty())
-        ::unlinkat(place_.folder.get(), temporary_.c_str(), 0);
+        CallsNow().unlinkat(place_.folder.get(), temporary_.c_str(), 0);
     temporary_.clear();
 }
 
@@ -528,6 +601,18 @@ unsigned FolderFlags(const Place &place)
     if (folder.get() < 0 || ::ioctl(folder.get(), FS_IOC_GETFLAGS, &flags) != 0)
         return 0;
     return unsigned(flags);
+}
+
+bool MayRemapOwners(int fd)
+{
+    struct statfs st;
+    return CallsNow().fstatfs(fd, &st) != 0 || st.f_type == FUSE_SUPER_MAGIC;
+}
+
+bool IsOverlay(int fd)
+{
+    struct statfs st;
+    return CallsNow().fstatfs(fd, &st) == 0 && st.f_type == OVERLAYFS_SUPER_MAGIC;
 }
 
 bool IsMountPoint(int fd)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 
 namespace file {
@@ -54,6 +55,9 @@ public:
     virtual int fsync(int fd);
     virtual int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags);
     virtual int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags);
+    virtual int unlinkat(int folder, const char *name, int flags);
+    virtual int fchmod(int fd, mode_t mode);
+    virtual int fstatfs(int fd, struct statfs *st);
     // The route is chosen and nothing is written yet.
     virtual void routeChosen() {}
 };
@@ -80,6 +84,7 @@ struct Place {
     struct stat folderStat;
     std::string name;
     bool exists = false;
+    struct stat named; // what stood at the name when it was found, if anything
 };
 
 // Throws SystemError: ENOENT for a missing folder, EISDIR for a folder,
@@ -115,6 +120,11 @@ public:
     NewFile &operator=(const NewFile &) = delete;
 
     int fd() const { return fd_.get(); }
+    // Where a file can be named only by replacing what may stand there
+    // (no RENAME_NOREPLACE, no hard links: FAT and exFAT through FUSE),
+    // it takes the place's name at once, with O_EXCL, while still empty;
+    // the name goes again if linkAsNew is not reached. For a new file only.
+    void claimNameIfNoOtherWay();
     // Gives it the place's name, which must still be free.
     void linkAsNew();
     // Puts it at the place's name, through a temporary name beside it,
@@ -128,11 +138,15 @@ private:
     // Throws ChangedMeanwhile when another file has taken the temporary name.
     void keepTemporaryOurs(const struct stat &made);
     void dropTemporaryName();
+    // Renames or links the empty temporary to learn whether it can be.
+    bool namesWithoutReplacing();
 
     const Place &place_;
+    mode_t mode_;
     Fd fd_;
     bool anonymous_ = false; // O_TMPFILE: no name until linked
     std::string temporary_;  // its name while it has one
+    bool claimed_ = false;   // it holds the place's name, not yet for good
 };
 
 // Flushes the place's folder, where `file` was just given a name; false
@@ -149,5 +163,14 @@ unsigned FolderFlags(const Place &place);
 
 // Whether an open file is mounted where it stands, as a bind mount.
 bool IsMountPoint(int fd);
+
+// Whether the open file's file system may show other owners and modes
+// than it stores: a FUSE daemon (bindfs --perms, --force-user) decides
+// what a stat says and what a chmod or chown does underneath.
+bool MayRemapOwners(int fd);
+
+// Whether the open file's file system is an overlay, whose copy-up on the
+// first opening for writing makes a lower file a new one of its own.
+bool IsOverlay(int fd);
 
 } // namespace file

@@ -148,6 +148,7 @@ struct Facts {
     bool ownerKept;          // a new file of ours can be given its owner and group
     bool attributesKept;     // and its extended attributes, its ACL among them
     bool folderTakesNewFile; // the folder lets us add a name and replace this one
+    bool remapped;           // what a stat shows may not be what is stored
 };
 
 // Attributes that could not be read cannot be copied either.
@@ -170,16 +171,24 @@ Facts FactsOf(const file::Place &place, int fd, const struct stat &target,
         .folderTakesNewFile = ::faccessat(place.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0
                               && !(file::FolderFlags(place) & (FS_APPEND_FL | FS_IMMUTABLE_FL))
                               && (!sticky || privileged || target.st_uid == me || folder.st_uid == me),
+        .remapped = file::MayRemapOwners(fd),
     };
 }
 
 enum class Route { ReplaceWhole, InPlace };
 
+struct SplitFromOtherNames {
+};
+
 // A new file takes the old one's place only where it can be the same file
 // in all but its content; anywhere else the old one is written itself.
+// Where the owner and mode shown may not be the ones stored, giving them
+// to a new file could change the real ones (bindfs --perms=a+rw would
+// make it 0666), or leave set-ID bits on a file of another owner.
 Route RouteFor(const Facts &f)
 {
-    if (f.regular && !f.otherNames && !f.mounted && f.ownerKept && f.attributesKept && f.folderTakesNewFile)
+    if (f.regular && !f.otherNames && !f.mounted && f.ownerKept && f.attributesKept && f.folderTakesNewFile
+        && !f.remapped)
         return Route::ReplaceWhole;
     return Route::InPlace;
 }
@@ -188,38 +197,68 @@ Route RouteFor(const Facts &f)
 void CreateNew(const file::Place &place, const QTextDocument &document)
 {
     file::NewFile made(place, 0666);
+    made.claimNameIfNoOtherWay();
     WriteList(made.fd(), document);
     Sync(made.fd());
     made.linkAsNew();
     FlushFolder(place, made.fd());
 }
 
-// A failure leaves the old file as it was.
-void ReplaceWhole(const file::Place &place, int target, const struct stat &old,
+// The owner before the mode, which a change of owner would strip of
+// set-user-ID and set-group-ID; the ACL after the mode, which holds it.
+void TakeOn(int fd, const struct stat &old, const std::vector<file::Attribute> &attributes)
+{
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        file::Fail();
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        file::Fail();
+    if (file::CallsNow().fchmod(fd, old.st_mode & 07777) != 0)
+        file::Fail();
+    file::SetAttributes(fd, attributes, Reproducible);
+}
+
+// Whether the empty new file took on what the old one has: a file system
+// may refuse it (fusefat: ENOSYS) or store less than it was given.
+bool TookOn(int fd, const struct stat &old, const std::vector<file::Attribute> &attributes)
+{
+    try {
+        TakeOn(fd, old, attributes);
+    } catch (const file::SystemError &e) {
+        if (e.code == ENOSYS || e.code == EOPNOTSUPP || e.code == EPERM || e.code == EINVAL)
+            return false;
+        throw;
+    }
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        file::Fail();
+    return now.st_uid == old.st_uid && now.st_gid == old.st_gid && now.st_mode == old.st_mode;
+}
+
+// A failure leaves the old file as it was. False, with nothing written,
+// where a new file cannot be what the old one is.
+bool ReplaceWhole(const file::Place &place, int target, const struct stat &old,
                   const std::vector<file::Attribute> &attributes, const QTextDocument &document)
 {
     file::NewFile made(place, 0600);
+    if (!TookOn(made.fd(), old, attributes))
+        return false;
     WriteList(made.fd(), document);
-    // The owner before the mode, which a change of owner would strip of
-    // set-user-ID and set-group-ID; the ACL after the mode, which holds it.
-    struct stat now;
-    if (::fstat(made.fd(), &now) != 0)
-        file::Fail();
-    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(made.fd(), old.st_uid, old.st_gid) != 0)
-        file::Fail();
-    if (::fchmod(made.fd(), old.st_mode & 07777) != 0)
-        file::Fail();
-    file::SetAttributes(made.fd(), attributes, Reproducible);
+    // Writing takes set-ID bits off for a writer without CAP_FSETID, and
+    // file capabilities for all.
+    TakeOn(made.fd(), old, attributes);
     Sync(made.fd());
     made.replace(target, old);
     FlushFolder(place, made.fd());
+    return true;
 }
 
 // Truncated, then written: a failure leaves what was written so far. A
 // file that another program wrote or moved meanwhile holds the two
 // writes mixed, or is not the one at the name: that is said.
 void WriteInPlace(const file::Place &place, int target, const struct stat &old,
-                  const std::optional<std::vector<file::Attribute>> &attributes, const QTextDocument &document)
+                  const std::optional<std::vector<file::Attribute>> &attributes, bool remapped,
+                  const QTextDocument &document)
 {
     if (::fcntl(target, F_SETFL, ::fcntl(target, F_GETFL) & ~O_NONBLOCK) != 0)
         file::Fail();
@@ -230,10 +269,11 @@ void WriteInPlace(const file::Place &place, int target, const struct stat &old,
     if (!regular)
         return;
     // Writing takes set-user-ID and set-group-ID off a file for all but
-    // root, and file capabilities for all: where we may, they go back.
+    // root, and file capabilities for all: where we may, they go back;
+    // not where the mode shown may not be the one stored.
     struct stat now;
-    if (old.st_uid == ::geteuid() && ::fstat(target, &now) == 0 && now.st_mode != old.st_mode)
-        ::fchmod(target, old.st_mode & 07777);
+    if (!remapped && old.st_uid == ::geteuid() && ::fstat(target, &now) == 0 && now.st_mode != old.st_mode)
+        file::CallsNow().fchmod(target, old.st_mode & 07777);
     for (const file::Attribute &a : attributes ? *attributes : std::vector<file::Attribute>()) {
         if (::fgetxattr(target, a.name.c_str(), nullptr, 0) < 0 && errno == ENODATA)
             ::fsetxattr(target, a.name.c_str(), a.value.data(), a.value.size(), 0);
@@ -274,12 +314,16 @@ void Save(const file::Place &place, const QTextDocument &document)
         attributes = file::AttributesOf(target.get());
     } catch (const file::SystemError &) {
     }
-    const Route route = RouteFor(FactsOf(place, target.get(), old, attributes));
+    // Overlayfs copies a lower file up when it is first opened for
+    // writing, as a file of its own: its other names keep the old one.
+    if (place.named.st_nlink > 1 && (place.named.st_ino != old.st_ino || old.st_nlink < place.named.st_nlink)
+        && file::IsOverlay(target.get()))
+        throw SplitFromOtherNames{};
+    const Facts facts = FactsOf(place, target.get(), old, attributes);
     file::CallsNow().routeChosen();
-    if (route == Route::ReplaceWhole)
-        ReplaceWhole(place, target.get(), old, *attributes, document);
-    else
-        WriteInPlace(place, target.get(), old, attributes, document);
+    if (RouteFor(facts) == Route::ReplaceWhole && ReplaceWhole(place, target.get(), old, *attributes, document))
+        return;
+    WriteInPlace(place, target.get(), old, attributes, facts.remapped, document);
 }
 
 } // namespace
@@ -304,5 +348,9 @@ void SaveListFile(const QString &fileName, const QTextDocument &document)
         ThrowCannotCreate(fileName, qt_error_string(e.code));
     } catch (const file::ChangedMeanwhile &) {
         ThrowCannotCreate(fileName, QStringLiteral("It was changed by another program during the save"));
+    } catch (const SplitFromOtherNames &) {
+        ThrowCannotCreate(fileName, QStringLiteral("The overlay file system made it a file of its own when it was "
+                                                   "opened, apart from its other names, which keep the old content; "
+                                                   "nothing was written"));
     }
 }
