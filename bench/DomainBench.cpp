@@ -5,7 +5,9 @@
 // names are as a zone or a day's new domains have them: ASCII but for one
 // in a hundred in punycode, one in fifty a typo of a protected domain (an
 // edit of ldh characters, another suffix, capitals, a subdomain, a
-// lookalike). Then each side's peak memory, from one run each.
+// lookalike). Then one name of 1 MiB, 524,001 labels, beside the same
+// bytes as a label a line: the time for a name grows with its length
+// alone. Then each side's peak memory, from one run each.
 
 #include "PrivateFolder.h"
 #include "RatioReporter.h"
@@ -30,7 +32,7 @@ constexpr int Names = 1000000;
 
 struct Files {
     PrivateFolder folder{"typonaut-domain-bench"};
-    std::filesystem::path words, names;
+    std::filesystem::path words, names, longName, labelLines;
 };
 
 std::string Punycode(const std::string &unicode)
@@ -50,6 +52,17 @@ const Files &TheFiles()
         Files f;
         f.words = f.folder.path() / "words.txt";
         f.names = f.folder.path() / "names.txt";
+        f.longName = f.folder.path() / "long-name.txt";
+        f.labelLines = f.folder.path() / "label-lines.txt";
+        {
+            std::ofstream longName(f.longName), labelLines(f.labelLines);
+            for (int i = 0; i < 524000; ++i) {
+                longName << "a.";
+                labelLines << "a\n";
+            }
+            longName << "paypa1.com\n";
+            labelLines << "paypa1.com\n";
+        }
         std::mt19937_64 random(20261222);
         const std::string ldh = "abcdefghijklmnopqrstuvwxyz0123456789-";
         const std::vector<std::string> suffixes = {"com", "net", "org", "de", "co.uk", "io", "com.au", "xyz"};
@@ -140,6 +153,18 @@ BENCHMARK(BM_Match)
     ->UseRealTime()
     ->Iterations(1);
 
+void BM_LongName(benchmark::State &state)
+{
+    const auto command = Command(true, true);
+    const std::string names = (state.range(0) == 1 ? TheFiles().longName : TheFiles().labelLines).string();
+    for (auto _ : state) {
+        if (Run(command, {names.c_str(), "/dev/null"}) != 0)
+            state.SkipWithError("typonaut-cli failed");
+    }
+}
+
+BENCHMARK(BM_LongName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // The peak resident size of one run.
 double PeakMegabytes(bool domain)
 {
@@ -161,6 +186,8 @@ int main(int argc, char **argv)
     const std::string line = "match/plain time ratio for --domain --confusables, 10,000 words and 1,000,000 names";
     reporter.PrintRatio(line + ", all cores", "BM_Match/1/0", "BM_Match/0/0");
     reporter.PrintRatio(line + ", -j 1", "BM_Match/1/1", "BM_Match/0/1");
+    reporter.PrintRatio("one-name/a-label-a-line time ratio for 1 MiB of 524,001 labels, --domain --confusables -j 1",
+                        "BM_LongName/1", "BM_LongName/0");
     std::printf("match peak memory for --domain --confusables: %.0f MB; plain: %.0f MB\n", PeakMegabytes(true),
                 PeakMegabytes(false));
     return 0;

@@ -5,8 +5,20 @@
 
 namespace typonaut::cli {
 
-std::string Quoted(std::string_view text)
+std::string Quoted(std::string_view whole)
 {
+    // A word of 1 MiB is named by its line, not shown whole; a byte that
+    // continues a UTF-8 character stays with it, if that is at most 3 back.
+    std::string_view text = whole.substr(0, MaxQuoted);
+    if (text.size() < whole.size()) {
+        const auto continues = [&](std::size_t at) { return (static_cast<unsigned char>(whole[at]) & 0xC0) == 0x80; };
+        std::size_t cut = text.size();
+        while (cut > 0 && text.size() - cut < 3 && continues(cut))
+            --cut;
+        if (continues(cut) || static_cast<unsigned char>(whole[cut]) < 0xC0)
+            cut = text.size();
+        text = text.substr(0, cut);
+    }
     std::string quoted = "'";
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -26,7 +38,7 @@ std::string Quoted(std::string_view text)
             quoted += c;
         }
     }
-    return quoted + "'";
+    return quoted + (text.size() < whole.size() ? "'..." : "'");
 }
 
 std::string Problem(WordForm form, std::string_view word)

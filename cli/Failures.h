@@ -17,8 +17,13 @@ using WordForm = typonaut::Names::WordForm;
 
 constexpr const char *NotUtf8 = "not valid UTF-8 (use --bytes to take bytes as they are)";
 
+// At most this many bytes of a text are quoted in a message.
+constexpr std::size_t MaxQuoted = 256;
+
 // A name quoted for a message, as coreutils does: in apostrophes, with a
 // backslash before an apostrophe or backslash, control characters escaped.
+// A text longer than MaxQuoted is cut before the character that would go
+// over, and "..." follows the closing apostrophe.
 std::string Quoted(std::string_view text);
 
 // Why a word could not be listed or protected.

@@ -28,6 +28,7 @@ constexpr std::size_t MaxLine = std::size_t(1) << 20;
 // Not getline: it grows a line without bound, and takes a line that does
 // not fit in memory for the end of the input. `idle` is called before a
 // read that would wait (a pipe or terminal with nothing in it yet).
+// Input that another program made non-blocking is waited for all the same.
 template <typename Take, typename Idle>
 int ReadPieces(int fd, Take &&take, Idle &&idle)
 {
@@ -39,6 +40,10 @@ int ReadPieces(int fd, Take &&take, Idle &&idle)
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            ::poll(&ready, 1, -1);
+            continue;
+        }
         if (n <= 0) {
             const int error = n < 0 ? errno : 0;
             take(std::string_view(), true);

@@ -1,12 +1,25 @@
 #include "Output.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace typonaut::cli {
+
+namespace {
+
+// Output that another program made non-blocking is waited for as a full
+// pipe is.
+void WaitForRoom()
+{
+    pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+    ::poll(&ready, 1, -1);
+}
+
+} // namespace
 
 void StdoutBuffer::writeAll(std::string_view text)
 {
@@ -16,6 +29,8 @@ void StdoutBuffer::writeAll(std::string_view text)
             text.remove_prefix(std::size_t(n));
         else if (errno == EPIPE)
             closed_ = true;
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            WaitForRoom();
         else if (errno != EINTR)
             error_ = errno;
     }

@@ -47,8 +47,11 @@ LinesEnd ReadLineBlocks(int fd, LineBlocks &parallel, StdoutBuffer &out)
         const std::size_t before = block.size();
         block.resize(before + Piece);
         const ssize_t n = ::read(fd, block.data() + before, Piece);
-        if (n < 0 && errno == EINTR) {
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Non-blocking input, which another program made so, is waited for.
             block.resize(before);
+            if (errno != EINTR)
+                ::poll(&ready, 1, -1);
             continue;
         }
         if (n <= 0) {

@@ -1,8 +1,8 @@
 // typonaut._typonaut: the core's lists and matching for Python. Records
 // are C struct sequences; entries come from an iterator type of the C
-// API and matches in a list for each batch of names, chained into one
-// iterator, so that a loop over either costs little more than the loop
-// itself. Matching runs without the GIL.
+// API and matches in a list for each batch of names, handed out one by
+// one, so that a loop over either costs little more than the loop itself.
+// Matching runs without the GIL.
 
 #include "Alphabet.h"
 #include "Labels.h"
@@ -36,7 +36,7 @@ using WordForm = Names::WordForm;
 struct Shared {
     PyTypeObject *entryType = nullptr;
     PyTypeObject *matchType = nullptr;
-    PyTypeObject *entryIteratorType = nullptr;
+    PyTypeObject *entryIteratorType = nullptr, *matchIteratorType = nullptr;
     PyObject *rounds[2] = {};
     PyObject *series[4] = {};
     PyObject *suffix = nullptr, *confusable = nullptr;
@@ -511,7 +511,28 @@ public:
         names_ = py::iter(names);
     }
 
-    py::list next()
+    // The next record, from the batch at hand or a new one. The GIL is let
+    // go while a batch is read and matched, and another thread (or the
+    // names' own iterator) may call in meanwhile: as with a generator, that
+    // call fails and takes nothing (itertools.chain would drop the rest).
+    PyObject *next()
+    {
+        if (running_)
+            throw py::value_error("filter() iterator already executing");
+        if (at_ == std::size_t(PyList_GET_SIZE(records_.ptr()))) {
+            running_ = true;
+            struct Done {
+                bool &running;
+                ~Done() { running = false; }
+            } done{running_};
+            records_ = batch();
+            at_ = 0;
+        }
+        return NewReference(PyList_GET_ITEM(records_.ptr(), at_++));
+    }
+
+private:
+    py::list batch()
     {
         for (;;) {
             if (error_) {
@@ -540,7 +561,6 @@ public:
         }
     }
 
-private:
     // Up to batch_ names, ending early at the end of the input or at an
     // error, which waits in error_.
     void read(std::vector<py::object> &names, std::vector<std::string_view> &texts)
@@ -577,9 +597,61 @@ private:
     Matcher *matcher_;
     py::iterator names_;
     std::size_t batch_ = 16;
-    bool done_ = false;
+    bool done_ = false, running_ = false;
     std::optional<py::error_already_set> error_;
+    py::list records_; // of the batch at hand, handed out up to at_
+    std::size_t at_ = 0;
 };
+
+// What filter() returns: a type of the C API, as EntryIterator is, for
+// the cost of a record.
+struct MatchIterator {
+    PyObject_HEAD
+    MatchBatches *batches;
+
+    static PyObject *Next(PyObject *self)
+    {
+        try {
+            return reinterpret_cast<MatchIterator *>(self)->batches->next();
+        } catch (py::error_already_set &error) {
+            error.restore();
+        } catch (const py::builtin_exception &error) {
+            error.set_error();
+        } catch (const std::bad_alloc &) {
+            PyErr_NoMemory();
+        }
+        return nullptr;
+    }
+
+    static void Dealloc(PyObject *self)
+    {
+        PyTypeObject *type = Py_TYPE(self);
+        delete reinterpret_cast<MatchIterator *>(self)->batches;
+        type->tp_free(self);
+        Py_DECREF(type);
+    }
+};
+
+PyType_Slot MatchIteratorSlots[] = {
+    {Py_tp_iter, reinterpret_cast<void *>(PyObject_SelfIter)},
+    {Py_tp_iternext, reinterpret_cast<void *>(MatchIterator::Next)},
+    {Py_tp_dealloc, reinterpret_cast<void *>(MatchIterator::Dealloc)},
+    {Py_tp_doc, const_cast<char *>("The matches of names, matched in batches as they are read.")},
+    {0, nullptr},
+};
+PyType_Spec MatchIteratorSpec = {"typonaut.MatchIterator", sizeof(MatchIterator), 0,
+                                 Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, MatchIteratorSlots};
+
+py::object Filter(py::object matcher, py::iterable names)
+{
+    auto batches = std::make_unique<MatchBatches>(std::move(matcher), std::move(names));
+    PyTypeObject *type = shared.matchIteratorType;
+    PyObject *made = type->tp_alloc(type, 0);
+    if (!made)
+        throw py::error_already_set();
+    reinterpret_cast<MatchIterator *>(made)->batches = batches.release();
+    return py::reinterpret_steal<py::object>(made);
+}
 
 PyObject *Interned(const char *text)
 {
@@ -642,21 +714,16 @@ PYBIND11_MODULE(_typonaut, module)
     module.def("_texts", &Texts);
     module.def("_count", &Count);
 
-    py::class_<MatchBatches>(module, "_MatchBatches")
-        .def("__iter__", [](py::object self) { return self; })
-        .def("__next__", &MatchBatches::next);
+    shared.matchIteratorType = reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&MatchIteratorSpec));
+    if (!shared.matchIteratorType)
+        throw py::error_already_set();
 
     // The package's Matcher holds one: a class of Python, so that one made
     // by __new__ alone has no core to call instead of an unmade one.
     py::class_<Matcher>(module, "_Matcher")
         .def(py::init<py::iterable, py::object, bool, bool, bool, bool>())
         .def("match", &Matcher::match)
-        .def("filter",
-             [](py::object self, py::iterable names) {
-                 return py::module_::import("itertools")
-                     .attr("chain")
-                     .attr("from_iterable")(MatchBatches(std::move(self), std::move(names)));
-             })
+        .def("filter", &Filter)
         .def_property_readonly("words", &Matcher::words)
         .def("state", &Matcher::state)
         .def("__repr__", &Matcher::repr);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -337,6 +338,11 @@ TEST(Cli, BadInputIsReportedAndTheRestStillListed)
         {"overlong, surrogate and beyond U+10FFFF", {"--count"}, "x\n\xC0\xAF\n\xED\xA0\x80\nx\xF4\x90\x80\x80\n",
          "79\n", 1, "typonaut-cli: line 2" + notUtf8 + "typonaut-cli: line 3" + notUtf8 + "typonaut-cli: line 4" + notUtf8},
         {"nothing is invalid with --bytes", {"--bytes", "--count"}, "\xFF\xFE\n", "133\n", 0, ""},
+        {"a long word is quoted up to a character at 256 bytes", {"--domain"},
+         std::string(255, 'a') + EAcute + std::string((1 << 20) - 257, '_') + "\n", "", 1,
+         "typonaut-cli: line 1: '" + std::string(255, 'a') + "'... is not a domain name\n"},
+        {"and one of 256 bytes whole", {"--domain"}, std::string(253, 'a') + EAcute + "_\n", "", 1,
+         "typonaut-cli: line 1: '" + std::string(253, 'a') + EAcute + "_' is not a domain name\n"},
         {"a file with no name", {"--match", "cat", "-f", ""}, "ca\n", "ca\n", 1,
          "typonaut-cli: cannot read '': No such file or directory\n"},
         {"a file that cannot be read", {"--match", "cat", "-f", "/"}, "ca\n", "ca\n", 1,
@@ -449,6 +455,86 @@ TEST(Cli, OutputIsHandedOnWhenTheInputWaits)
         close(out[0]);
         EXPECT_EQ(Wait(pid), 0);
     }
+}
+
+// A caller that made its pipes non-blocking (O_NONBLOCK is the pipe's,
+// not the descriptor's): the program waits for input and for room for its
+// output as it waits on any pipe. The first line's output comes back
+// before the rest is written, so that the program meets an empty input;
+// the rest's fills the output pipe.
+TEST(Cli, NonBlockingPipesAreWaitedFor)
+{
+    std::string words, names;
+    for (int i = 0; i < 30; ++i)
+        words += std::string(20 + i % 20, char('a' + i % 26)) + "\n";
+    for (int i = 0; i < 40000; ++i)
+        names += i % 3 ? "paypa\n" : "paypa1\n";
+    const struct {
+        const char *name;
+        std::vector<std::string> args;
+        std::string first, rest;
+    } cases[] = {
+        {"words", {}, "a\n", words},
+        {"counts", {"--count"}, "cat\n", words},
+        {"names", {"--match", "paypal", "-j", "1"}, "paypa\n", names},
+        {"names on four threads", {"--match", "paypal", "-j", "4"}, "paypa\n", names},
+    };
+    // A program that gave up leaves a pipe without a reader.
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result expected = RunCli(c.args, c.first + c.rest), first = RunCli(c.args, c.first);
+        int in[2], out[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
+        ASSERT_EQ(pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
+        TempFile err;
+        Streams streams;
+        streams.inFd = in[0];
+        streams.outFd = out[1];
+        streams.err = err.path.c_str();
+        std::vector<std::string> command = {TYPONAUT_CLI};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        const pid_t pid = Start(command, streams);
+        ASSERT_GT(pid, 0);
+        close(in[0]);
+        close(out[1]);
+        std::string got;
+        // Waits for output, then reads it; false at its end.
+        const auto readSome = [&] {
+            pollfd ready{out[0], POLLIN, 0};
+            char block[4096];
+            const ssize_t n = poll(&ready, 1, 20000) == 1 ? read(out[0], block, sizeof block) : 0;
+            if (n > 0)
+                got.append(block, std::size_t(n));
+            return n > 0;
+        };
+        ASSERT_EQ(write(in[1], c.first.data(), c.first.size()), ssize_t(c.first.size()));
+        while (got.size() < first.out.size() && readSome()) {
+        }
+        EXPECT_EQ(got, first.out);
+        // Read while writing: the program waits for room too.
+        for (std::string_view rest = c.rest; !rest.empty();) {
+            pollfd ready[2] = {{in[1], POLLOUT, 0}, {out[0], POLLIN, 0}};
+            ASSERT_GT(poll(ready, 2, 20000), 0);
+            if (ready[1].revents != 0 && !readSome())
+                break;
+            if (ready[0].revents & POLLOUT) {
+                const ssize_t n = write(in[1], rest.data(), rest.size());
+                if (n > 0)
+                    rest.remove_prefix(std::size_t(n));
+            } else if (ready[0].revents != 0) {
+                break;
+            }
+        }
+        close(in[1]);
+        while (readSome()) {
+        }
+        close(out[0]);
+        EXPECT_EQ(Wait(pid), 0);
+        EXPECT_EQ(Slurp(err.path), "");
+        EXPECT_TRUE(got == expected.out) << got.size() << " bytes, not " << expected.out.size();
+    }
+    std::signal(SIGPIPE, oldPipe);
 }
 
 TEST(Cli, FailedWriteIsAnError)

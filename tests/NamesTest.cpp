@@ -124,6 +124,28 @@ TEST(Names, AsciiIsComparedAsIcuComparesIt)
     uidna_close(idna);
 }
 
+// The matcher makes the key of a domain's tail of its labels' keys: the
+// key of text around a dot is the keys of either side around the dot's,
+// with marks that combine, characters that fold to several, ignorables.
+TEST(Names, KeysOfLabelsJoinAtTheirDots)
+{
+    SeededRandom seeded;
+    std::mt19937_64 &random = seeded.engine;
+    const std::vector<std::string> pool = {"a", "m", "rn", "0", "-", "\xCC\x81", "\xCC\xA3", "\xD0\xB0",
+                                           "\xC3\x9F", "\xC4\xB0", "\xEF\xAC\x80", "\xE2\x80\x8B",
+                                           "\xC2\xAD", "\xE1\xBA\x9E", "\xEF\xBD\x90", "\xE2\x84\x93"};
+    const typonaut::Names names({.domain = true, .confusables = true});
+    std::string dot, left, right, whole;
+    names.confusableKey(".", dot);
+    for (int i = 0; i < 5000; ++i) {
+        const auto a = RandomText<std::string>(random, pool, 1, 4), b = RandomText<std::string>(random, pool, 1, 4);
+        names.confusableKey(a, left);
+        names.confusableKey(b, right);
+        names.confusableKey(a + "." + b, whole);
+        ASSERT_EQ(whole, left + dot + right) << "'" << a << "' and '" << b << "'";
+    }
+}
+
 // A name split with a thread's cache is split as it is alone, whatever
 // names came before it: a U+0000, which libpsl reads as the end, among
 // them, under wildcard and exception rules.
@@ -237,6 +259,14 @@ TEST(Names, MatcherFindsWhatTheListsOfTheComparedFormsHold)
                     if (domain)
                         name = (random() % 4 == 0 ? "www." : "") + name + "." + suffixes[random() % suffixes.size()];
                     feed.push_back(name);
+                }
+                // Under many labels, some with a combining mark after the
+                // dot, which a key must not move across it.
+                if (domain) {
+                    std::string name;
+                    for (std::size_t labels = 20 + random() % 20; labels > 0; --labels)
+                        name += (random() % 3 ? text(2) : "\xCC\x81" + text(1)) + ".";
+                    feed.push_back(name + list[random() % list.size()] + "." + suffixes[random() % suffixes.size()]);
                 }
             }
             // The whole feed at once too, with a name that is not text.

@@ -130,7 +130,9 @@ class Matcher:
 
         Names are read ahead in batches of up to 4096 and matched without
         the GIL; for a feed where each name must be answered as it comes,
-        call match().
+        call match(). Like a generator, the iterator is for one thread at a
+        time: a call while another is reading or matching a batch raises
+        ValueError and takes nothing.
         """
         return self._core.filter(names)
 

@@ -284,6 +284,57 @@ def test_threads_share_one_matcher():
     assert all(results[i] == (expected if i % 2 else single) for i in range(8))
 
 
+def test_threads_share_one_filter_iterator_and_get_each_match_once():
+    matcher = typonaut.Matcher(["cat", "paypal"])
+    names = [name for i in range(20000) for name in (f"ca{i % 7}t", "paypa1", "cta", "x")]
+    expected = sorted(m.name for m in matcher.filter(names))
+    found = matcher.filter(names)
+    got, refused = [], []
+    start = threading.Barrier(8)
+
+    def work():
+        start.wait()
+        while True:
+            try:
+                match = next(found)
+            except StopIteration:
+                return
+            except ValueError as error:
+                refused.append(str(error))
+                continue
+            got.append(match.name)
+
+    threads = [threading.Thread(target=work) for _ in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert sorted(got) == expected
+    assert set(refused) <= {"filter() iterator already executing"}
+
+
+def test_a_filter_iterator_called_from_its_own_names_raises():
+    matcher = typonaut.Matcher(["cat"])
+
+    class Names:
+        given = 0
+
+        def __iter__(self):
+            return self
+
+        def __next__(self):
+            self.given += 1
+            if self.given == 2:
+                next(found)
+            if self.given > 3:
+                raise StopIteration
+            return "cta"
+
+    found = matcher.filter(Names())
+    with pytest.raises(ValueError, match="filter\\(\\) iterator already executing"):
+        list(found)
+
+
 def test_examples_of_the_documentation_hold():
     failures, tried = doctest.testmod(typonaut, optionflags=doctest.NORMALIZE_WHITESPACE)
     assert tried > 0 and failures == 0
