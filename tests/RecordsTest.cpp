@@ -5,10 +5,12 @@
 #include "Encodings.h"
 #include "MisspellList.h"
 #include "Records.h"
+#include "SeededRandom.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,7 @@ using typonaut::cli::AppendJsonString;
 using typonaut::cli::AppendRecord;
 using typonaut::cli::AppendTsvField;
 using typonaut::cli::Format;
+using typonaut::cli::JsonAsIs;
 using typonaut::cli::Record;
 using typonaut::cli::RecordBound;
 using typonaut::cli::Written;
@@ -100,6 +103,56 @@ TEST(Records, FieldsAreEscapedAsEachFormatNeeds)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Escaped(AppendTsvField, row.text, 2 * row.text.size()), row.tsv);
         EXPECT_EQ(Escaped(AppendJsonString, row.text, 6 * row.text.size() + 2), row.json);
+        EXPECT_EQ(JsonAsIs(row.text), row.json == "\"" + row.text + "\"");
+    }
+}
+
+namespace {
+
+// JSON strings a byte at a time, as the writer made them before it copied
+// runs.
+std::string PlainJson(std::string_view text)
+{
+    std::string json = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length = byte >= 0x80 ? typonaut::Utf8SequenceLength(text.substr(i)) : 0;
+        if (byte == '"' || byte == '\\') {
+            json += '\\';
+            json += char(byte);
+        } else if (byte == '\n' || byte == '\t' || byte == '\r') {
+            json += byte == '\n' ? "\\n" : byte == '\t' ? "\\t" : "\\r";
+        } else if (byte >= 0x20 && byte < 0x80) {
+            json += char(byte);
+        } else if (length > 0) {
+            json += text.substr(i, length);
+            i += length;
+            continue;
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(byte));
+            json += escape;
+        }
+        ++i;
+    }
+    return json + "\"";
+}
+
+} // namespace
+
+// Runs of characters and escapes at every place in the writer's words of
+// eight bytes.
+TEST(Records, JsonStringsAreThoseWrittenAByteAtATime)
+{
+    SeededRandom seeded;
+    const std::vector<std::string> pieces = {
+        "a", "bc", "defghij", " ", "\x7f", "\t", "\"", "\\", "\x01", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
+        "\xE2\x80\xA8", "\xFF", "\xC3", "\x80", "\xE6\x97", "\xED\xA0\x80", "\xE0\x9F\xBF", "\xF4\x90\x80\x80"};
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = RandomText<std::string>(seeded.engine, pieces, 0, 24);
+        const std::string json = PlainJson(text);
+        ASSERT_EQ(Escaped(AppendJsonString, text, 6 * text.size() + 2), json) << ::testing::PrintToString(text);
+        ASSERT_EQ(JsonAsIs(text), json == "\"" + text + "\"") << ::testing::PrintToString(text);
     }
 }
 
