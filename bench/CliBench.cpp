@@ -178,7 +178,9 @@ int main(int argc, char **argv)
 {
     TheFiles();
     RatioReporter reporter;
-    if (!reporter.RunBenchmarks(argc, argv, 9))
+    // More than the others: a process in a pipe varies by 15% (cv) and far
+    // more while other builds load the machine.
+    if (!reporter.RunBenchmarks(argc, argv, 15))
         return 1;
     const std::pair<const char *, int> lines[] = {
         {"at 300 characters", Ascii},
