@@ -1,11 +1,13 @@
 // typonaut-cli writing lists into a pipe that this process drains, beside
-// cat copying the same bytes from a file in the page cache into the same
-// kind of pipe: a 300-character word's list (ASCII, ASCII mixed with "é"
-// and "日", and as TSV), the lists of 100,000 short words read from
-// standard input, and their --unique --count. A pipe, not /dev/null: there
-// the program's writes cost nothing and cat's copy does. Both sides are
-// whole processes, started alike and timed in real time. Then --unique
-// --count of a long word beside walking its list as the program once did.
+// the same bytes written into the same kind of pipe from memory (the
+// floor: a file mapped and written in 32 KiB writes) and by cat, which
+// copies them from the page cache first (the peer): a 300-character word's
+// list (ASCII and ASCII mixed with "é" and "日", each as lines, TSV and
+// JSONL), the lists of 100,000 short words read from standard input, and
+// their --unique --count. A pipe, not /dev/null: there the program's
+// writes cost nothing and cat's copy does. All sides are whole processes,
+// started alike and timed in real time. Then --unique --count of a long
+// word beside walking its list as the program once did.
 
 #include "BenchWord.h"
 #include "FirstOccurrences.h"
@@ -29,7 +31,7 @@
 
 namespace {
 
-enum Case { Ascii, Mixed, Tsv, ShortWords, ShortUniqueCount, Cases };
+enum Case { Ascii, Mixed, Tsv, Jsonl, MixedTsv, MixedJsonl, ShortWords, ShortUniqueCount, Cases };
 
 constexpr int Length = 300;
 constexpr int Words = 100000;
@@ -39,7 +41,7 @@ constexpr int LongLength = 16000;
 struct Files {
     PrivateFolder folder{"typonaut-cli-bench"};
     std::filesystem::path words;
-    std::filesystem::path output[Cases]; // what typonaut-cli wrote, for cat
+    std::filesystem::path output[Cases]; // what typonaut-cli wrote, for the floor and cat
 };
 
 std::vector<std::string> Command(int c)
@@ -51,6 +53,12 @@ std::vector<std::string> Command(int c)
         return {TYPONAUT_CLI, MixedWordOf(Length)};
     case Tsv:
         return {TYPONAUT_CLI, "--format=tsv", WordOf(Length)};
+    case Jsonl:
+        return {TYPONAUT_CLI, "--format=jsonl", WordOf(Length)};
+    case MixedTsv:
+        return {TYPONAUT_CLI, "--format=tsv", MixedWordOf(Length)};
+    case MixedJsonl:
+        return {TYPONAUT_CLI, "--format=jsonl", MixedWordOf(Length)};
     case ShortWords:
         return {TYPONAUT_CLI};
     }
@@ -123,6 +131,15 @@ void BM_Cat(benchmark::State &state)
     }
 }
 
+void BM_MemoryWrite(benchmark::State &state)
+{
+    const std::vector<std::string> command = {MEMORY_WRITER, TheFiles().output[state.range(0)].string()};
+    for (auto _ : state) {
+        if (RunIntoPipe(command, nullptr) != 0)
+            state.SkipWithError("memory_writer failed");
+    }
+}
+
 // What --unique --count cost before it counted from the word: each entry
 // of the list made and asked whether it is the first with its text.
 void BM_WalkCount(benchmark::State &state)
@@ -151,6 +168,7 @@ void BM_CliUniqueCount(benchmark::State &state)
 // The files stay in the page cache from one repetition to the next.
 BENCHMARK(BM_Cli)->DenseRange(0, Cases - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Cat)->DenseRange(0, Cases - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_MemoryWrite)->DenseRange(0, Cases - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CliUniqueCount)->Arg(LongLength)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WalkCount)->Arg(LongLength)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -160,12 +178,17 @@ int main(int argc, char **argv)
 {
     TheFiles();
     RatioReporter reporter;
-    if (!reporter.RunBenchmarks(argc, argv, 9))
+    // More than the others: a process in a pipe varies by 15% (cv) and far
+    // more while other builds load the machine.
+    if (!reporter.RunBenchmarks(argc, argv, 15))
         return 1;
     const std::pair<const char *, int> lines[] = {
         {"at 300 characters", Ascii},
         {"at 300 characters, non-ASCII word", Mixed},
         {"at 300 characters, tsv", Tsv},
+        {"at 300 characters, jsonl", Jsonl},
+        {"at 300 characters, non-ASCII word, tsv", MixedTsv},
+        {"at 300 characters, non-ASCII word, jsonl", MixedJsonl},
         {"for 100,000 words of 5-12 letters", ShortWords},
         {"for 100,000 words of 5-12 letters, --unique --count", ShortUniqueCount},
     };
@@ -173,6 +196,8 @@ int main(int argc, char **argv)
         std::string args = "/";
         args += std::to_string(c);
         reporter.PrintRatio(std::string("cli/cat time ratio ") + what, "BM_Cli" + args, "BM_Cat" + args);
+        reporter.PrintRatio(std::string("cli/memory-write time ratio ") + what, "BM_Cli" + args,
+                            "BM_MemoryWrite" + args);
     }
     reporter.PrintRatio("cli/walk", "BM_CliUniqueCount", "BM_WalkCount", LongLength, ", --unique --count");
     return 0;

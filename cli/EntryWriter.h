@@ -42,7 +42,9 @@ public:
             AppendWritten(writtenWord_, 2 * word.size(), [&](char *out) { return AppendTsvField(out, word); });
         else if (plan_.format == Format::Jsonl)
             AppendWritten(writtenWord_, 6 * word.size() + 2, [&](char *out) { return AppendJsonString(out, word); });
-        wordAsIs_ = AsIs(word);
+        // With --bytes an edit can cut a character of the word in two, which
+        // JSON then writes byte by byte: only an ASCII word is as it is.
+        wordAsIs_ = plan_.bytes && plan_.format == Format::Jsonl ? NoneOf(word, JsonSpecial) : AsIs(word);
     }
 
     // An entry of the word begun.
@@ -110,13 +112,15 @@ public:
     std::string_view lineEnd() const { return plan_.lineEnd; }
 
 private:
-    // Written as it is in the format, byte by byte: in JSON only printable
-    // ASCII, as an edit of other bytes (--bytes) can make what is no UTF-8.
+    // Written as it is in the format, byte by byte: in JSON printable ASCII
+    // and UTF-8, which edits of whole characters keep UTF-8.
     bool AsIs(std::string_view text) const
     {
-        const auto special = plan_.format == Format::Tsv ? TsvSpecial : JsonSpecial;
-        // A letter is mostly one byte.
-        return text.size() == 1 ? !special(static_cast<unsigned char>(text[0])) : NoneOf(text, special);
+        // A letter is mostly one byte, and one of 0x80 or above alone is no
+        // character.
+        if (plan_.format == Format::Tsv)
+            return text.size() == 1 ? !TsvSpecial(static_cast<unsigned char>(text[0])) : NoneOf(text, TsvSpecial);
+        return text.size() == 1 ? !JsonSpecial(static_cast<unsigned char>(text[0])) : JsonAsIs(text);
     }
 
     const typonaut::Plan &plan_;

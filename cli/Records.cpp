@@ -1,10 +1,12 @@
 #include "Records.h"
 
-#include "Encodings.h"
 #include "Labels.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace typonaut::cli {
 
@@ -36,19 +38,104 @@ char *AppendTsvField(char *out, std::string_view text)
     return Put(out, text);
 }
 
-// Printable ASCII is copied whole.
+namespace {
+
+// The length of the UTF-8 character that begins at `at` with a byte of
+// 0x80 or above; 0 when none does. Utf8SequenceLength's rule, by the
+// ranges of the second byte in place of decoding and inline: in a
+// non-ASCII word it runs for most characters.
+[[gnu::always_inline]] inline std::size_t CharacterLength(const char *at, const char *end)
+{
+    const auto byte = [&](std::size_t k) { return k < std::size_t(end - at) ? static_cast<unsigned char>(at[k]) : 0; };
+    const auto follows = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    const unsigned char lead = byte(0), second = byte(1);
+    if (lead < 0xC2 || lead > 0xF4)
+        return 0;
+    if (lead < 0xE0)
+        return follows(second) ? 2 : 0;
+    // No overlong form, no surrogate, nothing above U+10FFFF.
+    const unsigned char least = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char most = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (second < least || second > most || !follows(byte(2)))
+        return 0;
+    if (lead < 0xF0)
+        return 3;
+    return follows(byte(3)) ? 4 : 0;
+}
+
+// The bytes of `x` that JsonSpecial picks, each as its high bit. Those of
+// 0x80 and above are exact; of the others only the lowest is sure to be
+// one, as the borrows of the subtractions run upward from it.
+inline std::uint64_t SpecialBytes(std::uint64_t x)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    const auto zero = [](std::uint64_t v) { return (v - Ones) & ~v; };
+    return (x | ((x - 0x20 * Ones) & ~x) | zero(x ^ ('"' * Ones)) | zero(x ^ ('\\' * Ones))) & (0x80 * Ones);
+}
+
+// The end of what JSON holds as it is from `at` on: printable ASCII and
+// whole UTF-8 characters, to be copied in one run.
+const char *AsIsEnd(const char *at, const char *end)
+{
+    // Eight bytes at a time, each character in them checked where it
+    // begins.
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            const char *next = at + 8;
+            for (std::uint64_t special = SpecialBytes(word); special != 0;) {
+                const char *byte = at + std::countr_zero(special) / 8;
+                const std::size_t length =
+                    static_cast<unsigned char>(*byte) >= 0x80 ? CharacterLength(byte, end) : 0;
+                if (length == 0)
+                    return byte;
+                if (byte + length >= next) {
+                    next = byte + length;
+                    break;
+                }
+                special &= ~std::uint64_t(0) << (8 * (byte + length - at));
+            }
+            at = next;
+        }
+    }
+    while (at != end) {
+        const auto byte = static_cast<unsigned char>(*at);
+        const std::size_t length = !JsonSpecial(byte) ? 1 : byte >= 0x80 ? CharacterLength(at, end) : 0;
+        if (length == 0)
+            break;
+        at += length;
+    }
+    return at;
+}
+
+} // namespace
+
+bool JsonAsIs(std::string_view text)
+{
+    return NoneOf(text, JsonSpecial) || AsIsEnd(text.data(), text.data() + text.size()) == text.data() + text.size();
+}
+
+// What needs no escape, UTF-8 characters among it, is copied in runs: a
+// character at a time, a non-ASCII word's records cost four times an
+// ASCII word's.
 char *AppendJsonString(char *out, std::string_view text)
 {
     static const char hex[] = "0123456789abcdef";
     *out++ = '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const auto special = std::find_if(text.begin() + std::ptrdiff_t(i), text.end(), JsonSpecial);
-        const std::size_t plain = std::size_t(special - text.begin()) - i;
-        out = Put(out, text.substr(i, plain));
-        i += plain;
-        if (i == text.size())
+    if (NoneOf(text, JsonSpecial)) {
+        out = Put(out, text);
+        *out++ = '"';
+        return out;
+    }
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    for (;;) {
+        const char *special = AsIsEnd(at, end);
+        out = Put(out, std::string_view(at, std::size_t(special - at)));
+        if (special == end)
             break;
-        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto byte = static_cast<unsigned char>(*special);
         if (byte == '"' || byte == '\\') {
             *out++ = '\\';
             *out++ = char(byte);
@@ -58,16 +145,13 @@ char *AppendJsonString(char *out, std::string_view text)
             out = Put(out, "\\t");
         } else if (byte == '\r') {
             out = Put(out, "\\r");
-        } else if (const std::size_t length = byte >= 0x80 ? typonaut::Utf8SequenceLength(text.substr(i)) : 0) {
-            out = Put(out, text.substr(i, length));
-            i += length;
-            continue;
         } else {
+            // A control byte, or one that is no part of a UTF-8 character.
             out = Put(out, "\\u00");
             *out++ = hex[byte >> 4];
             *out++ = hex[byte & 15];
         }
-        ++i;
+        at = special + 1;
     }
     *out++ = '"';
     return out;

@@ -61,7 +61,9 @@ inline bool TsvSpecial(unsigned char byte)
     return (byte == '\t') | (byte == '\n') | (byte == '\r') | (byte == '\\');
 }
 
-// Not written as it is in JSON: all but printable ASCII and UTF-8.
+// A byte that JSON may not hold as it is: control bytes, the quote and the
+// backslash, and any byte of 0x80 or above until it is seen to be part of
+// a UTF-8 character.
 inline bool JsonSpecial(unsigned char byte)
 {
     return (byte < 0x20) | (byte == '"') | (byte == '\\') | (byte >= 0x80);
@@ -75,6 +77,10 @@ char *AppendTsvField(char *out, std::string_view text);
 // the quotes: a byte that is not part of a UTF-8 character, which only
 // --bytes lets in, is written as the escape of its value.
 char *AppendJsonString(char *out, std::string_view text);
+
+// Whether AppendJsonString writes `text` as it is between the quotes:
+// UTF-8 without control bytes, quotes or backslashes.
+bool JsonAsIs(std::string_view text);
 
 // Room for one of the above in a string, then its size cut to what it
 // wrote.

@@ -793,6 +793,12 @@ TEST(Cli, LabelledOutputWithTheOtherOptions)
         return "{\"word\":\"x\",\"entry\":\"" + entry + "\",\"round\":\"word\",\"series\":\"" + series
                + "\",\"p\":" + p + ",\"q\":null,\"letter\":\"\\\"\",\"name\":null,\"suffix\":null}\n";
     };
+    // A word of one character of two bytes, whole in some edits.
+    const auto cutRecord = [](const std::string &entry, const char *series, const char *p, const char *q,
+                              const char *letter) {
+        return "{\"word\":\"" + EAcute + "\",\"entry\":\"" + entry + "\",\"round\":\"word\",\"series\":\"" + series
+               + "\",\"p\":" + p + ",\"q\":" + q + ",\"letter\":" + letter + ",\"name\":null,\"suffix\":null}\n";
+    };
     ExpectRows({
         {"a backslash as a letter", {"--format=tsv", "-a", "\\\\", "x"}, "",
          header + "\n" + tsvRow("", "deletion", "1", "") + tsvRow("\\\\", "substitution", "1", "\\\\")
@@ -814,6 +820,15 @@ TEST(Cli, LabelledOutputWithTheOtherOptions)
          "\"name\":null,\"suffix\":null}\n"
              + jsonRecord("\\u00e9", "substitution", "1") + jsonRecord("\\u00e9x", "insertion", "1")
              + jsonRecord("x\\u00e9", "insertion", "2"),
+         0},
+        {"--bytes: an edit that cuts a character escapes its bytes", {"--format=jsonl", "-b", "-a", "x", EAcute}, "",
+         cutRecord("\\u00a9", "deletion", "1", "null", "null") + cutRecord("\\u00c3", "deletion", "2", "null", "null")
+             + cutRecord("x\\u00a9", "substitution", "1", "null", "\"x\"")
+             + cutRecord("\\u00c3x", "substitution", "2", "null", "\"x\"")
+             + cutRecord("x" + EAcute, "insertion", "1", "null", "\"x\"")
+             + cutRecord("\\u00c3x\\u00a9", "insertion", "2", "null", "\"x\"")
+             + cutRecord(EAcute + "x", "insertion", "3", "null", "\"x\"")
+             + cutRecord("\\u00a9\\u00c3", "exchange", "1", "2", "null"),
          0},
     });
 }

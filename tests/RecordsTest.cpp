@@ -2,12 +2,15 @@
 // TSV and JSON, the fields of each kind of record, and the shortcuts the
 // writer takes for the records of one word's list.
 
+#include "Encodings.h"
 #include "MisspellList.h"
 #include "Records.h"
+#include "SeededRandom.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +23,7 @@ using typonaut::cli::AppendJsonString;
 using typonaut::cli::AppendRecord;
 using typonaut::cli::AppendTsvField;
 using typonaut::cli::Format;
+using typonaut::cli::JsonAsIs;
 using typonaut::cli::Record;
 using typonaut::cli::RecordBound;
 using typonaut::cli::Written;
@@ -50,6 +54,11 @@ TEST(Records, FieldsAreEscapedAsEachFormatNeeds)
     // Lengths around the fixed-size copies (4, 8, 16 bytes) on each side
     // of an escape.
     const std::string seventeen(17, 'x');
+    std::string e17, sun17; // 17 "é" and 17 "日"
+    for (int i = 0; i < 17; ++i) {
+        e17 += "\xC3\xA9";
+        sun17 += "\xE6\x97\xA5";
+    }
     const std::vector<EscapeRow> rows = {
         {"empty", "", "", "\"\""},
         {"plain ASCII of three bytes", "cat", "cat", "\"cat\""},
@@ -65,11 +74,85 @@ TEST(Records, FieldsAreEscapedAsEachFormatNeeds)
         {"a character cut short", "a\xC3", "a\xC3", "\"a\\u00c3\""},
         {"an overlong form, byte by byte", "\xC0\xAF", "\xC0\xAF", "\"\\u00c0\\u00af\""},
         {"a surrogate, byte by byte", "\xED\xA0\x80", "\xED\xA0\x80", "\"\\u00ed\\u00a0\\u0080\""},
+        {"ASCII and characters in turns around an escape", "a\xC3\xA9" "b\xE6\x97\xA5\t\xC3\xA9",
+         "a\xC3\xA9" "b\xE6\x97\xA5\\t\xC3\xA9", "\"a\xC3\xA9" "b\xE6\x97\xA5\\t\xC3\xA9\""},
+        {"runs of characters longer than the fixed-size copies", e17 + "\"" + sun17, e17 + "\"" + sun17,
+         "\"" + e17 + "\\\"" + sun17 + "\""},
+        {"bytes that are no UTF-8 first, between characters and last", "\x80\xC3\xA9\xFF\xE6\x97\xA5\xBF",
+         "\x80\xC3\xA9\xFF\xE6\x97\xA5\xBF", "\"\\u0080\xC3\xA9\\u00ff\xE6\x97\xA5\\u00bf\""},
+        {"a lead byte before a whole character", "\xC3\xC3\xA9", "\xC3\xC3\xA9", "\"\\u00c3\xC3\xA9\""},
+        {"a character cut short by a quote", "\xE6\x97\"", "\xE6\x97\"", "\"\\u00e6\\u0097\\\"\""},
+        {"a character of four bytes cut short at the end", "x\xF0\x9F\x98", "x\xF0\x9F\x98",
+         "\"x\\u00f0\\u009f\\u0098\""},
+        {"the least and the most of each length as they are",
+         "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+         "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+         "\"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\""},
+        {"overlong forms of three and four bytes, byte by byte", "\xE0\x9F\xBF\xF0\x8F\xBF\xBF",
+         "\xE0\x9F\xBF\xF0\x8F\xBF\xBF",
+         "\"\\u00e0\\u009f\\u00bf\\u00f0\\u008f\\u00bf\\u00bf\""},
+        {"above U+10FFFF and lead bytes that begin nothing, byte by byte", "\xF4\x90\x80\x80\xF5\xC1\xBF",
+         "\xF4\x90\x80\x80\xF5\xC1\xBF",
+         "\"\\u00f4\\u0090\\u0080\\u0080\\u00f5\\u00c1\\u00bf\""},
+        // Valid JSON either way; escaping them would change what scripts
+        // already read.
+        {"U+2028, U+2029 and the C1 control U+0085 as they are", "\xE2\x80\xA8\xE2\x80\xA9\xC2\x85",
+         "\xE2\x80\xA8\xE2\x80\xA9\xC2\x85", "\"\xE2\x80\xA8\xE2\x80\xA9\xC2\x85\""},
     };
     for (const EscapeRow &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Escaped(AppendTsvField, row.text, 2 * row.text.size()), row.tsv);
         EXPECT_EQ(Escaped(AppendJsonString, row.text, 6 * row.text.size() + 2), row.json);
+        EXPECT_EQ(JsonAsIs(row.text), row.json == "\"" + row.text + "\"");
+    }
+}
+
+namespace {
+
+// JSON strings a byte at a time, as the writer made them before it copied
+// runs.
+std::string PlainJson(std::string_view text)
+{
+    std::string json = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length = byte >= 0x80 ? typonaut::Utf8SequenceLength(text.substr(i)) : 0;
+        if (byte == '"' || byte == '\\') {
+            json += '\\';
+            json += char(byte);
+        } else if (byte == '\n' || byte == '\t' || byte == '\r') {
+            json += byte == '\n' ? "\\n" : byte == '\t' ? "\\t" : "\\r";
+        } else if (byte >= 0x20 && byte < 0x80) {
+            json += char(byte);
+        } else if (length > 0) {
+            json += text.substr(i, length);
+            i += length;
+            continue;
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(byte));
+            json += escape;
+        }
+        ++i;
+    }
+    return json + "\"";
+}
+
+} // namespace
+
+// Runs of characters and escapes at every place in the writer's words of
+// eight bytes.
+TEST(Records, JsonStringsAreThoseWrittenAByteAtATime)
+{
+    SeededRandom seeded;
+    const std::vector<std::string> pieces = {
+        "a", "bc", "defghij", " ", "\x7f", "\t", "\"", "\\", "\x01", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
+        "\xE2\x80\xA8", "\xFF", "\xC3", "\x80", "\xE6\x97", "\xED\xA0\x80", "\xE0\x9F\xBF", "\xF4\x90\x80\x80"};
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = RandomText<std::string>(seeded.engine, pieces, 0, 24);
+        const std::string json = PlainJson(text);
+        ASSERT_EQ(Escaped(AppendJsonString, text, 6 * text.size() + 2), json) << ::testing::PrintToString(text);
+        ASSERT_EQ(JsonAsIs(text), json == "\"" + text + "\"") << ::testing::PrintToString(text);
     }
 }
 
@@ -169,9 +252,11 @@ TEST(Records, AWordsRecordsWrittenWithWhatIsKnownAreTheSame)
     } rows[] = {
         {"a word that needs no escape", "ab c", true},
         {"a word with a tab and a quote", "a\t\"", false},
+        // Edits of whole characters keep an entry UTF-8.
+        {"a word of characters of two, three and four bytes", "\xC3\xA9" "a\xE6\x97\xA5 \xF0\x9F\x98\x80", true},
     };
     for (const auto &row : rows) {
-        const typonaut::PositionedWord<char> word(row.word);
+        const typonaut::PositionedWord<char> word = *typonaut::Utf8Word(row.word);
         for (const Format format : {Format::Tsv, Format::Jsonl}) {
             SCOPED_TRACE(std::string(row.name) + (format == Format::Tsv ? " in TSV" : " in JSON"));
             std::string escaped(6 * row.word.size() + 2, '\0');
