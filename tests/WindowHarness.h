@@ -113,9 +113,8 @@ protected:
     QAction *save_ = nullptr;
 };
 
-// Runs the test class `Test`. The save dialog keeps its history in the
-// user's configuration: a run keeps it in a folder of its own, gone when
-// the run ends.
+// Runs the test class `Test`. Whatever Qt would write to the user's
+// configuration lands in a folder of the run's own, gone when it ends.
 template <typename Test>
 int RunWindowTests(int argc, char *argv[])
 {

@@ -5,6 +5,10 @@
 #include "WindowHarness.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -12,7 +16,15 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +55,72 @@ public:
 
 private:
     QWidget *window_;
+};
+
+// Tells whether anyone opened a file, and lets the opener go on at once.
+// A plain file is held with a write lease, so that an open of it waits
+// on us; a FIFO's reader waits for a writer, which we then become.
+class OpenWatch
+{
+public:
+    OpenWatch(const QString &path, bool fifo) : fifo_(fifo), path_(QFile::encodeName(path))
+    {
+        if (fifo_) {
+            armed_ = mkfifo(path_.constData(), 0600) == 0;
+        } else {
+            // The lease holder is told of an open by SIGIO, whose default
+            // action ends the process; the lease's state is polled instead.
+            oldSigio_ = std::signal(SIGIO, SIG_IGN);
+            fd_ = ::open(path_.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+            armed_ = fd_ >= 0 && fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+        }
+        if (armed_)
+            watcher_ = std::thread([this] { watch(); });
+    }
+    ~OpenWatch()
+    {
+        stop_ = true;
+        if (watcher_.joinable())
+            watcher_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!fifo_)
+            std::signal(SIGIO, oldSigio_);
+    }
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+
+    bool armed() const { return armed_; }
+    bool opened() const { return opened_; }
+
+private:
+    void watch()
+    {
+        while (!stop_) {
+            if (fifo_) {
+                const int writer = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0) {
+                    opened_ = true;
+                    ::close(writer);
+                    return;
+                }
+            } else if (fcntl(fd_, F_GETLEASE) != F_WRLCK) {
+                opened_ = true;
+                fcntl(fd_, F_SETLEASE, F_UNLCK);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    bool fifo_;
+    QByteArray path_;
+    int fd_ = -1;
+    bool armed_ = false;
+    void (*oldSigio_)(int) = SIG_DFL;
+    std::atomic<bool> stop_ = false;
+    std::atomic<bool> opened_ = false;
+    std::thread watcher_;
 };
 
 } // namespace
@@ -383,6 +461,63 @@ private slots:
         QCOMPARE(centring->frame().topLeft(), moved);
     }
 
+    // A file's content can keep a reader waiting for good (/proc/kmsg as
+    // root, a FIFO, a stalled network share): the dialog lists a folder
+    // by what the folder says of its files, never by opening them.
+    void saveDialogNeverOpensTheFilesItLists_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("file whose name tells no type") << false;
+        QTest::newRow("FIFO without a writer") << true;
+    }
+
+    void saveDialogNeverOpensTheFilesItLists()
+    {
+        QFETCH(bool, fifo);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("kmsg"));
+        OpenWatch watch(path, fifo);
+        if (!watch.armed())
+            QSKIP("this file system takes no lease on a file");
+        QString type;
+        WhenModal<QFileDialog> look([&](QFileDialog *dialog) {
+            auto *model = dialog->findChild<QFileSystemModel *>();
+            QVERIFY(model);
+            // Shown, not only listed, though no text file.
+            model->setNameFilterDisables(true);
+            dialog->setDirectory(folder.path());
+            QTRY_VERIFY(!model->type(model->index(path)).isEmpty());
+            type = model->type(model->index(path));
+            dialog->reject();
+        });
+        save_->trigger();
+        QVERIFY(look.done());
+        QVERIFY2(!watch.opened(), qPrintable(QStringLiteral("opened to be typed \"%1\"").arg(type)));
+    }
+
+    // The window keeps nothing between runs: after the save dialog the
+    // user's configuration is as it was.
+    void saveDialogWritesNoSettings()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TYPONAUT_TEST_CHILD"), QStringLiteral("dialog"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("dialog closed\n"));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' '),
+                 QString());
+    }
+
     void exitEndsAtOnceWithStatusZero_data()
     {
         QTest::addColumn<QString>("mode");
@@ -412,6 +547,14 @@ static int RunChild(const QString &mode)
     form.show();
     auto *edit = form.findChild<QLineEdit *>(QStringLiteral("Edit1"));
     edit->setText(QStringLiteral("cat"));
+    if (mode == QLatin1String("dialog")) {
+        WhenModal<QFileDialog> cancel([](QFileDialog *dialog) { dialog->reject(); });
+        form.findChild<QAction *>(QStringLiteral("Save1"))->trigger();
+        if (!cancel.done())
+            return 3;
+        std::printf("dialog closed\n");
+        return 0;
+    }
     if (mode == QLatin1String("exit")) {
         form.findChild<QAction *>(QStringLiteral("Exit1"))->trigger();
         return 3; // not reached when Exit ends the process
