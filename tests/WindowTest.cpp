@@ -168,6 +168,26 @@ private slots:
             QVERIFY(action->shortcut().isEmpty());
     }
 
+    // A tap of Alt takes the keyboard nowhere: what is typed next goes to
+    // the word box. Alt+F still opens the menu.
+    void tappingAltLeavesTheKeyboardWithTheWordBox()
+    {
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        edit_->setFocus();
+        QTest::keyPress(edit_, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(edit_, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cat"));
+        QCOMPARE(QApplication::focusWidget(), edit_);
+        QCOMPARE(edit_->text(), QStringLiteral("cat"));
+
+        auto *menu = form_->findChild<QMenu *>(QStringLiteral("File1"));
+        QTest::keyClick(edit_, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(menu->isVisible());
+        menu->close();
+        QTRY_COMPARE(QApplication::focusWidget(), edit_);
+    }
+
     void captionsFitTheirControls()
     {
         for (const char *name : {"Label1", "Label2"}) {

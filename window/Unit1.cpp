@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeDatabase>
+#include <QProxyStyle>
 #include <QSettings>
 #include <QStyle>
 #include <QValidator>
@@ -117,6 +118,23 @@ void KeepNoDialogSettings()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
+// A tap of Alt would give the menu bar the keyboard, which the style shows
+// no sign of, and the letters typed next would be lost: the keyboard stays
+// with the word box. Alt and a menu's letter still open that menu.
+class NoAltTapStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 // Sets the form up from its description; the view is then ready for the
 // lines that wrap it.
 QPlainTextEdit *SetUp(Ui::TForm1 &ui, TForm1 *form)
@@ -133,6 +151,9 @@ TForm1::TForm1(QWidget *parent)
     KeepNoDialogSettings();
     setWindowTitle(ProgramTitle());
     ui_->Edit1->setValidator(new SingleLineValidator(ui_->Edit1));
+    auto *menuStyle = new NoAltTapStyle(QApplication::style()->name());
+    menuStyle->setParent(ui_->MainMenu1);
+    ui_->MainMenu1->setStyle(menuStyle);
 
     ui_->Button1->installEventFilter(this);
     connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
