@@ -157,7 +157,7 @@ private slots:
                 text += QStringLiteral("word ");
             text += QStringLiteral("end");
         }
-        QTRY_VERIFY_WITH_TIMEOUT(form_->frameGeometry().size() != form_->size(), FrameWait);
+        QTRY_VERIFY_WITH_TIMEOUT(ShownFrame(form_.get()).size() != form_->size(), FrameWait);
         form_->move(0, 0); // the box must not follow its parent
         QRect frame;
         int textWidth = 0;
@@ -167,13 +167,14 @@ private slots:
             // The frame and the place that goes with it come from the
             // window manager some time after the box is shown.
             const QPoint centre = box->screen()->geometry().center();
-            QTRY_VERIFY2_WITH_TIMEOUT(box->frameGeometry().size() != box->size()
-                                          && (box->frameGeometry().center() - centre).manhattanLength() <= 2,
-                                      qPrintable(QStringLiteral("frame %1, inside %2, screen centre %3")
-                                                     .arg(QDebug::toString(box->frameGeometry()),
+            QTRY_VERIFY2_WITH_TIMEOUT(ShownFrame(box).size() != box->size()
+                                          && (ShownFrame(box).center() - centre).manhattanLength() <= 2,
+                                      qPrintable(QStringLiteral("frame %1, reported %2, inside %3, screen centre %4")
+                                                     .arg(QDebug::toString(ShownFrame(box)),
+                                                          QDebug::toString(box->frameGeometry()),
                                                           QDebug::toString(box->geometry()), QDebug::toString(centre))),
                                       FrameWait);
-            frame = box->frameGeometry();
+            frame = ShownFrame(box);
             const auto *label = box->findChild<QLabel *>(QStringLiteral("boxText"));
             QVERIFY(label && label->isVisible());
             textWidth = label->width();

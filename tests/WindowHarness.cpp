@@ -6,6 +6,11 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 
+#include <cstdlib>
+#include <memory>
+
+#include <xcb/xcb.h>
+
 BoxCloser::BoxCloser(QPushButton *button1)
     : watch_([this, button1](QMessageBox *box) {
           SeenBox seen;
@@ -24,6 +29,35 @@ BoxCloser::BoxCloser(QPushButton *button1)
               box->reject();
       })
 {
+}
+
+QRect ShownFrame(const QWidget *window)
+{
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->internalWinId())
+        return window->frameGeometry();
+    xcb_connection_t *connection = x11->connection();
+    const auto free = [](void *reply) { std::free(reply); };
+    // Up to the window just below the root.
+    auto id = xcb_window_t(window->internalWinId());
+    for (;;) {
+        const std::unique_ptr<xcb_query_tree_reply_t, decltype(free)> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr), free);
+        if (!tree)
+            return {};
+        if (tree->parent == tree->root || tree->parent == XCB_NONE)
+            break;
+        id = tree->parent;
+    }
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(free)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), free);
+    if (!geometry)
+        return {};
+    const int border = 2 * geometry->border_width;
+    const qreal ratio = window->devicePixelRatioF();
+    const auto logical = [&](int pixels) { return qRound(pixels / ratio); };
+    return QRect(logical(geometry->x), logical(geometry->y), logical(geometry->width + border),
+                 logical(geometry->height + border));
 }
 
 QByteArray ReadAll(const QString &path)
@@ -76,7 +110,7 @@ void WindowFixture::openWindow()
 {
     form_ = std::make_unique<TForm1>();
     form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get(), FrameWait));
     edit_ = form_->findChild<QLineEdit *>(QStringLiteral("Edit1"));
     button_ = form_->findChild<QPushButton *>(QStringLiteral("Button1"));
     view_ = form_->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));

@@ -21,9 +21,9 @@
 #include <string>
 #include <utility>
 
-// A window manager under load may take seconds to add a frame; a window
-// looks for it for ten.
-constexpr int FrameWait = 15000;
+// A window manager starved by a loaded machine may take many seconds to
+// show and frame a window.
+constexpr int FrameWait = 30000;
 
 struct SeenBox {
     QString title;
@@ -77,6 +77,11 @@ private:
     std::optional<SeenBox> seen_;
     WhenModal<QMessageBox> watch_;
 };
+
+// The frame of a shown window as the X server has it: the window manager's
+// window that holds it, whatever Qt or the window manager report. The
+// window itself before it is framed; Qt's frame off X11.
+QRect ShownFrame(const QWidget *window);
 
 QByteArray ReadAll(const QString &path);
 bool WriteAll(const QString &path, const QByteArray &bytes);

@@ -412,13 +412,13 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a window manager's frame: runs under X11");
         const QRect desktop = form_->screen()->geometry();
-        QTRY_VERIFY_WITH_TIMEOUT(form_->frameGeometry().size() != form_->size(), FrameWait);
-        const QSize frame = form_->frameGeometry().size();
+        QTRY_VERIFY_WITH_TIMEOUT(ShownFrame(form_.get()).size() != form_->size(), FrameWait);
+        const QSize frame = ShownFrame(form_.get()).size();
         const QPoint centred(desktop.x() + (desktop.width() - frame.width()) / 2,
                              desktop.y() + (desktop.height() - frame.height()) / 2);
-        QTRY_VERIFY2_WITH_TIMEOUT((form_->frameGeometry().topLeft() - centred).manhattanLength() <= 1,
+        QTRY_VERIFY2_WITH_TIMEOUT((ShownFrame(form_.get()).topLeft() - centred).manhattanLength() <= 1,
                                   qPrintable(QStringLiteral("frame at %1,%2, centred at %3,%4")
-                                                 .arg(form_->frameGeometry().x()).arg(form_->frameGeometry().y())
+                                                 .arg(ShownFrame(form_.get()).x()).arg(ShownFrame(form_.get()).y())
                                                  .arg(centred.x()).arg(centred.y())),
                                   FrameWait);
     }
@@ -427,7 +427,7 @@ private slots:
     {
         const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
         if (x11)
-            QTRY_VERIFY_WITH_TIMEOUT(form_->frameGeometry().size() != form_->size(), FrameWait); // placed with its frame
+            QTRY_VERIFY_WITH_TIMEOUT(ShownFrame(form_.get()).size() != form_->size(), FrameWait); // placed with its frame
         const QPoint moved = form_->pos() + QPoint(-37, 23);
         form_->move(moved);
         QTRY_COMPARE(form_->pos(), moved);

@@ -10,7 +10,7 @@ if [[ ${1:-} == --package ]]; then
     # debian/control's Build-Depends (dpkg-buildpackage stops on any missed
     # here), then the tools that build and check the packages.
     packages=(
-        build-essential debhelper cmake pkgconf qt6-base-dev libicu-dev libpsl-dev
+        build-essential debhelper cmake pkgconf qt6-base-dev libxcb1-dev libicu-dev libpsl-dev
         libgtest-dev publicsuffix fonts-liberation2 desktop-file-utils appstream man-db python3-icu python3-pytest
         dh-python python3-dev pybind11-dev python3-dask python3-distributed
         dpkg-dev file binutils lintian devscripts
@@ -20,7 +20,7 @@ else
     packages=(
         cmake make g++ binutils
         libgtest-dev libbenchmark-dev
-        qt6-base-dev qt6-qpa-plugins libqt6svg6
+        qt6-base-dev qt6-qpa-plugins libqt6svg6 libxcb1-dev
         libicu-dev libpsl-dev publicsuffix pkgconf
         fonts-liberation2 desktop-file-utils appstream man-db
         xvfb xauth openbox x11-utils
