@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -58,6 +59,25 @@ QRect ShownFrame(const QWidget *window)
     const auto logical = [&](int pixels) { return qRound(pixels / ratio); };
     return QRect(logical(geometry->x), logical(geometry->y), logical(geometry->width + border),
                  logical(geometry->height + border));
+}
+
+bool SetFrameExtents(const QWidget *window, const QMargins &sides)
+{
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->internalWinId())
+        return false;
+    xcb_connection_t *connection = x11->connection();
+    static constexpr char name[] = "_NET_FRAME_EXTENTS";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr), &std::free);
+    if (!atom)
+        return false;
+    const std::uint32_t values[] = {std::uint32_t(sides.left()), std::uint32_t(sides.right()),
+                                    std::uint32_t(sides.top()), std::uint32_t(sides.bottom())};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->internalWinId()), atom->atom,
+                        XCB_ATOM_CARDINAL, 32, 4, values);
+    xcb_flush(connection);
+    return true;
 }
 
 QByteArray ReadAll(const QString &path)

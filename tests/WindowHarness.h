@@ -83,6 +83,10 @@ private:
 // window itself before it is framed; Qt's frame off X11.
 QRect ShownFrame(const QWidget *window);
 
+// Sets the frame's sides on a window as an X11 window manager does, in
+// the screen's pixels, and nothing else; false off X11.
+bool SetFrameExtents(const QWidget *window, const QMargins &sides);
+
 QByteArray ReadAll(const QString &path);
 bool WriteAll(const QString &path, const QByteArray &bytes);
 // The bytes a saved list of `word` holds.

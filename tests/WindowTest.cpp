@@ -423,6 +423,30 @@ private slots:
                                   FrameWait);
     }
 
+    // A window manager may set the frame's sides with no other event that
+    // has Qt look at them again, as openbox now and then does under load:
+    // the window is centred for them all the same.
+    void aFrameSetWithNoOtherEventIsCentredFor()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a window manager's frame: runs under X11");
+        QTRY_VERIFY_WITH_TIMEOUT(ShownFrame(form_.get()).size() != form_->size(), FrameWait);
+        const QMargins sides(30, 60, 12, 6);
+        QVERIFY(SetFrameExtents(form_.get(), sides));
+        const qreal ratio = form_->devicePixelRatioF();
+        const QMargins logical(qRound(sides.left() / ratio), qRound(sides.top() / ratio),
+                               qRound(sides.right() / ratio), qRound(sides.bottom() / ratio));
+        const QRect desktop = form_->screen()->geometry();
+        const QSize outer = form_->size().grownBy(logical);
+        const QPoint inside(desktop.x() + (desktop.width() - outer.width()) / 2 + logical.left(),
+                            desktop.y() + (desktop.height() - outer.height()) / 2 + logical.top());
+        QTRY_VERIFY2_WITH_TIMEOUT((form_->geometry().topLeft() - inside).manhattanLength() <= 1,
+                                  qPrintable(QStringLiteral("inside at %1,%2, centred at %3,%4")
+                                                 .arg(form_->geometry().x()).arg(form_->geometry().y())
+                                                 .arg(inside.x()).arg(inside.y())),
+                                  5000);
+    }
+
     void aMovedWindowStaysWhereTheUserPutIt()
     {
         const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
