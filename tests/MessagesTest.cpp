@@ -87,12 +87,14 @@ private slots:
         QString seenText, shown;
         QStringList tooWide;
         QString cutOff;
-        QString offScreen;
         WhenModal<QMessageBox> measure([&](QMessageBox *box) {
             seenText = box->text();
+            // A window manager may frame the box at a size it had before.
             const QRect screen = box->screen()->availableGeometry();
-            if (!screen.contains(box->frameGeometry()))
-                offScreen = QStringLiteral("%1 on %2").arg(QDebug::toString(box->frameGeometry()), QDebug::toString(screen));
+            QTRY_VERIFY2_WITH_TIMEOUT(screen.contains(ShownFrame(box)),
+                                      qPrintable(QStringLiteral("%1 on %2").arg(QDebug::toString(ShownFrame(box)),
+                                                                                QDebug::toString(screen))),
+                                      FrameWait);
             const int half = box->screen()->geometry().width() / 2;
             for (const QLabel *label : box->findChildren<QLabel *>()) {
                 if (!label->isVisible() || label->text().isEmpty())
@@ -121,7 +123,6 @@ private slots:
         ShowErrorBox(form_.get(), text);
         QVERIFY(measure.done());
         QCOMPARE(seenText, text);
-        QVERIFY2(offScreen.isEmpty(), qPrintable(offScreen));
         QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(u' ')));
         QVERIFY2(cutOff.isEmpty(), qPrintable(cutOff));
         // The breaks that were added, and only they, go.

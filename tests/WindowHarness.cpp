@@ -32,12 +32,25 @@ BoxCloser::BoxCloser(QPushButton *button1)
 {
 }
 
+namespace {
+
+// Qt's connection to the X server, on X11 only.
+xcb_connection_t *X11()
+{
+    // The offscreen platform may hand out a connection of its own.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
 QRect ShownFrame(const QWidget *window)
 {
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->internalWinId())
+    xcb_connection_t *connection = X11();
+    if (!connection || !window->internalWinId())
         return window->frameGeometry();
-    xcb_connection_t *connection = x11->connection();
     const auto free = [](void *reply) { std::free(reply); };
     // Up to the window just below the root.
     auto id = xcb_window_t(window->internalWinId());
@@ -63,10 +76,9 @@ QRect ShownFrame(const QWidget *window)
 
 bool SetFrameExtents(const QWidget *window, const QMargins &sides)
 {
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->internalWinId())
+    xcb_connection_t *connection = X11();
+    if (!connection || !window->internalWinId())
         return false;
-    xcb_connection_t *connection = x11->connection();
     static constexpr char name[] = "_NET_FRAME_EXTENTS";
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr), &std::free);

@@ -3,20 +3,32 @@
 # what only a real window frame shows.
 set -euo pipefail
 
-if [[ -z ${TYPONAUT_UNDER_X11:-} ]]; then
-    export TYPONAUT_UNDER_X11=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+# Xvfb takes a free display itself and says which once it listens: the
+# number that xvfb-run -a picks beforehand may be picked by another run at
+# the same time, whose window manager then never gets onto its server.
+work=$(mktemp -d)
+trap 'kill ${wm:-} ${server:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
+server=$!
+if ! read -r -t 60 number <"$work/display"; then
+    echo "$0: Xvfb did not start:" >&2
+    cat "$work/server.log" >&2
+    exit 1
 fi
-openbox --sm-disable >/dev/null 2>&1 &
+export DISPLAY=:$number
+
+openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm=$!
-trap 'kill $wm 2>/dev/null || true' EXIT
 # Up to 30 seconds, on a loaded machine.
 for _ in $(seq 600); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$wm" 2>/dev/null || break
     sleep 0.05
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    echo "$0: openbox did not start within 30 seconds" >&2
+    echo "$0: openbox did not start:" >&2
+    cat "$work/wm.log" >&2
     exit 1
 fi
 "$@"

@@ -17,6 +17,9 @@ namespace {
 // Qt's own connection to the X server, on X11 only.
 xcb_connection_t *X11()
 {
+    // The offscreen platform may hand out a connection of its own.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
     if (const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         return x11->connection();
     return nullptr;
