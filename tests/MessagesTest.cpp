@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -14,6 +15,15 @@ QString LongPathError()
     return QStringLiteral("Cannot create file \"%1\". No such file or directory.")
         .arg(QStringLiteral("/home/user/lists/") + QString(40, u'x') + QStringLiteral("/") + QString(60, u'y')
              + QStringLiteral(".txt"));
+}
+
+// A path of `length` characters, of folders of 40.
+QString PathOfLength(int length)
+{
+    QString path;
+    while (path.size() < length)
+        path += u'/' + QString(39, QChar(char16_t(u'a' + path.size() / 40 % 26)));
+    return path.left(length);
 }
 
 } // namespace
@@ -64,10 +74,13 @@ private slots:
             << QStringLiteral("Cannot create file \"/home/user/%1.txt\". Permission denied.").arg(QString(300, u'z'));
         QTest::newRow("a line break in the name")
             << QStringLiteral("Cannot create file \"/tmp/two\n%1.txt\". Permission denied.").arg(QString(200, u'w'));
+        QTest::newRow("a path of 3,446 characters")
+            << QStringLiteral("Cannot create file \"%1\". File name too long.").arg(PathOfLength(3446));
     }
 
-    // Each line shown fits in half the screen, nothing is cut off, and the
-    // lines hold the whole text in order.
+    // The box fits on the screen, each line shown fits in half the screen,
+    // nothing is cut off (a text taller than the screen may scroll), and
+    // the lines hold the whole text in order.
     void errorTextIsReadableWithinHalfTheScreen()
     {
         QFETCH(QString, text);
@@ -76,6 +89,12 @@ private slots:
         QString cutOff;
         WhenModal<QMessageBox> measure([&](QMessageBox *box) {
             seenText = box->text();
+            // A window manager may frame the box at a size it had before.
+            const QRect screen = box->screen()->availableGeometry();
+            QTRY_VERIFY2_WITH_TIMEOUT(screen.contains(ShownFrame(box)),
+                                      qPrintable(QStringLiteral("%1 on %2").arg(QDebug::toString(ShownFrame(box)),
+                                                                                QDebug::toString(screen))),
+                                      FrameWait);
             const int half = box->screen()->geometry().width() / 2;
             for (const QLabel *label : box->findChildren<QLabel *>()) {
                 if (!label->isVisible() || label->text().isEmpty())
@@ -88,8 +107,15 @@ private slots:
                     if (metrics.horizontalAdvance(line) > width)
                         tooWide << line.left(20) + QStringLiteral("… %1 > %2 (half %3)").arg(metrics.horizontalAdvance(line)).arg(width).arg(half);
                 }
+                // What holds the label in the box: the label, or an area
+                // that scrolls it.
+                const QWidget *holder = label;
+                for (const QScrollArea *area : box->findChildren<QScrollArea *>()) {
+                    if (area->widget() == label)
+                        holder = area;
+                }
                 if (label->contentsRect().height() < metrics.size(0, label->text()).height()
-                    || !box->rect().contains(label->geometry()))
+                    || !box->rect().contains(QRect(holder->mapTo(box, QPoint(0, 0)), holder->size())))
                     cutOff = QStringLiteral("%1 lines, %2 in %3").arg(lines.size()).arg(QDebug::toString(label->geometry()), QDebug::toString(box->rect()));
             }
             box->accept();
@@ -132,7 +158,7 @@ private slots:
                 text += QStringLiteral("word ");
             text += QStringLiteral("end");
         }
-        QTRY_VERIFY_WITH_TIMEOUT(form_->frameGeometry().size() != form_->size(), FrameWait);
+        QTRY_VERIFY_WITH_TIMEOUT(ShownFrame(form_.get()).size() != form_->size(), FrameWait);
         form_->move(0, 0); // the box must not follow its parent
         QRect frame;
         int textWidth = 0;
@@ -142,13 +168,14 @@ private slots:
             // The frame and the place that goes with it come from the
             // window manager some time after the box is shown.
             const QPoint centre = box->screen()->geometry().center();
-            QTRY_VERIFY2_WITH_TIMEOUT(box->frameGeometry().size() != box->size()
-                                          && (box->frameGeometry().center() - centre).manhattanLength() <= 2,
-                                      qPrintable(QStringLiteral("frame %1, inside %2, screen centre %3")
-                                                     .arg(QDebug::toString(box->frameGeometry()),
+            QTRY_VERIFY2_WITH_TIMEOUT(ShownFrame(box).size() != box->size()
+                                          && (ShownFrame(box).center() - centre).manhattanLength() <= 2,
+                                      qPrintable(QStringLiteral("frame %1, reported %2, inside %3, screen centre %4")
+                                                     .arg(QDebug::toString(ShownFrame(box)),
+                                                          QDebug::toString(box->frameGeometry()),
                                                           QDebug::toString(box->geometry()), QDebug::toString(centre))),
                                       FrameWait);
-            frame = box->frameGeometry();
+            frame = ShownFrame(box);
             const auto *label = box->findChild<QLabel *>(QStringLiteral("boxText"));
             QVERIFY(label && label->isVisible());
             textWidth = label->width();

@@ -6,6 +6,12 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include <xcb/xcb.h>
+
 BoxCloser::BoxCloser(QPushButton *button1)
     : watch_([this, button1](QMessageBox *box) {
           SeenBox seen;
@@ -24,6 +30,66 @@ BoxCloser::BoxCloser(QPushButton *button1)
               box->reject();
       })
 {
+}
+
+namespace {
+
+// Qt's connection to the X server, on X11 only.
+xcb_connection_t *X11()
+{
+    // The offscreen platform may hand out a connection of its own.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+QRect ShownFrame(const QWidget *window)
+{
+    xcb_connection_t *connection = X11();
+    if (!connection || !window->internalWinId())
+        return window->frameGeometry();
+    const auto free = [](void *reply) { std::free(reply); };
+    // Up to the window just below the root.
+    auto id = xcb_window_t(window->internalWinId());
+    for (;;) {
+        const std::unique_ptr<xcb_query_tree_reply_t, decltype(free)> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr), free);
+        if (!tree)
+            return {};
+        if (tree->parent == tree->root || tree->parent == XCB_NONE)
+            break;
+        id = tree->parent;
+    }
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(free)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), free);
+    if (!geometry)
+        return {};
+    const int border = 2 * geometry->border_width;
+    const qreal ratio = window->devicePixelRatioF();
+    const auto logical = [&](int pixels) { return qRound(pixels / ratio); };
+    return QRect(logical(geometry->x), logical(geometry->y), logical(geometry->width + border),
+                 logical(geometry->height + border));
+}
+
+bool SetFrameExtents(const QWidget *window, const QMargins &sides)
+{
+    xcb_connection_t *connection = X11();
+    if (!connection || !window->internalWinId())
+        return false;
+    static constexpr char name[] = "_NET_FRAME_EXTENTS";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr), &std::free);
+    if (!atom)
+        return false;
+    const std::uint32_t values[] = {std::uint32_t(sides.left()), std::uint32_t(sides.right()),
+                                    std::uint32_t(sides.top()), std::uint32_t(sides.bottom())};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->internalWinId()), atom->atom,
+                        XCB_ATOM_CARDINAL, 32, 4, values);
+    xcb_flush(connection);
+    return true;
 }
 
 QByteArray ReadAll(const QString &path)
@@ -76,7 +142,7 @@ void WindowFixture::openWindow()
 {
     form_ = std::make_unique<TForm1>();
     form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get(), FrameWait));
     edit_ = form_->findChild<QLineEdit *>(QStringLiteral("Edit1"));
     button_ = form_->findChild<QPushButton *>(QStringLiteral("Button1"));
     view_ = form_->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));

@@ -21,9 +21,9 @@
 #include <string>
 #include <utility>
 
-// A window manager under load may take seconds to add a frame; a window
-// looks for it for ten.
-constexpr int FrameWait = 15000;
+// A window manager starved by a loaded machine may take many seconds to
+// show and frame a window.
+constexpr int FrameWait = 30000;
 
 struct SeenBox {
     QString title;
@@ -78,6 +78,15 @@ private:
     WhenModal<QMessageBox> watch_;
 };
 
+// The frame of a shown window as the X server has it: the window manager's
+// window that holds it, whatever Qt or the window manager report. The
+// window itself before it is framed; Qt's frame off X11.
+QRect ShownFrame(const QWidget *window);
+
+// Sets the frame's sides on a window as an X11 window manager does, in
+// the screen's pixels, and nothing else; false off X11.
+bool SetFrameExtents(const QWidget *window, const QMargins &sides);
+
 QByteArray ReadAll(const QString &path);
 bool WriteAll(const QString &path, const QByteArray &bytes);
 // The bytes a saved list of `word` holds.
@@ -113,9 +122,8 @@ protected:
     QAction *save_ = nullptr;
 };
 
-// Runs the test class `Test`. The save dialog keeps its history in the
-// user's configuration: a run keeps it in a folder of its own, gone when
-// the run ends.
+// Runs the test class `Test`. Whatever Qt would write to the user's
+// configuration lands in a folder of the run's own, gone when it ends.
 template <typename Test>
 int RunWindowTests(int argc, char *argv[])
 {

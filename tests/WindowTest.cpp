@@ -5,6 +5,10 @@
 #include "WindowHarness.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -12,7 +16,15 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +55,72 @@ public:
 
 private:
     QWidget *window_;
+};
+
+// Tells whether anyone opened a file, and lets the opener go on at once.
+// A plain file is held with a write lease, so that an open of it waits
+// on us; a FIFO's reader waits for a writer, which we then become.
+class OpenWatch
+{
+public:
+    OpenWatch(const QString &path, bool fifo) : fifo_(fifo), path_(QFile::encodeName(path))
+    {
+        if (fifo_) {
+            armed_ = mkfifo(path_.constData(), 0600) == 0;
+        } else {
+            // The lease holder is told of an open by SIGIO, whose default
+            // action ends the process; the lease's state is polled instead.
+            oldSigio_ = std::signal(SIGIO, SIG_IGN);
+            fd_ = ::open(path_.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+            armed_ = fd_ >= 0 && fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+        }
+        if (armed_)
+            watcher_ = std::thread([this] { watch(); });
+    }
+    ~OpenWatch()
+    {
+        stop_ = true;
+        if (watcher_.joinable())
+            watcher_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!fifo_)
+            std::signal(SIGIO, oldSigio_);
+    }
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+
+    bool armed() const { return armed_; }
+    bool opened() const { return opened_; }
+
+private:
+    void watch()
+    {
+        while (!stop_) {
+            if (fifo_) {
+                const int writer = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0) {
+                    opened_ = true;
+                    ::close(writer);
+                    return;
+                }
+            } else if (fcntl(fd_, F_GETLEASE) != F_WRLCK) {
+                opened_ = true;
+                fcntl(fd_, F_SETLEASE, F_UNLCK);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    bool fifo_;
+    QByteArray path_;
+    int fd_ = -1;
+    bool armed_ = false;
+    void (*oldSigio_)(int) = SIG_DFL;
+    std::atomic<bool> stop_ = false;
+    std::atomic<bool> opened_ = false;
+    std::thread watcher_;
 };
 
 } // namespace
@@ -88,6 +166,26 @@ private slots:
         QCOMPARE(menu->actions()[1]->text(), QStringLiteral("&Exit"));
         for (const QAction *action : menu->actions())
             QVERIFY(action->shortcut().isEmpty());
+    }
+
+    // A tap of Alt takes the keyboard nowhere: what is typed next goes to
+    // the word box. Alt+F still opens the menu.
+    void tappingAltLeavesTheKeyboardWithTheWordBox()
+    {
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        edit_->setFocus();
+        QTest::keyPress(edit_, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(edit_, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cat"));
+        QCOMPARE(QApplication::focusWidget(), edit_);
+        QCOMPARE(edit_->text(), QStringLiteral("cat"));
+
+        auto *menu = form_->findChild<QMenu *>(QStringLiteral("File1"));
+        QTest::keyClick(edit_, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(menu->isVisible());
+        menu->close();
+        QTRY_COMPARE(QApplication::focusWidget(), edit_);
     }
 
     void captionsFitTheirControls()
@@ -314,22 +412,46 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a window manager's frame: runs under X11");
         const QRect desktop = form_->screen()->geometry();
-        QTRY_VERIFY_WITH_TIMEOUT(form_->frameGeometry().size() != form_->size(), FrameWait);
-        const QSize frame = form_->frameGeometry().size();
+        QTRY_VERIFY_WITH_TIMEOUT(ShownFrame(form_.get()).size() != form_->size(), FrameWait);
+        const QSize frame = ShownFrame(form_.get()).size();
         const QPoint centred(desktop.x() + (desktop.width() - frame.width()) / 2,
                              desktop.y() + (desktop.height() - frame.height()) / 2);
-        QTRY_VERIFY2_WITH_TIMEOUT((form_->frameGeometry().topLeft() - centred).manhattanLength() <= 1,
+        QTRY_VERIFY2_WITH_TIMEOUT((ShownFrame(form_.get()).topLeft() - centred).manhattanLength() <= 1,
                                   qPrintable(QStringLiteral("frame at %1,%2, centred at %3,%4")
-                                                 .arg(form_->frameGeometry().x()).arg(form_->frameGeometry().y())
+                                                 .arg(ShownFrame(form_.get()).x()).arg(ShownFrame(form_.get()).y())
                                                  .arg(centred.x()).arg(centred.y())),
                                   FrameWait);
+    }
+
+    // A window manager may set the frame's sides with no other event that
+    // has Qt look at them again, as openbox now and then does under load:
+    // the window is centred for them all the same.
+    void aFrameSetWithNoOtherEventIsCentredFor()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a window manager's frame: runs under X11");
+        QTRY_VERIFY_WITH_TIMEOUT(ShownFrame(form_.get()).size() != form_->size(), FrameWait);
+        const QMargins sides(30, 60, 12, 6);
+        QVERIFY(SetFrameExtents(form_.get(), sides));
+        const qreal ratio = form_->devicePixelRatioF();
+        const QMargins logical(qRound(sides.left() / ratio), qRound(sides.top() / ratio),
+                               qRound(sides.right() / ratio), qRound(sides.bottom() / ratio));
+        const QRect desktop = form_->screen()->geometry();
+        const QSize outer = form_->size().grownBy(logical);
+        const QPoint inside(desktop.x() + (desktop.width() - outer.width()) / 2 + logical.left(),
+                            desktop.y() + (desktop.height() - outer.height()) / 2 + logical.top());
+        QTRY_VERIFY2_WITH_TIMEOUT((form_->geometry().topLeft() - inside).manhattanLength() <= 1,
+                                  qPrintable(QStringLiteral("inside at %1,%2, centred at %3,%4")
+                                                 .arg(form_->geometry().x()).arg(form_->geometry().y())
+                                                 .arg(inside.x()).arg(inside.y())),
+                                  5000);
     }
 
     void aMovedWindowStaysWhereTheUserPutIt()
     {
         const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
         if (x11)
-            QTRY_VERIFY_WITH_TIMEOUT(form_->frameGeometry().size() != form_->size(), FrameWait); // placed with its frame
+            QTRY_VERIFY_WITH_TIMEOUT(ShownFrame(form_.get()).size() != form_->size(), FrameWait); // placed with its frame
         const QPoint moved = form_->pos() + QPoint(-37, 23);
         form_->move(moved);
         QTRY_COMPARE(form_->pos(), moved);
@@ -383,6 +505,63 @@ private slots:
         QCOMPARE(centring->frame().topLeft(), moved);
     }
 
+    // A file's content can keep a reader waiting for good (/proc/kmsg as
+    // root, a FIFO, a stalled network share): the dialog lists a folder
+    // by what the folder says of its files, never by opening them.
+    void saveDialogNeverOpensTheFilesItLists_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("file whose name tells no type") << false;
+        QTest::newRow("FIFO without a writer") << true;
+    }
+
+    void saveDialogNeverOpensTheFilesItLists()
+    {
+        QFETCH(bool, fifo);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("kmsg"));
+        OpenWatch watch(path, fifo);
+        if (!watch.armed())
+            QSKIP("this file system takes no lease on a file");
+        QString type;
+        WhenModal<QFileDialog> look([&](QFileDialog *dialog) {
+            auto *model = dialog->findChild<QFileSystemModel *>();
+            QVERIFY(model);
+            // Shown, not only listed, though no text file.
+            model->setNameFilterDisables(true);
+            dialog->setDirectory(folder.path());
+            QTRY_VERIFY(!model->type(model->index(path)).isEmpty());
+            type = model->type(model->index(path));
+            dialog->reject();
+        });
+        save_->trigger();
+        QVERIFY(look.done());
+        QVERIFY2(!watch.opened(), qPrintable(QStringLiteral("opened to be typed \"%1\"").arg(type)));
+    }
+
+    // The window keeps nothing between runs: after the save dialog the
+    // user's configuration is as it was.
+    void saveDialogWritesNoSettings()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TYPONAUT_TEST_CHILD"), QStringLiteral("dialog"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("dialog closed\n"));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' '),
+                 QString());
+    }
+
     void exitEndsAtOnceWithStatusZero_data()
     {
         QTest::addColumn<QString>("mode");
@@ -412,6 +591,14 @@ static int RunChild(const QString &mode)
     form.show();
     auto *edit = form.findChild<QLineEdit *>(QStringLiteral("Edit1"));
     edit->setText(QStringLiteral("cat"));
+    if (mode == QLatin1String("dialog")) {
+        WhenModal<QFileDialog> cancel([](QFileDialog *dialog) { dialog->reject(); });
+        form.findChild<QAction *>(QStringLiteral("Save1"))->trigger();
+        if (!cancel.done())
+            return 3;
+        std::printf("dialog closed\n");
+        return 0;
+    }
     if (mode == QLatin1String("exit")) {
         form.findChild<QAction *>(QStringLiteral("Exit1"))->trigger();
         return 3; // not reached when Exit ends the process

@@ -17,7 +17,7 @@ fi
 # The window and the command line, built with the tests left out.
 run=(
     cmake make g++
-    qt6-base-dev qt6-qpa-plugins libqt6svg6 fonts-liberation2
+    qt6-base-dev libxcb1-dev qt6-qpa-plugins libqt6svg6 fonts-liberation2
     libicu-dev libpsl-dev publicsuffix pkgconf
 )
 # The run set's Recommends are left out: the window builds and runs
@@ -34,7 +34,7 @@ case ${1:-} in
     # debian/control's Build-Depends (dpkg-buildpackage stops on any missed
     # here), then the tools that build and check the packages.
     packages=(
-        build-essential debhelper cmake pkgconf qt6-base-dev libicu-dev libpsl-dev
+        build-essential debhelper cmake pkgconf qt6-base-dev libxcb1-dev libicu-dev libpsl-dev
         libgtest-dev publicsuffix fonts-liberation2 desktop-file-utils appstream man-db python3-icu python3-pytest
         dh-python python3-dev pybind11-dev python3-dask python3-distributed
         acl bash-completion openbox tmux x11-utils xauth xvfb

@@ -7,6 +7,8 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -41,7 +43,9 @@ QString BrokenToWidth(const QString &text, const QFont &font, int width)
 
 // Centred on the screen, not over its parent, with the text wrapped only
 // where it would pass half the screen's width (Qt's own box wraps at 500
-// pixels, and cuts off a word longer than a line).
+// pixels, and cuts off a word longer than a line). A text too tall for the
+// screen scrolls, whole, as KDE's boxes do: elided or moved to the details,
+// the part that tells what failed would be out of sight.
 class ScreenBox : public QMessageBox
 {
 public:
@@ -85,6 +89,27 @@ private:
         delete layout()->replaceWidget(label, shown_);
         label->hide();
         shown_->show(); // made after the box was shown
+        fitToLayout();
+        scrollWhatPassesTheScreen();
+    }
+
+    // The box may take three quarters of the screen's height, which leaves
+    // room for any window manager's frame.
+    void scrollWhatPassesTheScreen()
+    {
+        const int tooTall = height() - screen()->availableGeometry().height() * 3 / 4;
+        if (tooTall <= 0)
+            return;
+        auto *area = new QScrollArea(this);
+        area->setObjectName(QStringLiteral("boxTextArea"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        delete layout()->replaceWidget(shown_, area);
+        area->setWidget(shown_);
+        area->setFixedSize(shown_->width() + area->verticalScrollBar()->sizeHint().width(),
+                           shown_->height() - tooTall);
+        area->show();
         fitToLayout();
     }
 

@@ -6,9 +6,15 @@
 #include "Title.h"
 #include "ui_Unit1.h"
 
+#include <QApplication>
 #include <QFileDialog>
-#include <QGuiApplication>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMimeDatabase>
+#include <QProxyStyle>
+#include <QSettings>
+#include <QStyle>
 #include <QValidator>
 
 #include <algorithm>
@@ -62,6 +68,73 @@ QString ErrorText(std::exception_ptr error)
     }
 }
 
+// Icons and types of the files the save dialog lists, told from what the
+// folder says of each and from its name, never from its content as Qt's
+// own provider does: reading a file can wait for good (/proc/kmsg as root,
+// a FIFO, a stalled network share), and the dialog would wait with it.
+class NameOnlyIconProvider : public QFileIconProvider
+{
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        if (info.isDir())
+            return icon(Folder);
+        const QStyle::StandardPixmap plain = info.isSymLink() ? QStyle::SP_FileLinkIcon : QStyle::SP_FileIcon;
+        if (!info.isFile())
+            return QApplication::style()->standardIcon(plain);
+        const QMimeType mime = typeByName(info);
+        return QIcon::fromTheme(mime.iconName(),
+                                QIcon::fromTheme(mime.genericIconName(), QApplication::style()->standardIcon(plain)));
+    }
+
+    // Qt reads only a regular file's content to type it.
+    QString type(const QFileInfo &info) const override
+    {
+        if (!info.isFile() || info.isRoot())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = typeByName(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeType typeByName(const QFileInfo &info) const
+    {
+        return mimes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+
+    QMimeDatabase mimes_;
+};
+
+// The window keeps nothing between runs, but Qt's file dialog keeps its
+// history and last folder in the user's configuration, shared by every Qt
+// program and locked while written: the dialog's settings are read from
+// and written under /dev/null, where no file can be made.
+void KeepNoDialogSettings()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+// A tap of Alt would give the menu bar the keyboard, which the style shows
+// no sign of, and the letters typed next would be lost: the keyboard stays
+// with the word box. Alt and a menu's letter still open that menu.
+class NoAltTapStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 // Sets the form up from its description; the view is then ready for the
 // lines that wrap it.
 QPlainTextEdit *SetUp(Ui::TForm1 &ui, TForm1 *form)
@@ -75,8 +148,12 @@ QPlainTextEdit *SetUp(Ui::TForm1 &ui, TForm1 *form)
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), lines_(SetUp(*ui_, this))
 {
+    KeepNoDialogSettings();
     setWindowTitle(ProgramTitle());
     ui_->Edit1->setValidator(new SingleLineValidator(ui_->Edit1));
+    auto *menuStyle = new NoAltTapStyle(QApplication::style()->name());
+    menuStyle->setParent(ui_->MainMenu1);
+    ui_->MainMenu1->setStyle(menuStyle);
 
     ui_->Button1->installEventFilter(this);
     connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -121,8 +198,13 @@ void TForm1::Save1Click()
     try {
         // A new dialog each time, so that a name typed and then cancelled
         // is not offered again.
+        NameOnlyIconProvider icons;
         QFileDialog SaveDialog2(this);
         SaveDialog2.setObjectName(QStringLiteral("SaveDialog2"));
+        // A desktop's own dialog would keep settings of its own, and type
+        // files as it sees fit.
+        SaveDialog2.setOption(QFileDialog::DontUseNativeDialog);
+        SaveDialog2.setIconProvider(&icons);
         SaveDialog2.setAcceptMode(QFileDialog::AcceptSave);
         SaveDialog2.setFileMode(QFileDialog::AnyFile);
         SaveDialog2.setNameFilter(QStringLiteral("Text Files (*.txt)"));
