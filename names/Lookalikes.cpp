@@ -205,7 +205,13 @@ Lookalikes::Lookalikes(const std::string &path)
         std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
             return glyphs_[a].text.size() > glyphs_[b].text.size();
         });
-        beginsGlyph_[lead] = true;
+        const auto second = glyph.size() > 1 ? static_cast<unsigned char>(glyph[1]) : -1;
+        for (unsigned next = 0; next < 256; ++next) {
+            if (second < 0 || unsigned(second) == next) {
+                const std::size_t pair = lead << 8 | next;
+                pairs_[pair / 64] |= std::uint64_t(1) << (pair % 64);
+            }
+        }
     }
 }
 
@@ -214,23 +220,41 @@ void Lookalikes::read(std::string_view text, Read &out) const
     out.text.clear();
     out.from.clear();
     out.readings.clear();
-    if (IsAscii(text))
-        readAscii(text, out);
-    else
-        readUnicode(text, out);
+    // Most names hold no glyph and no mark: a look at each byte, without
+    // a branch that a letter could mispredict.
+    const std::size_t n = text.size();
+    std::uint64_t notAscii = 0, glyphs = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        notAscii |= byte >> 7;
+        glyphs |= mayBeginGlyph(text, i);
+    }
+    if (notAscii)
+        return readUnicode(text, out);
+    if (glyphs)
+        return readAscii(text, 0, out);
+    out.text.assign(text);
+    out.from.resize(n + 1);
+    std::iota(out.from.begin(), out.from.end(), std::size_t(0));
 }
 
-// A byte a code point, and no marks: only the table to read.
-void Lookalikes::readAscii(std::string_view text, Read &out) const
+// A byte a code point and no marks, until a byte that is not ASCII.
+void Lookalikes::readAscii(std::string_view text, std::size_t at, Read &out) const
 {
     const std::size_t n = text.size();
     out.text.reserve(n);
     out.from.reserve(n + 1);
     std::size_t copied = 0;
-    for (std::size_t i = 0; i < n;) {
+    for (std::size_t i = at; i < n;) {
         const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0x80) {
+            out.text.clear();
+            out.from.clear();
+            out.readings.clear();
+            return readUnicode(text, out);
+        }
         const Glyph *found = nullptr;
-        if (beginsGlyph_[lead]) {
+        if (mayBeginGlyph(text, i)) {
             for (std::uint32_t g : byFirstByte_[lead]) {
                 if (text.substr(i, glyphs_[g].text.size()) == glyphs_[g].text) {
                     found = &glyphs_[g];
@@ -320,7 +344,7 @@ void Lookalikes::readUnicode(std::string_view text, Read &out) const
     for (std::size_t k = 0, p = 0; k < count;) {
         const Unit &unit = units[unitOf[k]];
         const auto lead = static_cast<unsigned char>(marked[p]);
-        if (beginsGlyph_[lead] && unitBegins(k)) {
+        if (mayBeginGlyph(marked, p) && unitBegins(k)) {
             const Glyph *found = nullptr;
             std::size_t end = k;
             for (std::uint32_t g : byFirstByte_[lead]) {

@@ -57,14 +57,25 @@ private:
         std::string text, reading;
         std::size_t readingSize = 0; // code points
     };
-    void readAscii(std::string_view text, Read &out) const;
+    // From byte `at` on, which is where the first glyph may begin.
+    void readAscii(std::string_view text, std::size_t at, Read &out) const;
     void readUnicode(std::string_view text, Read &out) const;
+    // Whether a glyph may begin with the two bytes at `at` (the second
+    // being 0 at the end): most letters that begin one ("r" of "rn") do
+    // not begin it there.
+    std::uint64_t mayBeginGlyph(std::string_view text, std::size_t at) const
+    {
+        const auto first = static_cast<unsigned char>(text[at]);
+        const auto second = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0u;
+        const std::size_t pair = first << 8 | second;
+        return (pairs_[pair / 64] >> (pair % 64)) & 1;
+    }
 
     std::vector<Glyph> glyphs_;
-    // The glyphs that begin with each byte, longest first; a byte that
-    // begins none needs no look.
+    // The glyphs that begin with each byte, longest first.
     std::array<std::vector<std::uint32_t>, 256> byFirstByte_;
-    std::array<bool, 256> beginsGlyph_{};
+    // A bit for each two bytes that a glyph may begin with.
+    std::array<std::uint64_t, 65536 / 64> pairs_{};
 };
 
 } // namespace typonaut
