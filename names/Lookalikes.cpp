@@ -140,6 +140,7 @@ std::string Lookalikes::DefaultPath()
 
 Lookalikes::Lookalikes(const std::string &path)
 {
+    std::fill(pairs_.begin() + (0x80 << 8), pairs_.end(), NotAscii);
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file)
         throw std::runtime_error(path + ": " + std::strerror(errno));
@@ -208,8 +209,7 @@ Lookalikes::Lookalikes(const std::string &path)
         const auto second = glyph.size() > 1 ? static_cast<unsigned char>(glyph[1]) : -1;
         for (unsigned next = 0; next < 256; ++next) {
             if (second < 0 || unsigned(second) == next) {
-                const std::size_t pair = lead << 8 | next;
-                pairs_[pair / 64] |= std::uint64_t(1) << (pair % 64);
+                pairs_[lead << 8 | next] |= BeginsGlyph;
             }
         }
     }
@@ -223,15 +223,14 @@ void Lookalikes::read(std::string_view text, Read &out) const
     // Most names hold no glyph and no mark: a look at each byte, without
     // a branch that a letter could mispredict.
     const std::size_t n = text.size();
-    std::uint64_t notAscii = 0, glyphs = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        notAscii |= byte >> 7;
-        glyphs |= mayBeginGlyph(text, i);
-    }
-    if (notAscii)
+    std::uint8_t kinds = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        kinds |= pairs_[static_cast<unsigned char>(text[i]) << 8 | static_cast<unsigned char>(text[i + 1])];
+    if (n > 0)
+        kinds |= pairs_[static_cast<unsigned char>(text[n - 1]) << 8];
+    if (kinds & NotAscii)
         return readUnicode(text, out);
-    if (glyphs)
+    if (kinds & BeginsGlyph)
         return readAscii(text, 0, out);
     out.text.assign(text);
     out.from.resize(n + 1);
@@ -254,7 +253,7 @@ void Lookalikes::readAscii(std::string_view text, std::size_t at, Read &out) con
             return readUnicode(text, out);
         }
         const Glyph *found = nullptr;
-        if (mayBeginGlyph(text, i)) {
+        if (pairAt(text, i) & BeginsGlyph) {
             for (std::uint32_t g : byFirstByte_[lead]) {
                 if (text.substr(i, glyphs_[g].text.size()) == glyphs_[g].text) {
                     found = &glyphs_[g];
@@ -344,7 +343,7 @@ void Lookalikes::readUnicode(std::string_view text, Read &out) const
     for (std::size_t k = 0, p = 0; k < count;) {
         const Unit &unit = units[unitOf[k]];
         const auto lead = static_cast<unsigned char>(marked[p]);
-        if (mayBeginGlyph(marked, p) && unitBegins(k)) {
+        if ((pairAt(marked, p) & BeginsGlyph) && unitBegins(k)) {
             const Glyph *found = nullptr;
             std::size_t end = k;
             for (std::uint32_t g : byFirstByte_[lead]) {

@@ -60,22 +60,22 @@ private:
     // From byte `at` on, which is where the first glyph may begin.
     void readAscii(std::string_view text, std::size_t at, Read &out) const;
     void readUnicode(std::string_view text, Read &out) const;
-    // Whether a glyph may begin with the two bytes at `at` (the second
-    // being 0 at the end): most letters that begin one ("r" of "rn") do
-    // not begin it there.
-    std::uint64_t mayBeginGlyph(std::string_view text, std::size_t at) const
+    // What the two bytes at `at` (the second being 0 at the end) may
+    // begin: most letters that begin a glyph ("r" of "rn") do not begin it
+    // there.
+    static constexpr std::uint8_t BeginsGlyph = 1, NotAscii = 2;
+    std::uint8_t pairAt(std::string_view text, std::size_t at) const
     {
         const auto first = static_cast<unsigned char>(text[at]);
         const auto second = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0u;
-        const std::size_t pair = first << 8 | second;
-        return (pairs_[pair / 64] >> (pair % 64)) & 1;
+        return pairs_[first << 8 | second];
     }
 
     std::vector<Glyph> glyphs_;
     // The glyphs that begin with each byte, longest first.
     std::array<std::vector<std::uint32_t>, 256> byFirstByte_;
-    // A bit for each two bytes that a glyph may begin with.
-    std::array<std::uint64_t, 65536 / 64> pairs_{};
+    // Of each two bytes.
+    std::array<std::uint8_t, 65536> pairs_{};
 };
 
 } // namespace typonaut
