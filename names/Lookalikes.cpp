@@ -153,6 +153,9 @@ Lookalikes::Lookalikes(const std::string &path)
     std::fclose(file);
     if (error)
         throw std::runtime_error(path + ": " + std::strerror(error));
+    // As some editors begin UTF-8.
+    if (content.starts_with("\xEF\xBB\xBF"))
+        content.erase(0, 3);
 
     const icu::Folding folding;
     std::unordered_map<std::string, std::size_t> lineOf;
@@ -208,9 +211,8 @@ Lookalikes::Lookalikes(const std::string &path)
         });
         const auto second = glyph.size() > 1 ? static_cast<unsigned char>(glyph[1]) : -1;
         for (unsigned next = 0; next < 256; ++next) {
-            if (second < 0 || unsigned(second) == next) {
+            if (second < 0 || unsigned(second) == next)
                 pairs_[lead << 8 | next] |= BeginsGlyph;
-            }
         }
     }
 }
@@ -231,27 +233,21 @@ void Lookalikes::read(std::string_view text, Read &out) const
     if (kinds & NotAscii)
         return readUnicode(text, out);
     if (kinds & BeginsGlyph)
-        return readAscii(text, 0, out);
+        return readAscii(text, out);
     out.text.assign(text);
     out.from.resize(n + 1);
     std::iota(out.from.begin(), out.from.end(), std::size_t(0));
 }
 
-// A byte a code point and no marks, until a byte that is not ASCII.
-void Lookalikes::readAscii(std::string_view text, std::size_t at, Read &out) const
+// A byte a code point, and no marks: only the table to read.
+void Lookalikes::readAscii(std::string_view text, Read &out) const
 {
     const std::size_t n = text.size();
     out.text.reserve(n);
     out.from.reserve(n + 1);
     std::size_t copied = 0;
-    for (std::size_t i = at; i < n;) {
+    for (std::size_t i = 0; i < n;) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0x80) {
-            out.text.clear();
-            out.from.clear();
-            out.readings.clear();
-            return readUnicode(text, out);
-        }
         const Glyph *found = nullptr;
         if (pairAt(text, i) & BeginsGlyph) {
             for (std::uint32_t g : byFirstByte_[lead]) {

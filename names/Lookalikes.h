@@ -57,8 +57,7 @@ private:
         std::string text, reading;
         std::size_t readingSize = 0; // code points
     };
-    // From byte `at` on, which is where the first glyph may begin.
-    void readAscii(std::string_view text, std::size_t at, Read &out) const;
+    void readAscii(std::string_view text, Read &out) const;
     void readUnicode(std::string_view text, Read &out) const;
     // What the two bytes at `at` (the second being 0 at the end) may
     // begin: most letters that begin a glyph ("r" of "rn") do not begin it

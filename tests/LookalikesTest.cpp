@@ -119,7 +119,8 @@ struct Folder {
 TEST(LookalikesTest, aGlyphOfMoreLettersComesFirstAndAReadingMayBeLonger)
 {
     const Folder folder;
-    const Lookalikes table(folder.file("# glyphs in any order\nab\tx\n\nabc\ty\r\nы\tbl\n"));
+    // Begun as some editors begin UTF-8, a line ended as on Windows.
+    const Lookalikes table(folder.file("\xEF\xBB\xBF# glyphs in any order\nab\tx\n\nabc\ty\r\nы\tbl\n"));
     const std::vector<Case> cases = {
         {"abcab", "yx", "abc>y@0+3 ab>x@3+2", {0, 3, 5}},
         {"aby", "xy", "ab>x@0+2", {0, 2, 3}},
