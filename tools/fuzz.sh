@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the builder's and the name comparison's libFuzzer targets, each for
-# a bounded time (default 60 s);
+# Runs the builder's, the name comparison's and the lookalikes' libFuzzer
+# targets, each for a bounded time (default 60 s);
 # needs clang, and says so when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,3 +20,6 @@ printf '\x0dmicrosoft.com\nrnicrosoft.com' >build-fuzz/corpus-names/seed-confusa
 printf '\x07paypal.com\nXN--PYPAL-4VE.COM' >build-fuzz/corpus-names/seed-idn
 printf '\x01Stra\xc3\x9fe\nSTRASSE' >build-fuzz/corpus-names/seed-case
 build-fuzz/fuzz_names -max_total_time="$seconds" -max_len=65 -print_final_stats=1 build-fuzz/corpus-names
+mkdir -p build-fuzz/corpus-lookalikes
+printf 'st\xc3\xa9amc0rnmunity.\xd0\xb5\xd1\x8c\xd0\xb0\xd1\x83' >build-fuzz/corpus-lookalikes/seed
+build-fuzz/fuzz_lookalikes -max_total_time="$seconds" -max_len=64 -print_final_stats=1 build-fuzz/corpus-lookalikes
