@@ -7,7 +7,9 @@ subdomains give.
     /usr/bin/python3 bench/ContainsMeasure.py build/cli/typonaut-cli FOLDER
 
 'before' is whole-name matching (--domain --confusables), 'after' the same
-with --contains, printed when the program knows it. A name is found when
+with --contains, printed when the program knows it; --model adds what
+the rules give, from the plain model the tests check the program against
+(slow: with --sample). A name is found when
 the program gives a record for it with the brand it was made from;
 flagged when it gives any record.
 """
@@ -20,6 +22,8 @@ import tempfile
 
 import ContainsSets as sets
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "reference"))
+
 LENGTHS = [(3, 4), (5, 6), (7, 9), (10, 13)]
 BEFORE = ["--domain", "--confusables"]
 AFTER = BEFORE + ["--contains"]
@@ -31,8 +35,20 @@ def knows_contains(cli):
     return done.returncode == 0
 
 
+def model_records(options, brands_file, names):
+    import contains_reference as model
+    result = model.run(options + ["--format=tsv", "-f", brands_file],
+                       "".join(n + "\n" for n in names).encode())
+    return [(line, r["word"], r["how"]) for line, rs in result.records for r in rs]
+
+
 def records(cli, options, brands, names):
     """(name, word, how) of each record of `cli OPTIONS --format=tsv -f BRANDS < NAMES`."""
+    if cli is None:
+        with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt") as f:
+            f.write("".join(b + "\n" for b in brands))
+            f.flush()
+            return model_records(options, f.name, names)
     with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt") as f:
         f.write("".join(b + "\n" for b in brands))
         f.flush()
@@ -49,6 +65,17 @@ def records(cli, options, brands, names):
         fields = line.split("\t")
         out.append((fields[name], fields[word], fields[how] if how is not None else "whole"))
     return out
+
+
+SAMPLE = None
+
+
+def sample(lines):
+    """Every k-th line, so that at most SAMPLE remain."""
+    if SAMPLE is None or len(lines) <= SAMPLE:
+        return lines
+    step = -(-len(lines) // SAMPLE)
+    return lines[::step]
 
 
 def read_lines(path):
@@ -72,19 +99,19 @@ def table(title, columns, rows):
                                for k, (v, w) in enumerate(zip(r, widths))))
 
 
-def found_shares(cli, modes, labelled, brands, labels):
+def found_shares(modes, labelled, brands, labels):
     """Per label, the share of (label, brand, name) rows whose name has a
     record for its brand, in each mode."""
     names = sorted({n for _, _, n in labelled})
-    hits = {m: {(n, w) for n, w, _ in records(cli, opts, brands, names)} for m, opts in modes}
+    hits = {m: {(n, w) for n, w, _ in records(cli, opts, brands, names)} for m, cli, opts in modes}
     rows = []
     for label, text in labels:
         mine = [(b, n) for row, b, n in labelled if row == label]
         rows.append([text, len(mine)] + [share(sum((n, b) in hits[m] for b, n in mine), len(mine))
-                                          for m, _ in modes])
+                                          for m, _, _ in modes])
     everything = [(b, n) for _, b, n in labelled]
     rows.append(["all", len(everything)] + [share(sum((n, b) in hits[m] for b, n in everything),
-                                                  len(everything)) for m, _ in modes])
+                                                  len(everything)) for m, _, _ in modes])
     return rows
 
 
@@ -92,35 +119,49 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("cli")
     parser.add_argument("folder")
+    parser.add_argument("--model", action="store_true", help="add what the rules give (the plain model)")
+    parser.add_argument("--sample", type=int, help="at most this many names of each set and kind")
+    parser.add_argument("--lookalikes", help="the model's readings (default: data/lookalikes.txt)")
     args = parser.parse_args()
+    global SAMPLE
+    SAMPLE = args.sample
     at = lambda name: os.path.join(args.folder, name)  # noqa: E731
     brands = read_lines(at("brands.txt"))
-    modes = [("before", BEFORE)]
+    modes = [("before", args.cli, BEFORE)]
     if knows_contains(args.cli):
-        modes.append(("after", AFTER))
+        modes.append(("after", args.cli, AFTER))
     else:
         print(f"{args.cli} does not know --contains: whole-name matching only")
-    mode_names = [m for m, _ in modes]
+    if args.model:
+        readings = [f"--lookalikes={args.lookalikes}"] if args.lookalikes else []
+        modes.append(("rules", None, AFTER + readings))
+    mode_names = [m for m, _, _ in modes]
 
-    phishing = read_rows(at("phishing.tsv"))
+    def by_kind(rows):
+        kinds = {}
+        for row in rows:
+            kinds.setdefault(row[0], []).append(row)
+        return [r for k in kinds.values() for r in sample(k)]
+
+    phishing = by_kind(read_rows(at("phishing.tsv")))
     table("Phishing-style names found (a record with their brand)", ["row", "names", *mode_names],
-          found_shares(args.cli, modes, phishing, brands, sets.ROWS))
+          found_shares(modes, phishing, brands, sets.ROWS))
 
     if os.path.exists(at("dnstwist.tsv")):
-        twisted = read_rows(at("dnstwist.tsv"))
+        twisted = by_kind(read_rows(at("dnstwist.tsv")))
         fuzzers = sorted({f for f, _, _ in twisted})
         table("dnstwist's permutations found", ["fuzzer", "names", *mode_names],
-              found_shares(args.cli, modes, twisted, brands, [(f, f) for f in fuzzers]))
+              found_shares(modes, twisted, brands, [(f, f) for f in fuzzers]))
 
     rows = []
     for benign in ("benign-words.txt", "benign-doc.txt"):
-        names = read_lines(at(benign))
+        names = sample(read_lines(at(benign)))
         groups = [(f"{lo}-{hi}", [b for b in brands if lo <= len(sets.base_of(b)) <= hi])
                   for lo, hi in LENGTHS] + [("all 30", brands)]
         for label, group in groups:
             row = [benign, label, len(group), len(names)]
-            for _, options in modes:
-                flagged = {n for n, _, _ in records(args.cli, options, group, names)}
+            for _, cli, options in modes:
+                flagged = {n for n, _, _ in records(cli, options, group, names)}
                 row.append(share(len(flagged), len(names)))
             rows.append(row)
     table("Benign names flagged (any record), by brand length",
@@ -128,8 +169,8 @@ def main():
 
     names = read_lines(at("subdomains.txt"))
     rows = []
-    for m, options in modes:
-        got = records(args.cli, options, brands, names)
+    for m, cli, options in modes:
+        got = records(cli, options, brands, names)
         whole = {n for n, _, how in got if how == "whole"}
         contained = {n for n, _, how in got if how != "whole"}
         rows.append([m, len(names), len(whole), len(contained)])

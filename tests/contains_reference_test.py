@@ -55,9 +55,10 @@ def cli():
 def knows_contains():
     done = subprocess.run([cli(), "--domain", "--contains", "--match", "paypal.com"], input=b"",
                           capture_output=True, timeout=60)
-    if done.returncode != 0:
-        pytest.skip("typonaut-cli does not know --contains yet: "
-                    + done.stderr.decode("utf-8", "replace").strip().replace("\n", " "))
+    errors = done.stderr.decode("utf-8", "replace").strip().replace("\n", " ")
+    if done.returncode == 2 and "'--contains'" in errors:
+        pytest.skip("typonaut-cli does not know --contains yet: " + errors)
+    assert done.returncode == 0, errors
 
 
 @pytest.fixture(scope="module")

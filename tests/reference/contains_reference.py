@@ -54,7 +54,7 @@ def one_edit(word, alphabet):
     return base.first_occurrences(word, alphabet)
 
 
-@lru_cache(maxsize=8)
+@lru_cache(maxsize=40)
 def two_edits(word, alphabet):
     """Each string of the lists of the entries of word's list, with the
     first entry (in list order) whose list holds it."""
@@ -166,35 +166,47 @@ def edits_of(s, brand, alphabet, allowed):
     return None
 
 
-def best_occurrence(t, brand, alphabet, allowed, table):
+class Pieces:
+    """The substrings of T as it stands (no readings) and as read, by
+    length: (text, i, j, readings used), i and j 1-based code points of T."""
+
+    def __init__(self, t, table):
+        self.t = t
+        self.passes = ([Unit(k, k, c, c) for k, c in enumerate(t)], read_units(t, table))
+        self.by_length = {}
+
+    def of_length(self, length):
+        if length not in self.by_length:
+            found = []
+            for units in self.passes:
+                for a in range(len(units)):
+                    # A unit may read as more than one character: the text
+                    # of units a..b is cut only at unit ends.
+                    text, b = "", a
+                    while b < len(units) and len(text) < length:
+                        text += units[b].read
+                        b += 1
+                    if len(text) == length:
+                        used = [(u.original, u.read) for u in units[a:b] if u.original != u.read]
+                        found.append((text, units[a].start + 1, units[b - 1].end + 1, used))
+            self.by_length[length] = found
+        return self.by_length[length]
+
+
+def best_occurrence(pieces, brand, alphabet, allowed):
     """The best occurrence of brand in T, or None."""
-    n = len(brand)
-    lengths = range(max(1, n - allowed), n + allowed + 1)
-    # T as it stands (no readings), then as read: each a list of units.
-    plain = [Unit(k, k, c, c) for k, c in enumerate(t)]
-    readings = read_units(t, table)
+    t, n = pieces.t, len(brand)
     best = None
-    for units in (plain, readings):
-        for a in range(len(units)):
-            for length in lengths:
-                # A unit may read as more than one character: the text of
-                # units a..b is cut to the length wanted only at unit ends.
-                text, b = "", a
-                while b < len(units) and len(text) < length:
-                    text += units[b].read
-                    b += 1
-                if len(text) != length:
-                    continue
-                edits = edits_of(text, brand, alphabet, allowed)
-                if edits is None:
-                    continue
-                i, j = units[a].start + 1, units[b - 1].end + 1
-                if n < LONG_BRAND and not at_boundary(t, i, j):
-                    continue
-                used = [(u.original, u.read) for u in units[a:b] if u.original != u.read]
-                o = Occurrence(i, j, edits, used, how_it_stands(t, i, j), text)
-                if best is None or o.rank() < best.rank():
-                    best = o
+    for length in range(max(1, n - allowed), n + allowed + 1):
+        for text, i, j, used in pieces.of_length(length):
+            edits = edits_of(text, brand, alphabet, allowed)
+            if edits is None:
+                continue
+            if n < LONG_BRAND and not at_boundary(t, i, j):
+                continue
+            o = Occurrence(i, j, edits, used, how_it_stands(t, i, j), text)
+            if best is None or o.rank() < best.rank():
+                best = o
     return best
 
 
@@ -282,6 +294,7 @@ def _records(o, c, words, protected, allowed, table, line):
     t, suffix = base.split_domain(name)
     quiet = (not c.include_protected and is_under(name, protected)) or is_under(name, allowed)
     records = []
+    pieces = Pieces(t, table)
     whole = {rec["word"]: rec for rec in base._match_records(o, words, line)}
     for word, _, (brand, _) in words.items:
         if word in whole:
@@ -290,7 +303,7 @@ def _records(o, c, words, protected, allowed, table, line):
         if quiet or not t:
             continue
         allowed_edits = c.edits if c.edits is not None else (2 if len(brand) >= LONG_BRAND else 1)
-        o_best = best_occurrence(t, brand, o.alphabet, allowed_edits, table)
+        o_best = best_occurrence(pieces, brand, o.alphabet, allowed_edits)
         if o_best:
             records.append(containment_record(word, brand, line, suffix, t, o_best, o.alphabet))
     return records
