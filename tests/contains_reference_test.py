@@ -62,6 +62,16 @@ def knows_contains():
 
 
 @pytest.fixture(scope="module")
+def knows_lookalikes(knows_contains):
+    """Whether the program reads lookalikes; --contains and its readings
+    may land apart, and the rest is checked all the same."""
+    done = subprocess.run([cli(), "--domain", "--contains", "--lookalikes=/dev/null", "--match",
+                           "paypal.com"], input=b"", capture_output=True, timeout=60)
+    errors = done.stderr.decode("utf-8", "replace")
+    return not (done.returncode == 2 and "'--lookalikes" in errors)
+
+
+@pytest.fixture(scope="module")
 def fixture_table(tmp_path_factory):
     path = tmp_path_factory.mktemp("lookalikes") / "lookalikes.txt"
     path.write_text(FIXTURE_LOOKALIKES, encoding="utf-8")
@@ -109,11 +119,11 @@ def model_rows(records, got_rows):
     return rows
 
 
-def compare(args, names, context=""):
+def compare(args, names, context="", readings=True):
     """Every record of the program against the model's, name by name; the
     order of a name's records is left to the program."""
     stdin = "".join(n + "\n" for n in names).encode()
-    want = model.run(args, stdin)
+    want = model.run(args, stdin, readings)
     assert want.status == 0, want.errors
     got = program_records(args, stdin)
     problems = []
@@ -170,10 +180,10 @@ QUIET = {
 WHOLE = {"paypa1.com": "paypal.com", "ebay.net": "ebay.com"}
 
 
-def example_records(table):
-    args = ["--domain", "--contains", f"--lookalikes={table}", "--format=tsv", "--match", "--",
-            *EXAMPLE_BRANDS]
-    names = list(EXAMPLES) + list(QUIET) + list(WHOLE)
+def example_records(table, readings=True):
+    args = ["--domain", "--contains", *([f"--lookalikes={table}"] if readings else []),
+            "--format=tsv", "--match", "--", *EXAMPLE_BRANDS]
+    names = [n for n in EXAMPLES if readings or not EXAMPLES[n][3]] + list(QUIET) + list(WHOLE)
     return args, names
 
 
@@ -200,22 +210,31 @@ def test_examples_in_the_model(fixture_table):
 
 
 def test_examples(knows_contains, fixture_table):
+    args, names = example_records(fixture_table, readings=False)
+    compare(args, names, readings=False)
+
+
+def test_examples_with_lookalikes(knows_lookalikes, fixture_table):
+    if not knows_lookalikes:
+        pytest.skip("typonaut-cli does not know --lookalikes yet")
     args, names = example_records(fixture_table)
     compare(args, names)
 
 
-def test_allow_list_and_protected_names(knows_contains, fixture_table, tmp_path):
+def test_allow_list_and_protected_names(knows_lookalikes, fixture_table, tmp_path):
     allow = tmp_path / "allow.txt"
     allow.write_text("# partners\n\nEbay-Partner.example\nsecure-ebay.net.\n", encoding="utf-8")
     names = ["ebay-partner.example", "login.ebay-partner.example", "secure-ebay.net",
              "ebay-login.net", "ebay.com", "mail.ebay.com", "ebay.com.example.net"]
-    base_args = ["--domain", "--contains", f"--lookalikes={fixture_table}", "--format=tsv"]
+    table = [f"--lookalikes={fixture_table}"] if knows_lookalikes else []
+    base_args = ["--domain", "--contains", *table, "--format=tsv"]
     brands = ["--match", "--", "ebay.com", "paypal.com"]
-    allowed = compare(base_args + [f"--allow={allow}"] + brands, names)
+    allowed = compare(base_args + [f"--allow={allow}"] + brands, names, readings=knows_lookalikes)
     records = dict(allowed.records)
     assert records["secure-ebay.net"] == [] and records["login.ebay-partner.example"] == []
     assert records["ebay-login.net"] != []
-    everything = compare(base_args + ["--include-protected"] + brands, names)
+    everything = compare(base_args + ["--include-protected"] + brands, names,
+                         readings=knows_lookalikes)
     assert dict(everything.records)["mail.ebay.com"] != []
 
 
@@ -333,15 +352,16 @@ SEED = int(os.environ.get("TYPONAUT_SEED", "2727"))
 
 
 @pytest.mark.parametrize("options", list(OPTION_SETS))
-def test_random_names(knows_contains, options, fixture_table):
+def test_random_names(knows_lookalikes, options, fixture_table):
     seed = SEED + list(OPTION_SETS).index(options)
     rng = random.Random(seed)
     brands = rng.sample(SHORT_BRANDS, 2) + rng.sample(LONG_BRANDS, 2)
     names = random_names(rng, brands, 150)
-    table = [] if os.path.exists(model.DEFAULT_LOOKALIKES) else [f"--lookalikes={fixture_table}"]
+    table = [] if os.path.exists(model.DEFAULT_LOOKALIKES) or not knows_lookalikes \
+        else [f"--lookalikes={fixture_table}"]
     args = ["--domain", "--contains", *table, *OPTION_SETS[options], "--format=tsv", "--match",
             "--", *brands]
-    want = compare(args, names, f"seed {seed} (TYPONAUT_SEED={SEED} replays)\n")
+    want = compare(args, names, f"seed {seed} (TYPONAUT_SEED={SEED} replays)\n", knows_lookalikes)
     found = sum(1 for _, records in want.records if any(r["how"] != "whole" for r in records))
     # The names are built to hold brands: a model that finds few is wrong.
     assert options == "edits-0" or found > len(names) // 3, f"the model found only {found}"

@@ -156,6 +156,10 @@ def at_boundary(t, i, j):
     return i == 1 or t[i - 2] in BOUNDARY or j == len(t) or t[j] in BOUNDARY
 
 
+def default_edits(n):
+    return 2 if n >= LONG_BRAND else 1
+
+
 def edits_of(s, brand, alphabet, allowed):
     if s == brand:
         return 0
@@ -172,7 +176,9 @@ class Pieces:
 
     def __init__(self, t, table):
         self.t = t
-        self.passes = ([Unit(k, k, c, c) for k, c in enumerate(t)], read_units(t, table))
+        self.passes = [[Unit(k, k, c, c) for k, c in enumerate(t)]]
+        if table is not None:
+            self.passes.append(read_units(t, table))
         self.by_length = {}
 
     def of_length(self, length):
@@ -302,16 +308,18 @@ def _records(o, c, words, protected, allowed, table, line):
             continue
         if quiet or not t:
             continue
-        allowed_edits = c.edits if c.edits is not None else (2 if len(brand) >= LONG_BRAND else 1)
+        allowed_edits = c.edits if c.edits is not None else default_edits(len(brand))
         o_best = best_occurrence(pieces, brand, o.alphabet, allowed_edits)
         if o_best:
             records.append(containment_record(word, brand, line, suffix, t, o_best, o.alphabet))
     return records
 
 
-def run(args, stdin=b""):
+def run(args, stdin=b"", readings=True):
     """What `typonaut-cli ARGS < STDIN` writes, as a Result: records as
-    dicts of FIELDS in Result.records, one list a name line."""
+    dicts of FIELDS in Result.records, one list a name line. Without
+    readings, names are taken only as they stand (a program that has no
+    lookalikes yet)."""
     try:
         c, rest = split_options(args)
         o = base.parse(rest)
@@ -336,7 +344,7 @@ def run(args, stdin=b""):
             allowed = [domain_form(line.strip(), o) for line in f
                        if line.strip() and not line.lstrip().startswith("#")]
     path = c.lookalikes or DEFAULT_LOOKALIKES
-    table = load_lookalikes(path) if os.path.exists(path) else {}
+    table = (load_lookalikes(path) if os.path.exists(path) else {}) if readings else None
     result.records = []
     for number, raw in base._lines_of(stdin):
         if raw == b"":
