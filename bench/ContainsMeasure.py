@@ -39,7 +39,14 @@ def model_records(options, brands_file, names):
     import contains_reference as model
     result = model.run(options + ["--format=tsv", "-f", brands_file],
                        "".join(n + "\n" for n in names).encode())
-    return [(line, r["word"], r["how"]) for line, rs in result.records for r in rs]
+    return [(line, r["word"], r["how"]) for line, rs in result.records for r in rs
+            if kept(r["score"][1] if isinstance(r["score"], tuple) else r["score"])]
+
+
+def kept(score):
+    """Whether a record counts: all do, or with --min-score those of at
+    least that score (a record without one counts)."""
+    return MIN_SCORE is None or score in ("", None) or int(score) >= MIN_SCORE
 
 
 def records(cli, options, brands, names):
@@ -60,14 +67,18 @@ def records(cli, options, brands, names):
     header = lines[0].split("\t")
     name, word = header.index("name"), header.index("word")
     how = header.index("how") if "how" in header else None
+    score = header.index("score") if "score" in header else None
     out = []
     for line in lines[1:]:
         fields = line.split("\t")
+        if score is not None and not kept(fields[score]):
+            continue
         out.append((fields[name], fields[word], fields[how] if how is not None else "whole"))
     return out
 
 
 SAMPLE = None
+MIN_SCORE = None
 
 
 def sample(lines):
@@ -122,9 +133,10 @@ def main():
     parser.add_argument("--model", action="store_true", help="add what the rules give (the plain model)")
     parser.add_argument("--sample", type=int, help="at most this many names of each set and kind")
     parser.add_argument("--lookalikes", help="the model's readings (default: data/lookalikes.txt)")
+    parser.add_argument("--min-score", type=int, help="count only records of at least this score")
     args = parser.parse_args()
-    global SAMPLE
-    SAMPLE = args.sample
+    global SAMPLE, MIN_SCORE
+    SAMPLE, MIN_SCORE = args.sample, args.min_score
     at = lambda name: os.path.join(args.folder, name)  # noqa: E731
     brands = read_lines(at("brands.txt"))
     modes = [("before", args.cli, BEFORE)]
