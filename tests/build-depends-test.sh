@@ -14,6 +14,8 @@ declare -A needless=(
     [qt6-qpa-plugins]="qt6-base-dev depends on it"
     [libbenchmark-dev]="debian/rules leaves the benchmarks out"
     [libqt6svg6]="only the window's icon, which no test looks at, is SVG"
+    [wamerican]="only the benchmark name sets (bench/ContainsSets.py) read its words"
+    [dnstwist]="only the benchmark name sets (bench/ContainsSets.py) use it"
 )
 # The names in the field, without versions, architectures and profiles.
 declare -A build_depends=()

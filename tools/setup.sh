@@ -57,6 +57,7 @@ case ${1:-} in
         exfat-fuse exfatprogs fusefat dosfstools bindfs btrfs-progs locales-all
         python3-icu python3-pytest
         python3-dev pybind11-dev python3-dask python3-distributed
+        wamerican dnstwist
     )
     ;;
 esac
