@@ -6,6 +6,8 @@
 // the program's writes cost nothing and cat's copy does. Both sides are
 // whole processes, started alike and timed in real time. Then --unique
 // --count of a long word beside walking its list as the program once did.
+// And start-up, as a shell loop that calls it per domain has it:
+// --domain --match on no names beside listing "cat".
 
 #include "BenchWord.h"
 #include "FirstOccurrences.h"
@@ -148,9 +150,23 @@ void BM_CliUniqueCount(benchmark::State &state)
     }
 }
 
+// range(0) 0: --domain --match paypal.com with no names; 1: the list of
+// "cat", as short a run as the command line has.
+void BM_Startup(benchmark::State &state)
+{
+    const std::vector<std::string> command = state.range(0) == 0
+        ? std::vector<std::string>{TYPONAUT_CLI, "--domain", "--match", "paypal.com"}
+        : std::vector<std::string>{TYPONAUT_CLI, "cat"};
+    for (auto _ : state) {
+        if (RunIntoPipe(command, "/dev/null") != 0)
+            state.SkipWithError("typonaut-cli failed");
+    }
+}
+
 // The files stay in the page cache from one repetition to the next.
 BENCHMARK(BM_Cli)->DenseRange(0, Cases - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Cat)->DenseRange(0, Cases - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_CliUniqueCount)->Arg(LongLength)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WalkCount)->Arg(LongLength)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -174,6 +190,7 @@ int main(int argc, char **argv)
         args += std::to_string(c);
         reporter.PrintRatio(std::string("cli/cat time ratio ") + what, "BM_Cli" + args, "BM_Cat" + args);
     }
+    reporter.PrintRatio("cli/true time ratio for --domain --match start-up", "BM_Startup/0", "BM_Startup/1");
     reporter.PrintRatio("cli/walk", "BM_CliUniqueCount", "BM_WalkCount", LongLength, ", --unique --count");
     return 0;
 }
