@@ -8,6 +8,10 @@
 // writes cost nothing and cat's copy does. All sides are whole processes,
 // started alike and timed in real time. Then --unique --count of a long
 // word beside walking its list as the program once did.
+// And start-up, as a shell loop that calls it per domain has it:
+// --domain --match on no names beside listing "cat"; and the whole
+// command indexing 1,000,000 words of a file (-j 1, no names), beside
+// sort -u taking the repeated ones out of the same file.
 
 #include "BenchWord.h"
 #include "FirstOccurrences.h"
@@ -17,9 +21,12 @@
 #include "Spawn.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,11 +43,12 @@ enum Case { Ascii, Mixed, Tsv, Jsonl, MixedTsv, MixedJsonl, ShortWords, ShortUni
 constexpr int Length = 300;
 constexpr int Words = 100000;
 constexpr int LongLength = 16000;
+constexpr int IndexWords = 1000000;
 
 // The files of this run, in a folder of its own.
 struct Files {
     PrivateFolder folder{"typonaut-cli-bench"};
-    std::filesystem::path words;
+    std::filesystem::path words, million;
     std::filesystem::path output[Cases]; // what typonaut-cli wrote, for the floor and cat
 };
 
@@ -96,6 +104,17 @@ const Files &TheFiles()
             std::ofstream words(f.words);
             for (int i = 0; i < Words; ++i) {
                 std::string word(5 + random() % 8, ' ');
+                for (char &c : word)
+                    c = char('a' + random() % 26);
+                words << word << '\n';
+            }
+        }
+        f.million = f.folder.path() / "million.txt";
+        {
+            std::mt19937_64 random(20260120);
+            std::ofstream words(f.million);
+            for (int i = 0; i < IndexWords; ++i) {
+                std::string word(6 + random() % 9, ' ');
                 for (char &c : word)
                     c = char('a' + random() % 26);
                 words << word << '\n';
@@ -165,10 +184,43 @@ void BM_CliUniqueCount(benchmark::State &state)
     }
 }
 
+// range(0) 0: --domain --match paypal.com with no names; 1: the list of
+// "cat", as short a run as the command line has.
+void BM_Startup(benchmark::State &state)
+{
+    const std::vector<std::string> command = state.range(0) == 0
+        ? std::vector<std::string>{TYPONAUT_CLI, "--domain", "--match", "paypal.com"}
+        : std::vector<std::string>{TYPONAUT_CLI, "cat"};
+    for (auto _ : state) {
+        if (RunIntoPipe(command, "/dev/null") != 0)
+            state.SkipWithError("typonaut-cli failed");
+    }
+}
+
+// range(0) 0: the command line; 1: sort -u. Each one's peak resident
+// memory, the largest of its runs, in kB.
+long IndexPeak[2];
+
+void BM_Index(benchmark::State &state)
+{
+    const std::string million = TheFiles().million.string();
+    const std::vector<std::string> command = state.range(0) == 0
+        ? std::vector<std::string>{TYPONAUT_CLI, "-j", "1", "--match-file", million}
+        : std::vector<std::string>{"sort", "-u", million};
+    for (auto _ : state) {
+        rusage usage{};
+        if (Wait(Start(command, {.in = "/dev/null", .out = "/dev/null"}), &usage) != 0)
+            state.SkipWithError("the command failed");
+        IndexPeak[state.range(0)] = std::max(IndexPeak[state.range(0)], usage.ru_maxrss);
+    }
+}
+
 // The files stay in the page cache from one repetition to the next.
 BENCHMARK(BM_Cli)->DenseRange(0, Cases - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Cat)->DenseRange(0, Cases - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MemoryWrite)->DenseRange(0, Cases - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_Index)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CliUniqueCount)->Arg(LongLength)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WalkCount)->Arg(LongLength)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -199,6 +251,11 @@ int main(int argc, char **argv)
         reporter.PrintRatio(std::string("cli/memory-write time ratio ") + what, "BM_Cli" + args,
                             "BM_MemoryWrite" + args);
     }
+    reporter.PrintRatio("cli/true time ratio for --domain --match start-up", "BM_Startup/0", "BM_Startup/1");
+    // In milliseconds, the benchmarks' unit.
+    if (const double index = reporter.seconds("BM_Index/0"), sort = reporter.seconds("BM_Index/1"); index > 0 && sort > 0)
+        std::printf("match time to index 1,000,000 words: %.2f s (peak %.0f MB; sort -u of the file: %.2f s, %.0f MB)\n",
+                    index / 1000, double(IndexPeak[0]) / 1024, sort / 1000, double(IndexPeak[1]) / 1024);
     reporter.PrintRatio("cli/walk", "BM_CliUniqueCount", "BM_WalkCount", LongLength, ", --unique --count");
     return 0;
 }

@@ -3,8 +3,9 @@
 // - the matcher (an index of the words' hashes, each hit checked exactly)
 //   beside one hash set of every entry of every list, on 10,000 words and
 //   1,000,000 names;
-// - the matcher on 100,000 words beside the same on their first 1,000,
-//   for the same names: the time per name should not grow with the words;
+// - the matcher on 100,000 and on 1,000,000 words beside the same on
+//   their first 1,000, for the same names: the time per name should not
+//   grow with the words; one at a time and in batches;
 //   and, on 1,000,000 words, names matched in batches beside one at a time,
 //   by the matcher alone and as --domain matches them (compared forms,
 //   suffixes, subdomains, each match's entry text);
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -232,14 +234,18 @@ void BM_NaiveSet(benchmark::State &state)
         Check(state, Listed(entries, data.names));
 }
 
-// The same names against the first range(0) words.
+// The same names against the first range(0) words, one at a time or,
+// with range(1) 1, in batches as -j 1 and each matching thread take them.
 void BM_Scale(benchmark::State &state)
 {
     const Data &data = TheScaleData();
-    static const auto few = MatcherOf(data.words, 1000), many = MatcherOf(data.words, 100000);
-    typonaut::Matcher &matcher = state.range(0) == 1000 ? *few : *many;
+    static std::map<std::size_t, std::unique_ptr<typonaut::Matcher>> matchers;
+    auto &matcher = matchers[std::size_t(state.range(0))];
+    if (!matcher)
+        matcher = MatcherOf(data.words, std::size_t(state.range(0)));
+    const bool batched = state.range(1) == 1;
     for (auto _ : state)
-        state.counters["listed"] = double(Listed(matcher, data.names));
+        state.counters["listed"] = double(batched ? ListedInBatches(*matcher, data.names) : Listed(*matcher, data.names));
 }
 
 // The same names against all 1,000,000 words, one at a time or, with
@@ -311,7 +317,7 @@ void BM_Anagrams(benchmark::State &state)
 
 BENCHMARK(BM_Matcher)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_NaiveSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Scale)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Scale)->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Batches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DomainBatches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Anagrams)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -372,7 +378,12 @@ int main(int argc, char **argv)
         return 1;
     reporter.PrintRatio("match/naive-set time ratio for 10,000 words and 1,000,000 names", "BM_Matcher/",
                         "BM_NaiveSet/");
-    reporter.PrintRatio("match/1000-words time ratio at 100,000 words", "BM_Scale/100000", "BM_Scale/1000");
+    reporter.PrintRatio("match/1000-words time ratio at 100,000 words", "BM_Scale/100000/0", "BM_Scale/1000/0");
+    reporter.PrintRatio("match/1000-words time ratio at 1,000,000 words", "BM_Scale/1000000/0", "BM_Scale/1000/0");
+    reporter.PrintRatio("match/1000-words time ratio at 100,000 words, in batches", "BM_Scale/100000/1",
+                        "BM_Scale/1000/1");
+    reporter.PrintRatio("match/1000-words time ratio at 1,000,000 words, in batches", "BM_Scale/1000000/1",
+                        "BM_Scale/1000/1");
     reporter.PrintRatio("match/one-at-a-time time ratio in batches at 1,000,000 words", "BM_Batches/1",
                         "BM_Batches/0");
     reporter.PrintRatio("match/one-at-a-time time ratio for --domain in batches of 64 at 1,000,000 words",

@@ -6,9 +6,11 @@
 #include "ParallelMatch.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace typonaut::cli {
 
@@ -32,24 +34,65 @@ int MatchNames(const Options &options, StdoutBuffer &out, const typonaut::Names 
             records = parallel->finish();
             return end;
         }
+        // A batch of names at a time, as each matching thread takes them,
+        // their look-ups overlapping; what a batch gives is written before
+        // the input is waited for.
+        constexpr std::size_t AtOnce = 64, LongName = 4096;
         MatchWriter match(plan, matching);
         typonaut::Matching::Scratch scratch;
         typonaut::NameMatches found;
-        std::string text;
-        return ForEachLine(
+        std::string text, held;
+        std::vector<std::size_t> ends, numbers; // of the names in `held`
+        std::vector<std::string_view> names;
+        const auto matchHeld = [&] {
+            if (numbers.empty())
+                return;
+            names.clear();
+            for (std::size_t i = 0, begin = 0; i < ends.size(); begin = ends[i++])
+                names.push_back(std::string_view(held).substr(begin, ends[i] - begin));
+            found.clear();
+            matching.matchBatch(names, scratch, found);
+            std::span<const typonaut::NameMatches::Match> matches = found.matches;
+            auto notText = found.notText.begin();
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (notText != found.notText.end() && *notText == i) {
+                    fail("line " + std::to_string(numbers[i]), NotUtf8);
+                    ++notText;
+                    continue;
+                }
+                std::size_t own = 0;
+                while (own < matches.size() && matches[own].name == i)
+                    ++own;
+                text.clear();
+                records += match.append(text, names[i], found, matches.first(own));
+                matches = matches.subspan(own);
+                out.put(text);
+            }
+            held.clear();
+            ends.clear();
+            numbers.clear();
+        };
+        const LinesEnd end = ForEachLine(
             fd,
             [&](std::string_view name, std::size_t number) {
-                found.clear();
-                if (!matching.match(name, scratch, found)) {
-                    fail("line " + std::to_string(number), NotUtf8);
-                    return out.ok();
-                }
-                text.clear();
-                records += match.append(text, name, found, found.matches);
-                out.put(text);
+                // A long name is matched alone, after those before it are
+                // written: should it not fit in memory, they are out.
+                const bool alone = name.size() > LongName;
+                if (alone)
+                    matchHeld();
+                held += name;
+                ends.push_back(held.size());
+                numbers.push_back(number);
+                if (alone || numbers.size() == AtOnce)
+                    matchHeld();
                 return out.ok();
             },
-            [&] { out.flush(); });
+            [&] {
+                matchHeld();
+                out.flush();
+            });
+        matchHeld();
+        return end;
     });
     if (plan.count)
         writer.putLine(std::to_string(records));

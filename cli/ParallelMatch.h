@@ -52,13 +52,9 @@ public:
     ParallelMatch(const typonaut::Plan &plan, const typonaut::Matching &matching, StdoutBuffer &out, Failures &fail)
         : plan_(plan), matching_(matching), out_(out), fail_(fail)
     {
-        // As many as the system lets us start (a limit on the address
-        // space allows few stacks).
-        try {
-            for (unsigned i = 0; i < plan.jobs; ++i)
-                workers_.emplace_back([this] { work(); });
-        } catch (const std::system_error &) {
-        }
+        // One now, the others with the first names: a run that is given
+        // none (a shell loop's per domain) does not pay for their stacks.
+        startWorkers(1);
     }
     ~ParallelMatch()
     {
@@ -119,8 +115,23 @@ private:
         std::exception_ptr failed; // memory that ran out, thrown again here
     };
 
+    // As many as the system lets us start (a limit on the address space
+    // allows few stacks).
+    void startWorkers(std::size_t count)
+    {
+        try {
+            while (workers_.size() < count)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+        }
+    }
+
     void send(std::unique_ptr<Batch> batch)
     {
+        if (!allStarted_) {
+            allStarted_ = true;
+            startWorkers(plan_.jobs);
+        }
         std::unique_lock lock(mutex_);
         inHand_.push_back(std::move(batch));
         workReady_.notify_one();
@@ -235,6 +246,7 @@ private:
     std::condition_variable workReady_, batchDone_;
     std::deque<std::unique_ptr<Batch>> inHand_; // in input order
     bool stopping_ = false;
+    bool allStarted_ = false;
     std::vector<std::thread> workers_;
 };
 

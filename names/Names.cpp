@@ -7,10 +7,6 @@
 
 #include <algorithm>
 
-#ifndef TYPONAUT_PUBLIC_SUFFIX_LIST
-#define TYPONAUT_PUBLIC_SUFFIX_LIST "/usr/share/publicsuffix/public_suffix_list.dat"
-#endif
-
 namespace typonaut {
 
 namespace {
@@ -62,25 +58,33 @@ bool IsValidAsciiName(std::string_view text)
 
 Names::Names(CompareOptions options) : options_(options.resolved())
 {
-    UErrorCode status = U_ZERO_ERROR;
-    idna_ = uidna_openUTS46(icu::IdnaOptions, &status);
-    icu::Check(status, "IDNA");
     if (options_.domain)
-        suffixes_ = std::make_unique<PublicSuffixes>(TYPONAUT_PUBLIC_SUFFIX_LIST);
+        suffixes_ = std::make_unique<PublicSuffixes>();
     if (options_.confusables)
         keys_ = std::make_unique<ConfusableKeys>();
 }
 
 Names::~Names()
 {
-    uidna_close(idna_);
+    if (idna_)
+        uidna_close(idna_);
+}
+
+const UIDNA *Names::idna() const
+{
+    std::call_once(idnaOpened_, [&] {
+        UErrorCode status = U_ZERO_ERROR;
+        idna_ = uidna_openUTS46(icu::IdnaOptions, &status);
+        icu::Check(status, "IDNA");
+    });
+    return idna_;
 }
 
 bool Names::toUnicode(std::string_view text, std::string &out) const
 {
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     const bool done = icu::IntoString(out, text.size() * 2, [&](char *dest, int32_t capacity, UErrorCode *status) {
-        return uidna_nameToUnicodeUTF8(idna_, text.data(), int32_t(text.size()), dest, capacity, &info, status);
+        return uidna_nameToUnicodeUTF8(idna(), text.data(), int32_t(text.size()), dest, capacity, &info, status);
     });
     return done && info.errors == 0;
 }
@@ -128,7 +132,7 @@ bool Names::isDomainName(std::string_view form) const
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     std::string ascii;
     const bool done = icu::IntoString(ascii, form.size() * 2 + 8, [&](char *dest, int32_t capacity, UErrorCode *status) {
-        return uidna_nameToASCII_UTF8(idna_, form.data(), int32_t(form.size()), dest, capacity, &info, status);
+        return uidna_nameToASCII_UTF8(idna(), form.data(), int32_t(form.size()), dest, capacity, &info, status);
     });
     return done && info.errors == 0 && !form.empty() && form.back() != '.';
 }

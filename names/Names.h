@@ -87,8 +87,13 @@ private:
     // The Unicode form, or nothing when `text` is not valid IDNA.
     bool toUnicode(std::string_view text, std::string &out) const;
 
+    // Opened when first asked for: a run that compares names as they are
+    // never needs it.
+    const UIDNA *idna() const;
+
     CompareOptions options_;
-    UIDNA *idna_ = nullptr;
+    mutable std::once_flag idnaOpened_;
+    mutable UIDNA *idna_ = nullptr;
     icu::Folding folding_;
     std::unique_ptr<PublicSuffixes> suffixes_; // for domains
     // Made when first asked for, unless the options compare by them:

@@ -1,106 +1,99 @@
 #include "PublicSuffixes.h"
 
-#include "Encodings.h"
-#include "IcuText.h"
-
-#include <libpsl.h>
-#include <unicode/uidna.h>
+#include "SuffixData.h"
 
 #include <algorithm>
-#include <fstream>
-#include <memory>
-#include <stdexcept>
+#include <cstring>
 
 namespace typonaut {
 
-// As text, not libpsl's compiled form of it, whose look-up takes names
+// Not libpsl's own compiled form of the list, whose look-up takes names
 // under the unknown top-level label "m" for names under "mm" (x.m is a
-// public suffix there); and the rules say how far from its end a name can
-// matter to its suffix.
-PublicSuffixes::PublicSuffixes(const char *path)
+// public suffix there): the rules as it loads them from the text, looked
+// up as it looks them up there.
+namespace {
+
+using suffixdata::Rule;
+
+// libpsl's order, a name's labels and bytes counted as it counts them.
+int Compare(const char *text, std::uint8_t labels, std::uint16_t length, const Rule &rule)
 {
-    list_ = psl_load_file(path);
-    if (!list_)
-        throw std::runtime_error(std::string("cannot load the public suffix list ") + path);
-    std::ifstream rules(path);
-    if (rules)
-        ruleEnds_.assign(RuleEndBits / 64, 0);
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UIDNA, void (*)(UIDNA *)> idna(uidna_openUTS46(icu::IdnaOptions, &status), uidna_close);
-    icu::Check(status, "IDNA");
-    for (std::string line; std::getline(rules, line);) {
-        // A rule is the line up to its first white space.
-        std::string rule = line.substr(0, line.find_first_of(" \t\r"));
-        if (rule.empty() || rule.starts_with("//"))
-            continue;
-        if (rule.starts_with('!'))
-            rule.erase(0, 1);
-        if (rule.starts_with("*."))
-            rule.erase(0, 2);
-        addRule(rule, idna.get());
+    if (rule.labels != labels)
+        return int(rule.labels) - int(labels);
+    if (rule.length != length)
+        return int(length) - int(rule.length);
+    return std::strcmp(text, suffixdata::Text + rule.offset);
+}
+
+const Rule *Find(const char *text, std::uint8_t labels, std::uint16_t length)
+{
+    for (long l = 0, r = long(suffixdata::RuleCount) - 1; l <= r;) {
+        const long m = (l + r) / 2;
+        const int c = Compare(text, labels, length, suffixdata::Rules[m]);
+        if (c > 0)
+            l = m + 1;
+        else if (c < 0)
+            r = m - 1;
+        else
+            return &suffixdata::Rules[m];
     }
+    return nullptr;
 }
 
-PublicSuffixes::~PublicSuffixes()
+bool IsPublicSuffix(const char *domain)
 {
-    psl_free(list_);
-}
-
-void PublicSuffixes::addRuleEnd(std::string_view end)
-{
-    const std::size_t bit = HashOf(end) % RuleEndBits;
-    ruleEnds_[bit / 64] |= std::uint64_t(1) << (bit % 64);
-    mostLabels_ = std::max<std::size_t>(mostLabels_, std::count(end.begin(), end.end(), '.') + 1);
-    longestEnd_ = std::max(longestEnd_, end.size());
-}
-
-bool PublicSuffixes::mayEndARule(std::string_view end) const
-{
-    if (end.size() > longestEnd_)
+    if (*domain == '.')
+        ++domain;
+    std::uint8_t labels = 1;
+    const char *end = domain;
+    for (; *end; ++end) {
+        if (*end == '.') {
+            if (labels == 255)
+                return false;
+            ++labels;
+        }
+    }
+    // The default rule "*".
+    if (labels == 1)
+        return true;
+    if (suffixdata::RuleCount == 0 || suffixdata::Rules[0].labels < labels - 1)
         return false;
-    const std::size_t bit = HashOf(end) % RuleEndBits;
-    return ruleEnds_[bit / 64] >> (bit % 64) & 1;
+    if (const Rule *rule = Find(domain, labels, std::uint16_t(end - domain))) {
+        if (rule->kinds & suffixdata::Exception)
+            return false;
+        if (rule->kinds & suffixdata::Plain)
+            return true;
+    }
+    const char *parent = std::strchr(domain, '.') + 1;
+    const Rule *rule = Find(parent, std::uint8_t(labels - 1), std::uint16_t(end - parent));
+    return rule && rule->kinds & suffixdata::Wildcard;
 }
 
-void PublicSuffixes::addRule(std::string_view rule, const UIDNA *idna)
+} // namespace
+
+const char *UnregistrableDomain(const char *domain)
 {
-    std::vector<std::string_view> labels;
-    for (std::size_t begin = 0;;) {
-        const std::size_t dot = rule.find('.', begin);
-        labels.push_back(rule.substr(begin, dot == std::string_view::npos ? dot : dot - begin));
-        if (dot == std::string_view::npos)
+    while (!IsPublicSuffix(domain)) {
+        domain = std::strchr(domain, '.');
+        if (!domain)
             break;
-        begin = dot + 1;
+        ++domain;
     }
-    // The ends from the i-th label on, in each mixture of forms.
-    std::vector<std::string> ends = {""}, longer;
-    for (std::size_t i = labels.size(); i-- > 0;) {
-        std::string ace;
-        if (!IsAscii(labels[i])) {
-            UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-            icu::IntoString(ace, labels[i].size() * 4 + 8, [&](char *dest, int32_t capacity, UErrorCode *status) {
-                return uidna_labelToASCII_UTF8(idna, labels[i].data(), int32_t(labels[i].size()), dest, capacity,
-                                               &info, status);
-            });
-            if (info.errors != 0)
-                ace.clear();
-        }
-        longer.clear();
-        const std::string_view forms[] = {labels[i], ace};
-        for (std::size_t f = 0; f < (ace.empty() ? 1 : 2); ++f) {
-            for (const std::string &end : ends)
-                longer.push_back(std::string(forms[f]) + (i + 1 == labels.size() ? "" : ".") + end);
-        }
-        ends.swap(longer);
-        for (const std::string &end : ends)
-            addRuleEnd(end);
-    }
+    return domain;
 }
 
-std::size_t PublicSuffixes::ruleEndBegin(std::string_view form) const
+bool PublicSuffixes::mayEndARule(std::string_view end)
+{
+    if (end.size() > suffixdata::LongestEnd)
+        return false;
+    const std::size_t bit = HashOf(end) % suffixdata::EndBitCount;
+    return suffixdata::EndBits[bit / 64] >> (bit % 64) & 1;
+}
+
+std::size_t PublicSuffixes::ruleEndBegin(std::string_view form)
 {
     std::size_t begin = form.size();
-    for (std::size_t labels = 1; begin > 0 && labels <= mostLabels_; ++labels) {
+    for (std::size_t labels = 1; begin > 0 && labels <= suffixdata::MostEndLabels; ++labels) {
         const std::size_t dot = begin < 2 ? std::string_view::npos : form.rfind('.', begin - 2);
         const std::size_t from = dot == std::string_view::npos ? 0 : dot + 1;
         if (!mayEndARule(form.substr(from)))
@@ -117,7 +110,7 @@ DomainParts PublicSuffixes::split(std::string_view form, SuffixCache *cache) con
         return {form, {}};
     // Where a U+0000 stands decides a suffix too (see splitByList), and a
     // key does not tell it: such a name, never a host name, is not cached.
-    if (!cache || ruleEnds_.empty() || form.find('\0') != std::string_view::npos)
+    if (!cache || form.find('\0') != std::string_view::npos)
         return splitByList(form);
     cacheKey(form, cache->key);
     auto known = cache->labels.find(std::string_view(cache->key));
@@ -170,7 +163,7 @@ DomainParts PublicSuffixes::splitByList(std::string_view whole) const
     }
     // libpsl tries each end of what it is given, from the longest: only
     // the end that may be a rule's and the label before it can be one.
-    if (!ruleEnds_.empty()) {
+    {
         const std::size_t begin = ruleEndBegin(whole);
         const std::size_t dot = begin < 2 ? std::string_view::npos : whole.rfind('.', begin - 2);
         if (begin > 0)
@@ -188,7 +181,7 @@ DomainParts PublicSuffixes::splitByList(std::string_view whole) const
         longText.assign(form);
         text = longText.c_str();
     }
-    const char *suffix = psl_unregistrable_domain(list_, text);
+    const char *suffix = UnregistrableDomain(text);
     if (!suffix)
         return {whole, {}};
     // libpsl counts the dot of an empty label before the suffix in it

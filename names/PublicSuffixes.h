@@ -1,7 +1,7 @@
 #pragma once
 
-// Public suffixes, by the Public Suffix List read from its text form:
-// where a domain name's registrable part ends.
+// Public suffixes, by the Public Suffix List compiled into the program
+// (SuffixData.h): where a domain name's registrable part ends.
 
 #include "Hash.h"
 
@@ -9,10 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
-
-struct psl_ctx_st;
-struct UIDNA;
 
 namespace typonaut {
 
@@ -33,15 +29,14 @@ struct SuffixCache {
     std::size_t limit = std::size_t(1) << 13;
 };
 
+// What libpsl's psl_unregistrable_domain answers for `domain` with the
+// list loaded from its text form: where in it the longest public suffix
+// begins, or null.
+const char *UnregistrableDomain(const char *domain);
+
 class PublicSuffixes
 {
 public:
-    // Throws std::runtime_error when the list cannot be loaded.
-    explicit PublicSuffixes(const char *path);
-    ~PublicSuffixes();
-    PublicSuffixes(const PublicSuffixes &) = delete;
-    PublicSuffixes &operator=(const PublicSuffixes &) = delete;
-
     // A compared form split at its public suffix: the longest that the
     // list gives, an unknown last label being one. With a cache, a name
     // that ends as one split before takes its answer.
@@ -51,26 +46,15 @@ private:
     DomainParts splitByList(std::string_view form) const;
     void cacheKey(std::string_view form, std::string &key) const;
 
-    // Every rule's last labels ("com", "amazonaws.com", ...), a bit for
-    // each one's hash: the labels of a name before the longest of them
+    // Every rule's last labels ("com", "amazonaws.com", ...) have a bit
+    // for their hash: the labels of a name before the longest of them
     // that it ends in cannot change its suffix but by being there. A hash
     // that two share only makes a name's end look longer than it is.
-    static constexpr std::size_t RuleEndBits = 1 << 20;
-    void addRuleEnd(std::string_view end);
-    bool mayEndARule(std::string_view end) const;
-    // Each end of a rule, its labels that are not ASCII as they are and as
-    // their ACE form, in every mixture: libpsl matches a name in either,
-    // and a name that is not valid IDNA keeps its ACE labels.
-    void addRule(std::string_view rule, const UIDNA *idna);
+    static bool mayEndARule(std::string_view end);
     // Where the longest end of `form` that may be a rule's begins (its size
     // when none is): before it, only whether a label comes decides the
     // suffix.
-    std::size_t ruleEndBegin(std::string_view form) const;
-
-    psl_ctx_st *list_ = nullptr;
-    std::vector<std::uint64_t> ruleEnds_; // empty: no cache
-    // The most labels and bytes of an end: no longer end is a rule's.
-    std::size_t mostLabels_ = 0, longestEnd_ = 0;
+    static std::size_t ruleEndBegin(std::string_view form);
 };
 
 } // namespace typonaut

@@ -14,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace typonaut {
@@ -67,9 +66,16 @@ public:
         friend class Matching;
         const Plan &plan_;
         NameMatcher::Words words_;
-        // A deque, so that the views of `seen_` stay put.
+        // Whether the word was given before; else adds its slot.
+        bool given(std::string_view word, std::uint64_t hash);
+        void remember(std::uint64_t hash, std::size_t index);
+
         std::deque<std::string> given_;
-        std::unordered_set<std::string_view> seen_;
+        // The words given, by their hash: in each slot the high half of
+        // the hash and one more than the word's index, 0 when empty. Flat,
+        // not a node a word: with a million words the nodes took longer
+        // to make and let go than the index.
+        std::vector<std::uint64_t> seen_;
     };
 
     explicit Matching(Words &&words);

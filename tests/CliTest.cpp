@@ -968,8 +968,8 @@ TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-    // A line of 1 MiB, the longest taken, under a 50 MB address space
-    // limit: the program itself takes some 45 MB (ICU's data, mapped, is
+    // A line of 1 MiB, the longest taken, under a 47 MB address space
+    // limit: the program itself takes some 43 MB (ICU's data, mapped, is
     // 31 MB of it), and the word would need
     // 16 MB to be listed (8 bytes a position; 4 to match it). It is read,
     // but does not fit, and what follows it is not the end of the input.
@@ -1000,7 +1000,7 @@ TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -v 50000 && ulimit -f 20000 && exec \"$0\" \"$@\"",
+        std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -v 47000 && ulimit -f 20000 && exec \"$0\" \"$@\"",
                                          TYPONAUT_CLI};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Result result = RunProgram(args, c.input);

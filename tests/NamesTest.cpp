@@ -9,11 +9,15 @@
 #include "MisspellList.h"
 #include "NameMatcher.h"
 #include "Names.h"
+#include "PublicSuffixes.h"
 #include "SeededRandom.h"
 
 #include <gtest/gtest.h>
+#include <libpsl.h>
 #include <unicode/uidna.h>
 
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -171,6 +175,84 @@ TEST(Names, CachedSplitIsTheSplitOfTheNameAlone)
     }
     EXPECT_EQ(names.split("paypa1.shop.ck").suffix, "shop.ck");
     EXPECT_EQ(names.split("paypa1.ck").base, "");
+}
+
+// The list compiled into the program answers as libpsl does on its
+// text: for each rule (as written, as ACE, under a label or two, its
+// parent) and for random names of the rules' labels and others ("m"
+// and "mm", empty ones, U+0000 ends, too many labels).
+TEST(Names, CompiledSuffixesAnswerAsLibpslOnTheText)
+{
+    const std::unique_ptr<psl_ctx_t, void (*)(psl_ctx_t *)> list(psl_load_file(TYPONAUT_PUBLIC_SUFFIX_LIST), psl_free);
+    ASSERT_TRUE(list) << TYPONAUT_PUBLIC_SUFFIX_LIST;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UIDNA, void (*)(UIDNA *)> idna(uidna_openUTS46(UIDNA_DEFAULT, &status), uidna_close);
+    ASSERT_TRUE(U_SUCCESS(status));
+    const auto ace = [&](const std::string &text) {
+        std::string out(text.size() * 4 + 64, '\0');
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        UErrorCode error = U_ZERO_ERROR;
+        const int32_t length = uidna_nameToASCII_UTF8(idna.get(), text.data(), int32_t(text.size()), out.data(),
+                                                      int32_t(out.size()), &info, &error);
+        out.resize(U_SUCCESS(error) ? std::size_t(length) : 0);
+        return out;
+    };
+    std::size_t rules = 0, checked = 0;
+    const auto check = [&](const std::string &name) {
+        const char *theirs = psl_unregistrable_domain(list.get(), name.c_str());
+        const char *ours = typonaut::UnregistrableDomain(name.c_str());
+        ASSERT_EQ(ours ? ours - name.c_str() : -1, theirs ? theirs - name.c_str() : -1) << "'" << name << "'";
+        ++checked;
+    };
+    std::vector<std::string> labels = {"m", "mm", "x", "", "xn--", "xn--p1ai", "www", "city", "ck", "b\0"};
+    std::ifstream text(TYPONAUT_PUBLIC_SUFFIX_LIST);
+    for (std::string line; std::getline(text, line);) {
+        std::string rule = line.substr(0, line.find_first_of(" \t\r"));
+        if (rule.empty() || rule.starts_with("//"))
+            continue;
+        ++rules;
+        if (rule.starts_with('!'))
+            rule.erase(0, 1);
+        if (rule.starts_with("*."))
+            rule.erase(0, 2);
+        const std::string asAce = ace(rule);
+        for (const std::string &form : {rule, asAce}) {
+            if (form.empty())
+                continue;
+            for (const std::string &name : {form, "x." + form, "y.x." + form, "m." + form}) {
+                ASSERT_NO_FATAL_FAILURE(check(name));
+            }
+            if (const std::size_t dot = form.find('.'); dot != std::string::npos) {
+                ASSERT_NO_FATAL_FAILURE(check(form.substr(dot + 1)));
+            }
+        }
+        for (std::size_t begin = 0; begin <= rule.size();) {
+            const std::size_t dot = std::min(rule.find('.', begin), rule.size());
+            labels.push_back(rule.substr(begin, dot - begin));
+            begin = dot + 1;
+        }
+    }
+    EXPECT_GT(rules, 1000u);
+    using namespace std::string_literals;
+    const std::vector<std::string> cases = {
+        "a\0.ck"s, "paypa1.shop.ck", "paypa1.ck", "www.ck", "x.www.ck", "x.a\0b.ck"s, "b.\0.kawasaki.jp"s,
+        "x.city.kawasaki.jp", "a.\0"s, "\0.com"s, "a.zz", "a_b.xn--gmqw5a.xn--j6w193g", "x.m", "x.mm", "m", "mm",
+        ".com", "paypal..com", "a.b.", ".", "", "s3.amazonaws.com", "x.github.io", "login.paypal.co.uk"};
+    for (const std::string &name : cases)
+        ASSERT_NO_FATAL_FAILURE(check(name));
+    std::string many;
+    for (int i = 0; i < 300; ++i) {
+        many += "a.";
+        ASSERT_NO_FATAL_FAILURE(check(many + "com"));
+    }
+    SeededRandom seeded;
+    for (int i = 0; i < 200000; ++i) {
+        std::string name;
+        for (std::size_t n = 1 + seeded.engine() % 5; n > 0; --n)
+            name += labels[seeded.engine() % labels.size()] + (n > 1 ? "." : "");
+        ASSERT_NO_FATAL_FAILURE(check(name));
+    }
+    EXPECT_GT(checked, rules * 4);
 }
 
 // The cache holds at most its limit of ends, however many names differ

@@ -18,7 +18,7 @@ fi
 run=(
     cmake make g++
     qt6-base-dev libxcb1-dev qt6-qpa-plugins libqt6svg6 fonts-liberation2
-    libicu-dev libpsl-dev publicsuffix pkgconf
+    libicu-dev libidn2-dev publicsuffix pkgconf
 )
 # The run set's Recommends are left out: the window builds and runs
 # without them (on a fresh Debian 12, 207 packages instead of 308).
@@ -34,8 +34,8 @@ case ${1:-} in
     # debian/control's Build-Depends (dpkg-buildpackage stops on any missed
     # here), then the tools that build and check the packages.
     packages=(
-        build-essential debhelper cmake pkgconf qt6-base-dev libxcb1-dev libicu-dev libpsl-dev
-        libgtest-dev publicsuffix fonts-liberation2 desktop-file-utils appstream man-db python3-icu python3-pytest
+        build-essential debhelper cmake pkgconf qt6-base-dev libxcb1-dev libicu-dev libidn2-dev publicsuffix
+        libpsl-dev libgtest-dev fonts-liberation2 desktop-file-utils appstream man-db python3-icu python3-pytest
         dh-python python3-dev pybind11-dev python3-dask python3-distributed
         acl bash-completion openbox tmux x11-utils xauth xvfb
         exfat-fuse exfatprogs fusefat dosfstools bindfs btrfs-progs locales-all
@@ -50,7 +50,7 @@ case ${1:-} in
     # Then the tests, the benchmarks and the Python module.
     packages=(
         "${run[@]}" binutils
-        libgtest-dev libbenchmark-dev
+        libgtest-dev libbenchmark-dev libpsl-dev
         desktop-file-utils appstream man-db
         xvfb xauth openbox x11-utils
         acl tmux bash-completion
