@@ -101,29 +101,40 @@ bool BrandFinder::twoEdits(CharactersView brand, CharactersView window, Scratch 
         return false;
     // An edit takes out at most one character and puts in at most one (an
     // exchange neither): two leave at most two on either side unmatched.
-    std::vector<std::uint32_t> &a = scratch.sortedA_, &b = scratch.sortedB_;
-    a.assign(brand.begin(), brand.end());
-    b.assign(window.begin(), window.end());
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
+    // Counted in a table for ASCII, sorted otherwise.
+    const bool ascii = std::all_of(brand.begin(), brand.end(), [](std::uint32_t c) { return c < 128; }) &&
+                       std::all_of(window.begin(), window.end(), [](std::uint32_t c) { return c < 128; });
     std::size_t common = 0;
-    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-        if (a[i] == b[j]) {
-            ++common, ++i, ++j;
-        } else if (a[i] < b[j]) {
-            ++i;
-        } else {
-            ++j;
+    if (ascii) {
+        int counts[128] = {};
+        for (std::uint32_t c : brand)
+            ++counts[c];
+        for (std::uint32_t c : window)
+            common += counts[c]-- > 0;
+    } else {
+        std::vector<std::uint32_t> &a = scratch.sortedA_, &b = scratch.sortedB_;
+        a.assign(brand.begin(), brand.end());
+        b.assign(window.begin(), window.end());
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            if (a[i] == b[j]) {
+                ++common, ++i, ++j;
+            } else if (a[i] < b[j]) {
+                ++i;
+            } else {
+                ++j;
+            }
         }
     }
-    if (a.size() - common > 2 || b.size() - common > 2)
+    if (n - common > 2 || window.size() - common > 2)
         return false;
 
     Characters &e = scratch.entry_;
     const auto tryEntry = [&](const Origin &origin) {
         if (e.size() + 1 < window.size() || e.size() > window.size() + 1)
             return false;
-        if (const auto second = FirstOrigin(e, window, packed_)) {
+        if (const auto second = matcher::FirstInList(e, std::nullopt, window, packed_)) {
             edits = {2, origin, *second};
             return true;
         }
@@ -170,7 +181,7 @@ std::optional<BrandFinder::Edits> BrandFinder::check(CharactersView brand, Chara
         return Edits{};
     if (edits == 0)
         return std::nullopt;
-    if (const auto origin = FirstOrigin(brand, window, packed_))
+    if (const auto origin = matcher::FirstInList(brand, std::nullopt, window, packed_))
         return Edits{1, *origin, {}};
     Edits two;
     if (edits >= 2 && twoEdits(brand, window, scratch, two))

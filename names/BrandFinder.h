@@ -37,6 +37,8 @@ class BrandFinder
 {
 public:
     // `edits`, when given, for every brand; else by the brand's length.
+    // Brands are domains' bases, which hold no space: only the round of
+    // the word itself is looked at.
     BrandFinder(std::vector<Characters> brands, std::optional<unsigned> edits, const Alphabet &alphabet);
 
     class Scratch
