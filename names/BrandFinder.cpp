@@ -189,6 +189,44 @@ std::optional<BrandFinder::Edits> BrandFinder::check(CharactersView brand, Chara
     return std::nullopt;
 }
 
+namespace {
+
+auto Rank(const BrandOccurrence &o)
+{
+    return std::tuple(o.edits, o.readings, !o.labels, o.begin, o.end - o.begin);
+}
+
+} // namespace
+
+void BrandFinder::find(CharactersView text, const ReadText &read, Scratch &scratch,
+                       std::vector<BrandOccurrence> &found) const
+{
+    find(text, scratch, found);
+    std::vector<BrandOccurrence> &inRead = scratch.read_;
+    find(read.text, scratch, inRead);
+    std::vector<BrandOccurrence> merged;
+    auto f = found.begin();
+    for (BrandOccurrence o : inRead) {
+        o.begin = read.from[o.begin];
+        o.end = read.from[o.end];
+        o.readings = std::size_t(std::count_if(read.readings.begin(), read.readings.end(), [&](const ReadText::Reading &r) {
+            return r.at < o.end && r.at + r.size > o.begin;
+        }));
+        o.labels = (o.begin == 0 || text[o.begin - 1] == '.') && o.end < text.size() && text[o.end] == '.' &&
+                   text[o.begin] != '.' && text[o.end - 1] != '.';
+        for (; f != found.end() && f->brand < o.brand; ++f)
+            merged.push_back(*f);
+        if (f != found.end() && f->brand == o.brand) {
+            merged.push_back(Rank(*f) <= Rank(o) ? *f : o);
+            ++f;
+        } else {
+            merged.push_back(o);
+        }
+    }
+    merged.insert(merged.end(), f, found.end());
+    found = std::move(merged);
+}
+
 void BrandFinder::find(CharactersView text, Scratch &scratch, std::vector<BrandOccurrence> &found) const
 {
     found.clear();
@@ -217,9 +255,6 @@ void BrandFinder::find(CharactersView text, Scratch &scratch, std::vector<BrandO
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
-    const auto key = [](const BrandOccurrence &o) {
-        return std::tuple(o.edits, o.readings, !o.labels, o.begin, o.end - o.begin);
-    };
     for (const std::uint64_t candidate : candidates) {
         const auto b = std::size_t(candidate >> 32);
         const auto s = std::size_t(candidate & 0xFFFFFFFF);
@@ -240,7 +275,7 @@ void BrandFinder::find(CharactersView text, Scratch &scratch, std::vector<BrandO
                                 window.back() != '.';
             if (found.empty() || found.back().brand != b)
                 found.push_back(occurrence);
-            else if (key(occurrence) < key(found.back()))
+            else if (Rank(occurrence) < Rank(found.back()))
                 found.back() = occurrence;
         }
     }

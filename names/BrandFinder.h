@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +34,20 @@ struct BrandOccurrence {
     std::size_t readings = 0;
 };
 
+// A text as a reader takes it, lookalikes read as the letters they look
+// like: its characters, for each the character of the original it comes
+// from (then one past the original's end), and the readings made, at
+// characters of the original.
+struct ReadText {
+    struct Reading {
+        std::size_t at = 0, size = 0;
+        std::string glyph, reading;
+    };
+    Characters text;
+    std::vector<std::size_t> from;
+    std::vector<Reading> readings;
+};
+
 class BrandFinder
 {
 public:
@@ -46,12 +61,17 @@ public:
         friend class BrandFinder;
         std::vector<std::uint64_t> candidates_; // brand << 32 | start
         Characters entry_;
+        std::vector<BrandOccurrence> read_;
         std::vector<std::uint32_t> sortedA_, sortedB_;
     };
 
     // The best occurrence of each brand in `text` (fewest edits, then
     // whole labels before part of one, leftmost, shortest), by brand.
     void find(CharactersView text, Scratch &scratch, std::vector<BrandOccurrence> &found) const;
+    // The same in `text` and in its reading, whose occurrences count the
+    // readings they cover and stand where they come from in `text`: fewer
+    // edits first, then fewer readings.
+    void find(CharactersView text, const ReadText &read, Scratch &scratch, std::vector<BrandOccurrence> &found) const;
 
     std::size_t brands() const { return brands_.size(); }
     std::size_t brandSize(std::size_t brand) const { return brands_[brand].size(); }

@@ -109,7 +109,12 @@ void Matching::contained(std::size_t name, std::span<const NameMatch> whole, Scr
     occurrences.clear();
     if ((plan_.includeProtected || !Under(form, protected_)) && !Under(form, allowed_) && !parts.base.empty()) {
         ToCharacters(parts.base, false, scratch.base_);
-        finder_->find(scratch.base_, scratch.finder_, occurrences);
+        if (reader_) {
+            reader_(parts.base, scratch.read_);
+            finder_->find(scratch.base_, scratch.read_, scratch.finder_, occurrences);
+        } else {
+            finder_->find(scratch.base_, scratch.finder_, occurrences);
+        }
     }
     std::vector<std::size_t> &starts = scratch.starts_;
     starts.clear();
@@ -140,6 +145,16 @@ void Matching::contained(std::size_t name, std::span<const NameMatch> whole, Scr
         m.suffixSize = parts.suffix.size();
         NameMatches::Contained c{o.begin, o.end, o.labels, o.edits, o.second, o.readings};
         c.readingsAt = found.text.size();
+        if (reader_ && o.readings > 0) {
+            for (const ReadText::Reading &r : scratch.read_.readings) {
+                if (r.at < o.end && r.at + r.size > o.begin) {
+                    if (found.text.size() > c.readingsAt)
+                        found.text += ',';
+                    ((found.text += r.glyph) += '>') += r.reading;
+                }
+            }
+        }
+        c.readingsSize = found.text.size() - c.readingsAt;
         const int score = 100 - 25 * int(o.edits) - 10 * int(o.readings) - (o.labels ? 0 : 15) -
                           (finder_->brandSize(o.brand) < LongBrand ? 10 : 0);
         c.score = unsigned(std::max(score, 0));

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -100,6 +101,12 @@ public:
 
     explicit Matching(Words &&words);
 
+    // With --contains, how a name's base reads with lookalikes (ReadText):
+    // brands are looked for in that reading too. Set before any matching;
+    // called from each matching thread at once.
+    using Reader = std::function<void(std::string_view base, ReadText &read)>;
+    void setReader(Reader reader) { reader_ = std::move(reader); }
+
     // What matching one name needs besides the words: a thread that
     // matches while others do too uses a Scratch of its own.
     class Scratch
@@ -112,6 +119,7 @@ public:
         Characters base_;
         std::vector<std::size_t> starts_; // of the base's code points, then its size
         std::vector<BrandOccurrence> found_;
+        ReadText read_;
     };
 
     // A protected word as it was given.
@@ -138,6 +146,7 @@ private:
     NameMatcher matcher_;
     std::optional<BrandFinder> finder_;
     NameSet protected_, allowed_;
+    Reader reader_;
 };
 
 } // namespace typonaut

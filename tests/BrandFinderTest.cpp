@@ -3,6 +3,8 @@
 // its entries' lists, made in list order, none of the finder's filters.
 
 #include "BrandFinder.h"
+#include "Matching.h"
+#include "Plan.h"
 #include "SeededRandom.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,69 @@ TEST(BrandFinder, FindsWhatTheRulesFindOnRandomNamesAndBrands)
             EXPECT_EQ(f, found.end());
         }
     }
+}
+
+// A reading counts where it stands in the text it was read from; the
+// text as it is wins where it needs no more edits.
+TEST(BrandFinder, AReadTextCountsItsReadingsWhereTheyCameFrom)
+{
+    const typonaut::Alphabet alphabet(typonaut::DomainAlphabet, false);
+    const typonaut::BrandFinder finder({CharactersOf("paypal"), CharactersOf("ebay")}, std::nullopt, alphabet);
+    typonaut::BrandFinder::Scratch scratch;
+    std::vector<BrandOccurrence> found, plain;
+    // "my-paypa1.ebay", read with 1 as l and "rn" nowhere.
+    const typonaut::Characters text = CharactersOf("my-paypa1.ebay");
+    typonaut::ReadText read{CharactersOf("my-paypal.ebay"), {}, {{8, 1, "1", "l"}}};
+    for (std::size_t i = 0; i <= text.size(); ++i)
+        read.from.push_back(i);
+    finder.find(text, read, scratch, found);
+    finder.find(text, scratch, plain);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(std::tuple(found[0].brand, found[0].begin, found[0].end, found[0].edits, found[0].readings),
+              std::tuple(0u, 3u, 9u, 0u, 1u));
+    EXPECT_FALSE(found[0].labels); // part of the label my-paypa1
+    EXPECT_EQ(std::tuple(plain[0].edits, plain[0].readings), std::tuple(1u, 0u));
+    EXPECT_EQ(std::tuple(found[1].brand, found[1].begin, found[1].edits, found[1].readings),
+              std::tuple(1u, 10u, 0u, 0u));
+    // A reading of two characters as one maps back over both.
+    const typonaut::Characters two = CharactersOf("rnail.com");
+    typonaut::ReadText asM{CharactersOf("mail.com"), {0, 2, 3, 4, 5, 6, 7, 8, 9}, {{0, 2, "rn", "m"}}};
+    const typonaut::BrandFinder mail({CharactersOf("mail")}, 0u, alphabet);
+    mail.find(two, asM, scratch, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(std::tuple(found[0].begin, found[0].end, found[0].readings), std::tuple(0u, 5u, 1u));
+}
+
+// The matching of a run reads each base through the reader it is given,
+// and a record says which readings it used.
+TEST(BrandFinder, MatchingUsesTheReaderItIsGiven)
+{
+    const auto plan = std::get<typonaut::Plan>(
+        typonaut::ResolvePlan({.match = true, .compare = {.domain = true}, .contains = true}));
+    const typonaut::Names names(plan.compare);
+    typonaut::Matching::Words words(plan, names);
+    ASSERT_EQ(words.add("paypal.com"), typonaut::Names::WordForm::Ok);
+    typonaut::Matching matching(std::move(words));
+    matching.setReader([](std::string_view base, typonaut::ReadText &read) {
+        read = {};
+        for (std::size_t i = 0; i < base.size(); ++i) {
+            read.text.push_back(base[i] == '1' ? 'l' : std::uint32_t(base[i]));
+            read.from.push_back(i);
+            if (base[i] == '1')
+                read.readings.push_back({i, 1, "1", "l"});
+        }
+        read.from.push_back(base.size());
+    });
+    typonaut::Matching::Scratch scratch;
+    typonaut::NameMatches found;
+    ASSERT_TRUE(matching.match("login-paypa1.example", scratch, found));
+    ASSERT_EQ(found.matches.size(), 1u);
+    const auto &m = found.matches[0];
+    ASSERT_TRUE(m.contained);
+    EXPECT_EQ(found.entry(m), "paypa1");
+    EXPECT_EQ(found.readings(*m.contained), "1>l");
+    EXPECT_EQ(std::tuple(m.contained->begin, m.contained->end, m.contained->edits, m.contained->score),
+              std::tuple(6u, 12u, 0u, 100u - 10u - 15u - 10u));
 }
 
 } // namespace
