@@ -24,7 +24,7 @@ public:
     void putHeader()
     {
         if (plan_.header)
-            putLine(TsvHeader);
+            putLine(plan_.contains ? std::string(TsvHeader) + TsvPlacementHeader : std::string(TsvHeader));
     }
 
     void putLine(std::string_view line)

@@ -20,6 +20,22 @@ int MatchNames(const Options &options, StdoutBuffer &out, const typonaut::Names 
     Failures fail(out);
     typonaut::Matching::Words protectedWords(plan, names);
     ForEachWord(options.given, out, fail, [&](std::string_view word) { return protectedWords.add(word); });
+    if (plan.allow) {
+        const std::string &path = *plan.allow;
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) {
+            const int error = errno;
+            fail("cannot read " + Quoted(path), std::strerror(error));
+            return fail.status();
+        }
+        const LinesEnd end = ForEachLine(file, [&](std::string_view line, std::size_t number) {
+            if (!protectedWords.allow(line))
+                fail(path + ": line " + std::to_string(number), NotUtf8);
+            return true;
+        });
+        ::close(file);
+        fail(end, path + ": line", Quoted(path));
+    }
     const typonaut::Matching matching(std::move(protectedWords));
 
     EntryWriter writer(plan, out);

@@ -24,6 +24,26 @@ std::size_t MatchWriter::append(std::string &text, std::string_view name, const 
             letter_ += char(static_cast<unsigned char>(match.origin.letter));
         else if (match.origin.letter != 0)
             typonaut::AppendUtf8(match.origin.letter, letter_);
+        std::optional<Placement> placement;
+        if (plan_.contains) {
+            placement.emplace();
+            if (const auto &c = match.contained) {
+                letter2_.clear();
+                if (c->edits == 2 && c->second.letter != 0)
+                    typonaut::AppendUtf8(c->second.letter, letter2_);
+                *placement = {.how = c->labels ? "labels" : "part",
+                              .edits = c->edits,
+                              .contained = true,
+                              .first = c->begin + 1,
+                              .last = c->end,
+                              .second = c->edits == 2 ? std::optional(c->second) : std::nullopt,
+                              .letter2 = letter2_,
+                              .readings = found.readings(*c),
+                              .score = c->score};
+            } else {
+                *placement = {.how = "whole", .edits = match.reason == typonaut::Reason::Edit ? 1u : 0u};
+            }
+        }
         std::optional<typonaut::Reason> other;
         if (match.reason != typonaut::Reason::Edit)
             other = match.reason;
@@ -37,7 +57,8 @@ std::size_t MatchWriter::append(std::string &text, std::string_view name, const 
                       .origin = match.origin,
                       .letter = letter_,
                       .name = name,
-                      .suffix = suffix});
+                      .suffix = suffix,
+                      .placement = placement});
         text += plan_.lineEnd;
     }
     return matches.size();

@@ -27,7 +27,7 @@ public:
 private:
     const typonaut::Plan &plan_;
     const typonaut::Matching &matching_;
-    std::string letter_;
+    std::string letter_, letter2_;
 };
 
 } // namespace typonaut::cli

@@ -47,6 +47,15 @@ const char *const HelpText =
     "                  --alphabet, the letters of ldh and the dot\n"
     "      --confusables  with --match, also match names that read the same as\n"
     "                  a protected word (rnicrosoft.com, g00gle.com)\n"
+    "      --contains  with --domain and --match, also match names that hold a\n"
+    "                  protected word's base, or an edit of it, anywhere\n"
+    "                  (icloud-support.com, ebay.com.example.net, santanderbp.com)\n"
+    "      --edits=N   with --contains, allow N edits (0, 1 or 2) for every\n"
+    "                  brand; by default 1 below 7 characters, 2 from there on\n"
+    "      --allow=FILE  with --contains, never report a name of FILE (one a\n"
+    "                  line) or its subdomains as containing a brand\n"
+    "      --include-protected  with --contains, also look inside the protected\n"
+    "                  names themselves and their subdomains\n"
     "  -a, --alphabet=SET  put in the characters of SET, in its order: characters\n"
     "                  and ranges of any Unicode (a-z0-9-), \\ taking the next one\n"
     "                  as it is, or a named set: lower (a-z, the default) or ldh\n"
@@ -148,6 +157,20 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
             break;
         case Confusables:
             request.compare.confusables = true;
+            break;
+        case Contains:
+            request.contains = true;
+            break;
+        case Edits:
+            if (optarg[0] < '0' || optarg[0] > '9' || optarg[1] != 0)
+                return UsageError("invalid number of edits " + Quoted(optarg) + ": give 0, 1 or 2");
+            request.edits = optarg[0] - '0';
+            break;
+        case Allow:
+            request.allow = optarg;
+            break;
+        case IncludeProtected:
+            request.includeProtected = true;
             break;
         case 'j': {
             char *end = nullptr;

@@ -159,8 +159,16 @@ char *AppendJsonString(char *out, std::string_view text)
 
 namespace {
 
+// A brand that stands unchanged inside a name.
+bool Unedited(const Record &record)
+{
+    return !record.other && record.placement && record.placement->contained && record.placement->edits == 0;
+}
+
 std::string_view SeriesName(const Record &record)
 {
+    if (Unedited(record))
+        return "contains";
     if (record.other == typonaut::Reason::Suffix)
         return "suffix";
     if (record.other == typonaut::Reason::Confusable)
@@ -179,7 +187,7 @@ char *AppendRecordAs(char *out, const Record &record, const Written *written)
 {
     const typonaut::Origin &o = record.origin;
     constexpr bool tsv = RecordFormat == Format::Tsv;
-    const bool edit = !record.other;
+    const bool edit = !record.other && !Unedited(record);
     const bool exchange = edit && o.series == typonaut::Series::Exchange;
     // Before each field its separator and, in JSON, its name.
     bool first = true;
@@ -247,6 +255,40 @@ char *AppendRecordAs(char *out, const Record &record, const Written *written)
     text("letter", edit && o.letter != 0 ? std::optional(record.letter) : std::nullopt);
     text("name", record.name);
     text("suffix", record.suffix);
+    if (const Placement *placed = record.placement ? &*record.placement : nullptr) {
+        const bool in = placed->contained;
+        begin("at");
+        if (!in) {
+            none();
+        } else {
+            if (!tsv)
+                *out++ = '"';
+            char digits[24];
+            out = Put(out, Decimal(placed->first, digits));
+            *out++ = '-';
+            out = Put(out, Decimal(placed->last, digits));
+            if (!tsv)
+                *out++ = '"';
+        }
+        ours("how", placed->how);
+        number("edits", placed->edits, true);
+        const bool second = in && placed->second.has_value();
+        begin("series2");
+        if (second) {
+            if (!tsv)
+                *out++ = '"';
+            out = Put(out, typonaut::SeriesName(placed->second->series));
+            if (!tsv)
+                *out++ = '"';
+        } else {
+            none();
+        }
+        number("p2", second ? placed->second->p : 0, second);
+        number("q2", second ? placed->second->q : 0, second && placed->second->series == typonaut::Series::Exchange);
+        text("letter2", second && placed->second->letter != 0 ? std::optional(placed->letter2) : std::nullopt);
+        text("readings", in ? std::optional(placed->readings) : std::nullopt);
+        number("score", placed->score, in);
+    }
     if (!tsv)
         *out++ = '}';
     return out;

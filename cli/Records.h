@@ -20,6 +20,8 @@ using typonaut::Format;
 
 // Fields are only ever appended: scripts read them by position.
 constexpr const char *TsvHeader = "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix";
+// What --contains appends.
+constexpr const char *TsvPlacementHeader = "\tat\thow\tedits\tseries2\tp2\tq2\tletter2\treadings\tscore";
 
 // Whether `text` holds none of the bytes that `special` picks: a loop
 // without an early exit, which the compiler turns into vector compares.
@@ -92,6 +94,19 @@ void AppendWritten(std::string &text, std::size_t bound, Write write)
     text.resize(std::size_t(write(text.data() + at) - text.data()));
 }
 
+// With --contains, where the word stands in the name and how.
+struct Placement {
+    std::string_view how;   // "whole", "labels" or "part"
+    unsigned edits = 0;
+    // A brand inside the name: where (code points of the name's base,
+    // from 1, inclusive), the second edit, the readings and the score.
+    bool contained = false;
+    std::size_t first = 0, last = 0;
+    std::optional<typonaut::Origin> second = {};
+    std::string_view letter2 = {}, readings = {};
+    unsigned score = 0;
+};
+
 // One labelled record: the word, the entry and where the entry comes from.
 struct Record {
     std::string_view word = {}, entry = {};
@@ -101,6 +116,7 @@ struct Record {
     typonaut::Origin origin = {};
     std::string_view letter = {}; // the origin's letter as the entry holds it
     std::optional<std::string_view> name = {}, suffix = {};
+    std::optional<Placement> placement = {};
 };
 
 // What a caller with all the records of one word's list knows already.
@@ -117,10 +133,11 @@ struct Written {
 inline std::size_t RecordBound(Format format, const Record &record, const Written *written)
 {
     const std::size_t escaped = record.entry.size() + record.letter.size() + record.name.value_or("").size() +
-                                record.suffix.value_or("").size() + (written ? 0 : record.word.size());
+                                record.suffix.value_or("").size() + (written ? 0 : record.word.size()) +
+                                (record.placement ? record.placement->letter2.size() + record.placement->readings.size() : 0);
     const std::size_t asIs =
         written ? written->word.size() + (written->entryAsIs ? written->entryAsIs->maxSize() : 0) : 0;
-    return 256 + (format == Format::Tsv ? 2 : 6) * escaped + asIs;
+    return (record.placement ? 512 : 256) + (format == Format::Tsv ? 2 : 6) * escaped + asIs;
 }
 
 // `record` in `format` (Tsv or Jsonl), without a line end.

@@ -122,6 +122,7 @@ bool NameMatcher::prepare(std::string_view name, Scratch &scratch, Scratch::Name
     std::string_view form;
     if (!names_.compared(name, prepared.compared, form))
         return false;
+    prepared.form = form;
     prepared.tails = scratch.tails_.size();
     prepared.probes = scratch.probeNames_.size();
     if (!names_.options().domain) {

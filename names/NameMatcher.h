@@ -47,6 +47,13 @@ public:
     // matches while others do too uses a Scratch of its own.
     class Scratch
     {
+    public:
+        // After a batch, the compared form of its name `i` (a text) and
+        // that form's parts.
+        std::string_view form(std::size_t i) const { return names_[i].form; }
+        const DomainParts &parts(std::size_t i) const { return names_[i].parts; }
+
+    private:
         friend class NameMatcher;
         Matcher::Scratch matcher_;
         // Each name of a batch: its compared form, its parts, its tails
@@ -54,6 +61,7 @@ public:
         // `probes` on, longest first) and what it matched.
         struct Name {
             std::string compared;
+            std::string_view form;
             DomainParts parts;
             std::size_t tails = 0, edited = 0, keyed = 0, probes = 0;
             std::vector<NameMatch> matches;

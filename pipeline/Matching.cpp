@@ -7,7 +7,7 @@
 namespace typonaut {
 
 Matching::Words::Words(const Plan &plan, const Names &names)
-    : plan_(plan), words_(names, plan.alphabet.packed(), plan.bytes)
+    : plan_(plan), names_(names), words_(names, plan.alphabet.packed(), plan.bytes)
 {
 }
 
@@ -48,7 +48,28 @@ Names::WordForm Matching::Words::add(std::string_view word)
     }
     given_.emplace_back(word);
     remember(hash, given_.size() - 1);
+    if (plan_.contains) {
+        std::string compared;
+        DomainParts parts;
+        names_.wordForm(word, compared, parts);
+        ToCharacters(parts.base, false, brands_.emplace_back());
+        protected_.emplace_back(parts.base.data(), parts.suffix.data() + parts.suffix.size() - parts.base.data());
+    }
     return form;
+}
+
+bool Matching::Words::allow(std::string_view line)
+{
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || line[first] == '#')
+        return true;
+    line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+    std::string compared;
+    std::string_view form;
+    if (!names_.compared(line, compared, form))
+        return false;
+    allowed_.emplace_back(form);
+    return true;
 }
 
 namespace {
@@ -67,6 +88,11 @@ std::deque<std::string> Given(std::deque<std::string> &given, std::vector<std::u
 Matching::Matching(Words &&words)
     : plan_(words.plan_), words_(Given(words.given_, words.seen_)), matcher_(std::move(words.words_))
 {
+    if (!plan_.contains)
+        return;
+    finder_.emplace(std::move(words.brands_), plan_.edits, plan_.alphabet);
+    protected_.insert(words.protected_.begin(), words.protected_.end());
+    allowed_.insert(words.allowed_.begin(), words.allowed_.end());
 }
 
 bool Matching::match(std::string_view name, Scratch &scratch, NameMatches &found) const
@@ -76,22 +102,120 @@ bool Matching::match(std::string_view name, Scratch &scratch, NameMatches &found
     return found.notText.size() == notText;
 }
 
+bool Matching::Under(std::string_view form, const NameSet &set)
+{
+    if (set.empty())
+        return false;
+    for (std::size_t at = 0;;) {
+        if (set.contains(form.substr(at)))
+            return true;
+        const std::size_t dot = form.find('.', at);
+        if (dot == std::string_view::npos)
+            return false;
+        at = dot + 1;
+    }
+}
+
+void Matching::append(const NameMatch &match, NameMatches &found) const
+{
+    NameMatches::Match &m = found.matches.emplace_back();
+    m.name = match.name;
+    m.word = match.word;
+    m.reason = match.reason;
+    m.origin = match.origin;
+    m.entry = found.text.size();
+    found.text += match.part;
+    if (plan_.compare.domain)
+        (found.text += '.') += match.suffix;
+    m.entrySize = found.text.size() - m.entry;
+    m.suffixSize = match.suffix.size();
+    m.suffixAt = found.text.size() - m.suffixSize;
+}
+
+void Matching::contained(std::size_t name, std::span<const NameMatch> whole, Scratch &scratch,
+                         NameMatches &found) const
+{
+    const std::string_view form = scratch.matcher_.form(name);
+    const DomainParts parts = scratch.matcher_.parts(name);
+    std::vector<BrandOccurrence> &occurrences = scratch.found_;
+    occurrences.clear();
+    if ((plan_.includeProtected || !Under(form, protected_)) && !Under(form, allowed_) && !parts.base.empty()) {
+        ToCharacters(parts.base, false, scratch.base_);
+        if (reader_) {
+            reader_(parts.base, scratch.read_);
+            finder_->find(scratch.base_, scratch.read_, scratch.finder_, occurrences);
+        } else {
+            finder_->find(scratch.base_, scratch.finder_, occurrences);
+        }
+    }
+    std::vector<std::size_t> &starts = scratch.starts_;
+    starts.clear();
+    for (std::size_t i = 0; i < parts.base.size(); ++i) {
+        if ((static_cast<unsigned char>(parts.base[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    }
+    starts.push_back(parts.base.size());
+    // Both in word order; a word matched as a whole name is not looked
+    // for inside it.
+    auto w = whole.begin();
+    for (const BrandOccurrence &o : occurrences) {
+        while (w != whole.end() && w->word < o.brand)
+            append(*w++, found);
+        if (w != whole.end() && w->word == o.brand) {
+            append(*w++, found);
+            continue;
+        }
+        NameMatches::Match &m = found.matches.emplace_back();
+        m.name = name;
+        m.word = o.brand;
+        m.origin = o.first;
+        m.entry = found.text.size();
+        found.text += parts.base.substr(starts[o.begin], starts[o.end] - starts[o.begin]);
+        m.entrySize = found.text.size() - m.entry;
+        m.suffixAt = found.text.size();
+        found.text += parts.suffix;
+        m.suffixSize = parts.suffix.size();
+        NameMatches::Contained c{o.begin, o.end, o.labels, o.edits, o.second, o.readings};
+        c.readingsAt = found.text.size();
+        if (reader_ && o.readings > 0) {
+            for (const ReadText::Reading &r : scratch.read_.readings) {
+                if (r.at < o.end && r.at + r.size > o.begin) {
+                    if (found.text.size() > c.readingsAt)
+                        found.text += ',';
+                    ((found.text += r.glyph) += '>') += r.reading;
+                }
+            }
+        }
+        c.readingsSize = found.text.size() - c.readingsAt;
+        const int score = 100 - 25 * int(o.edits) - 10 * int(o.readings) - (o.labels ? 0 : 15) -
+                          (finder_->brandSize(o.brand) < LongBrand ? 10 : 0);
+        c.score = unsigned(std::max(score, 0));
+        m.contained = c;
+    }
+    for (; w != whole.end(); ++w)
+        append(*w, found);
+}
+
 void Matching::matchBatch(std::span<const std::string_view> names, Scratch &scratch, NameMatches &found) const
 {
     matcher_.matchBatch(names, scratch.matcher_, scratch.matches_, scratch.notText_);
     found.notText.insert(found.notText.end(), scratch.notText_.begin(), scratch.notText_.end());
-    for (const NameMatch &match : scratch.matches_) {
-        NameMatches::Match &m = found.matches.emplace_back();
-        m.name = match.name;
-        m.word = match.word;
-        m.reason = match.reason;
-        m.origin = match.origin;
-        m.entry = found.text.size();
-        found.text += match.part;
-        if (plan_.compare.domain)
-            (found.text += '.') += match.suffix;
-        m.entrySize = found.text.size() - m.entry;
-        m.suffixSize = match.suffix.size();
+    if (!finder_) {
+        for (const NameMatch &match : scratch.matches_)
+            append(match, found);
+        return;
+    }
+    const std::vector<NameMatch> &matches = scratch.matches_;
+    auto notText = scratch.notText_.begin();
+    for (std::size_t i = 0, m = 0; i < names.size(); ++i) {
+        const std::size_t begin = m;
+        while (m < matches.size() && matches[m].name == i)
+            ++m;
+        if (notText != scratch.notText_.end() && *notText == i) {
+            ++notText;
+            continue;
+        }
+        contained(i, std::span(matches).subspan(begin, m - begin), scratch, found);
     }
 }
 

@@ -4,39 +4,58 @@
 // as given, and names matched against them, one at a time or a batch at
 // once, each match with its entry text.
 
+#include "BrandFinder.h"
+#include "Hash.h"
 #include "NameMatcher.h"
 #include "Names.h"
 #include "Plan.h"
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace typonaut {
 
 // What names matched, with the text that records show: each match's
 // entry (a domain's ending in the name's suffix) back to back in `text`.
+// With --contains a brand found inside a name is a match too: its entry
+// is the piece of the name's base where the brand stands.
 struct NameMatches {
+    // Where a brand stands inside a name, as records say it.
+    struct Contained {
+        std::size_t begin = 0, end = 0; // code points of the name's base, [begin, end)
+        bool labels = false;            // whole labels in front of another domain
+        unsigned edits = 0;
+        Origin second;                  // the second edit, when two
+        std::size_t readings = 0;       // lookalike readings used
+        std::size_t readingsAt = 0, readingsSize = 0; // their text, in text
+        unsigned score = 0;
+    };
     struct Match {
         std::size_t name = 0; // in the batch
         std::size_t word = 0; // numbered from 0 in the order added
         Reason reason = Reason::Edit;
         Origin origin;
         std::size_t entry = 0, entrySize = 0; // in text
-        std::size_t suffixSize = 0;           // the entry's last bytes
+        std::size_t suffixAt = 0, suffixSize = 0; // the name's suffix, in text
+        std::optional<Contained> contained;
     };
     std::vector<Match> matches; // in the order of the names
     std::string text;
     std::vector<std::size_t> notText; // the names that are not text
 
     std::string_view entry(const Match &m) const { return std::string_view(text).substr(m.entry, m.entrySize); }
-    std::string_view suffix(const Match &m) const
+    std::string_view suffix(const Match &m) const { return std::string_view(text).substr(m.suffixAt, m.suffixSize); }
+    std::string_view readings(const Contained &c) const
     {
-        return entry(m).substr(m.entrySize - m.suffixSize);
+        return std::string_view(text).substr(c.readingsAt, c.readingsSize);
     }
     void clear()
     {
@@ -61,10 +80,19 @@ public:
         // counts once, and is Ok.
         Names::WordForm add(std::string_view word);
         std::size_t size() const { return given_.size(); }
+        // A line of an allowlist: a name whose containment matches, and its
+        // subdomains', are never reported. Blank lines and '#' comments are
+        // skipped; false when it is not text.
+        bool allow(std::string_view line);
 
     private:
         friend class Matching;
         const Plan &plan_;
+        const Names &names_;
+        // With --contains: the brands (the words' bases), the protected
+        // names and the allowed ones, compared.
+        std::vector<Characters> brands_;
+        std::vector<std::string> protected_, allowed_;
         NameMatcher::Words words_;
         // Whether the word was given before; else adds its slot.
         bool given(std::string_view word, std::uint64_t hash);
@@ -80,6 +108,12 @@ public:
 
     explicit Matching(Words &&words);
 
+    // With --contains, how a name's base reads with lookalikes (ReadText):
+    // brands are looked for in that reading too. Set before any matching;
+    // called from each matching thread at once.
+    using Reader = std::function<void(std::string_view base, ReadText &read)>;
+    void setReader(Reader reader) { reader_ = std::move(reader); }
+
     // What matching one name needs besides the words: a thread that
     // matches while others do too uses a Scratch of its own.
     class Scratch
@@ -88,6 +122,11 @@ public:
         NameMatcher::Scratch matcher_;
         std::vector<NameMatch> matches_;
         std::vector<std::size_t> notText_;
+        BrandFinder::Scratch finder_;
+        Characters base_;
+        std::vector<std::size_t> starts_; // of the base's code points, then its size
+        std::vector<BrandOccurrence> found_;
+        ReadText read_;
     };
 
     // A protected word as it was given.
@@ -103,9 +142,18 @@ public:
     void matchBatch(std::span<const std::string_view> names, Scratch &scratch, NameMatches &found) const;
 
 private:
+    using NameSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
+    // Whether a compared form is one of `set` or a subdomain of one.
+    static bool Under(std::string_view form, const NameSet &set);
+    void contained(std::size_t name, std::span<const NameMatch> whole, Scratch &scratch, NameMatches &found) const;
+    void append(const NameMatch &match, NameMatches &found) const;
+
     const Plan &plan_;
     std::deque<std::string> words_;
     NameMatcher matcher_;
+    std::optional<BrandFinder> finder_;
+    NameSet protected_, allowed_;
+    Reader reader_;
 };
 
 } // namespace typonaut

@@ -24,7 +24,21 @@ std::variant<Plan, std::string> ResolvePlan(Request request)
     if (request.compare.confusables && !request.match)
         return std::string("--confusables applies to --match and --match-file");
 
+    if (request.contains && !(request.compare.domain && request.match))
+        return std::string("--contains applies to --domain with --match or --match-file");
+    if (request.edits && !request.contains)
+        return std::string("--edits applies to --contains");
+    if (request.edits && (*request.edits < 0 || *request.edits > 2))
+        return "--edits takes 0, 1 or 2, not " + std::to_string(*request.edits);
+    if ((request.allow || request.includeProtected) && !request.contains)
+        return std::string("--allow and --include-protected apply to --contains");
+
     Plan plan;
+    plan.contains = request.contains;
+    if (request.edits)
+        plan.edits = unsigned(*request.edits);
+    plan.allow = std::move(request.allow);
+    plan.includeProtected = request.includeProtected;
     plan.compare = request.compare.resolved();
     if (plan.compare.domain && !request.alphabet)
         request.alphabet = DomainAlphabet;

@@ -30,6 +30,13 @@ struct Request {
     CompareOptions compare = {};
     unsigned jobs = 0; // none given: the cores this process may use
     Format format = Format::Lines;
+    // The brand anywhere in a name (--contains), within `edits` edits
+    // (by the brand's length when not given), save the names of `allow`
+    // and, unless includeProtected, the protected names themselves.
+    bool contains = false;
+    std::optional<int> edits = {};
+    std::optional<std::string> allow = {}; // a file's name
+    bool includeProtected = false;
 };
 
 enum class Task { List, Unique, Count, Match };
@@ -53,6 +60,12 @@ struct Plan {
     std::string_view lineEnd = "\n"; // or "\r\n": two bytes readable either way
     bool header = false; // the TSV header, before all else
     unsigned jobs = 1;
+    // Brands are looked for inside names too; edits, when given, for all
+    // brands, else by their length (BrandFinder).
+    bool contains = false;
+    std::optional<unsigned> edits = {};
+    std::optional<std::string> allow = {};
+    bool includeProtected = false;
 };
 
 // The plan of `request`, or why its options cannot go together.

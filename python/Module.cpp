@@ -13,6 +13,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,6 +42,7 @@ struct Shared {
     PyObject *rounds[2] = {};
     PyObject *series[4] = {};
     PyObject *suffix = nullptr, *confusable = nullptr;
+    PyObject *contains = nullptr, *whole = nullptr, *labels = nullptr, *part = nullptr;
 };
 Shared shared;
 
@@ -73,6 +76,21 @@ PyStructSequence_Field MatchFields[] = {
     {"letter", "the letter put in by a substitution or an insertion, else None"},
     {"name", "the name, as it was given"},
     {"suffix", "the name's public suffix when matching domains, else None"},
+    // With contains; attributes only, so that a record stays a tuple of nine.
+    {"at", "with contains, where the word's base stands in the name's base, 'i-j' in\n"
+           "characters counted from 1, for a brand found inside the name, else None"},
+    {"how", "with contains: 'whole' (the whole name matched), 'labels' (whole labels in\n"
+            "front of another domain) or 'part' (inside a label, across a dot), else None"},
+    {"edits", "with contains, the edits: 0, 1 or 2 (a whole-name match 1, or 0 for suffix\n"
+              "and confusable), else None"},
+    {"series2", "the second edit's series, counted in the list of the first's entry, else None"},
+    {"p2", "the second edit's position, else None"},
+    {"q2", "the second position of a second edit that is an exchange, else None"},
+    {"letter2", "the letter that a second edit puts in, else None"},
+    {"readings", "the lookalike readings used, 'glyph>reading' joined by ',' (empty: none),\n"
+                 "for a brand found inside the name, else None"},
+    {"score", "0 to 100, higher for fewer edits and readings, whole labels and long brands,\n"
+              "for a brand found inside the name, else None"},
     {nullptr, nullptr},
 };
 PyStructSequence_Desc MatchDesc = {
@@ -113,7 +131,7 @@ PyObject *Letter(char32_t letter)
 // each record; not tracked by the collector either, as its items are str,
 // int and None, which make no cycles.
 template <std::size_t N>
-PyObject *Record(PyTypeObject *type, PyObject *(&&items)[N])
+PyObject *Record(PyTypeObject *type, PyObject *(&&items)[N], Py_ssize_t visible = Py_ssize_t(N))
 {
     bool complete = true;
     for (PyObject *item : items)
@@ -126,6 +144,9 @@ PyObject *Record(PyTypeObject *type, PyObject *(&&items)[N])
     }
     for (std::size_t i = 0; i < N; ++i)
         record->ob_item[i] = items[i];
+    // The fields past the visible ones are attributes, as a struct
+    // sequence holds them.
+    Py_SET_SIZE(record, visible);
     return reinterpret_cast<PyObject *>(record);
 }
 
@@ -191,6 +212,20 @@ std::optional<std::u32string> AlphabetOf(py::handle given)
     if (!characters)
         throw py::value_error("invalid alphabet " + Repr(given) + ": " + why);
     return characters;
+}
+
+// edits= as --edits takes it: None, or an int that the plan checks.
+std::optional<int> EditsOf(py::handle edits)
+{
+    if (edits.is_none())
+        return std::nullopt;
+    if (!PyLong_Check(edits.ptr()) || PyBool_Check(edits.ptr()))
+        throw py::type_error("edits must be an int or None");
+    const long value = PyLong_AsLong(edits.ptr());
+    if (value == -1 && PyErr_Occurred())
+        throw py::error_already_set();
+    // The plan says what is out of range.
+    return int(std::clamp(value, long(INT_MIN), long(INT_MAX)));
 }
 
 // The plan of keyword arguments as typonaut-cli's options take them.
@@ -367,10 +402,18 @@ py::int_ Count(py::handle word, py::handle alphabet, bool unique, bool domain)
 class Matcher
 {
 public:
-    Matcher(py::iterable words, py::object alphabet, bool ignoreCase, bool idn, bool domain, bool confusables)
+    Matcher(py::iterable words, py::object alphabet, bool ignoreCase, bool idn, bool domain, bool confusables,
+            bool contains, py::object edits, py::object allow, bool includeProtected)
         : alphabet_(std::move(alphabet)),
           compare_{.ignoreCase = ignoreCase, .idn = idn, .domain = domain, .confusables = confusables},
-          plan_(PlanOf({.match = true, .alphabet = AlphabetOf(alphabet_), .compare = compare_})),
+          contains_(contains), edits_(std::move(edits)), includeProtected_(includeProtected),
+          plan_(PlanOf({.match = true,
+                        .alphabet = AlphabetOf(alphabet_),
+                        .compare = compare_,
+                        .contains = contains,
+                        .edits = EditsOf(edits_),
+                        .allow = allow.is_none() ? std::nullopt : std::optional<std::string>(""),
+                        .includeProtected = includeProtected})),
           names_(std::make_unique<Names>(plan_.compare))
     {
         typonaut::Matching::Words protectedWords(plan_, *names_);
@@ -384,6 +427,14 @@ public:
             // A word given twice counts once, as on the command line.
             if (protectedWords.size() > before)
                 words_.push_back(py::reinterpret_borrow<py::str>(word));
+        }
+        if (!allow.is_none()) {
+            RejectText(allow, "allow");
+            for (py::handle name : py::iterable(allow)) {
+                const std::string_view text = Utf8Of(name, "an allowed name");
+                protectedWords.allow(text);
+                allow_.push_back(py::reinterpret_borrow<py::str>(name));
+            }
         }
         matching_ = std::make_unique<typonaut::Matching>(std::move(protectedWords));
     }
@@ -408,17 +459,36 @@ public:
     {
         for (const typonaut::NameMatches::Match &m : found.matches) {
             const typonaut::Origin &o = m.origin;
-            const bool edit = m.reason == typonaut::Reason::Edit;
+            const auto &c = m.contained;
+            const bool unedited = c && c->edits == 0;
+            const bool edit = m.reason == typonaut::Reason::Edit && !unedited;
             PyObject *series = m.reason == typonaut::Reason::Suffix       ? shared.suffix
                                : m.reason == typonaut::Reason::Confusable ? shared.confusable
+                               : unedited                                 ? shared.contains
                                                                           : shared.series[int(o.series)];
+            const bool contains = plan_.contains;
+            const bool second = c && c->edits == 2;
+            const auto none = [] { return NewReference(Py_None); };
             Append(records,
                    Record(shared.matchType,
                           {NewReference(words_[m.word].ptr()), Unicode(found.entry(m)),
                            NewReference(shared.rounds[int(o.round)]), NewReference(series), Position(o.p, edit),
                            Position(o.q, edit && o.series == typonaut::Series::Exchange),
-                           edit ? Letter(o.letter) : NewReference(Py_None), NewReference(names[m.name].ptr()),
-                           plan_.compare.domain ? Unicode(found.suffix(m)) : NewReference(Py_None)}));
+                           edit ? Letter(o.letter) : none(), NewReference(names[m.name].ptr()),
+                           plan_.compare.domain ? Unicode(found.suffix(m)) : none(),
+                           c ? Unicode(std::to_string(c->begin + 1) + "-" + std::to_string(c->end)) : none(),
+                           !contains ? none()
+                           : !c      ? NewReference(shared.whole)
+                                     : NewReference(c->labels ? shared.labels : shared.part),
+                           !contains ? none()
+                           : c       ? PyLong_FromSize_t(c->edits)
+                                     : PyLong_FromSize_t(m.reason == typonaut::Reason::Edit ? 1 : 0),
+                           second ? NewReference(shared.series[int(c->second.series)]) : none(),
+                           Position(second ? c->second.p : 0, second),
+                           Position(second ? c->second.q : 0, second && c->second.series == typonaut::Series::Exchange),
+                           second ? Letter(c->second.letter) : none(), c ? Unicode(found.readings(*c)) : none(),
+                           c ? PyLong_FromSize_t(c->score) : none()},
+                          9));
         }
     }
 
@@ -443,8 +513,15 @@ public:
     // What rebuilds it: the words and the options.
     py::tuple state() const
     {
+        py::object allow = py::none();
+        if (plan_.allow) {
+            py::tuple names(allow_.size());
+            for (std::size_t i = 0; i < allow_.size(); ++i)
+                names[i] = allow_[i];
+            allow = names;
+        }
         return py::make_tuple(words(), alphabet_, compare_.ignoreCase, compare_.idn, compare_.domain,
-                              compare_.confusables);
+                              compare_.confusables, contains_, edits_, allow, includeProtected_);
     }
 
     std::string repr() const
@@ -456,17 +533,27 @@ public:
         const std::pair<const char *, bool> flags[] = {{"ignore_case", compare_.ignoreCase},
                                                        {"idn", compare_.idn},
                                                        {"domain", compare_.domain},
-                                                       {"confusables", compare_.confusables}};
+                                                       {"confusables", compare_.confusables},
+                                                       {"contains", contains_},
+                                                       {"include_protected", includeProtected_}};
         for (const auto &[flag, on] : flags) {
             if (on)
                 (text += ", ") += std::string(flag) + "=True";
         }
+        if (!edits_.is_none())
+            text += ", edits=" + std::string(py::str(edits_));
+        if (plan_.allow)
+            text += ", allow=<" + std::to_string(allow_.size()) + (allow_.size() == 1 ? " name>" : " names>");
         return text + ")";
     }
 
 private:
     py::object alphabet_; // as given
     typonaut::CompareOptions compare_; // as given
+    bool contains_;
+    py::object edits_; // as given
+    bool includeProtected_;
+    std::vector<py::str> allow_;
     typonaut::Plan plan_;
     // The matching refers to the plan and the names.
     std::unique_ptr<Names> names_;
@@ -678,7 +765,10 @@ template <int Fields>
 PyTypeObject *RecordType(PyStructSequence_Desc &desc)
 {
     static_assert(Fields > 0);
-    PyTypeObject *type = desc.n_in_sequence == Fields ? PyStructSequence_NewType(&desc) : nullptr;
+    int fields = 0;
+    while (desc.fields[fields].name)
+        ++fields;
+    PyTypeObject *type = fields == Fields ? PyStructSequence_NewType(&desc) : nullptr;
     if (!type)
         throw py::error_already_set();
     type->tp_dealloc = RecordDealloc<Fields>;
@@ -696,7 +786,7 @@ PYBIND11_MODULE(_typonaut, module)
     options.disable_function_signatures();
 
     shared.entryType = RecordType<6>(EntryDesc);
-    shared.matchType = RecordType<9>(MatchDesc);
+    shared.matchType = RecordType<18>(MatchDesc);
     for (const typonaut::Round round : {typonaut::Round::Word, typonaut::Round::NoSpace})
         shared.rounds[int(round)] = Interned(typonaut::RoundName(round));
     for (const typonaut::Series series : {typonaut::Series::Deletion, typonaut::Series::Substitution,
@@ -704,6 +794,10 @@ PYBIND11_MODULE(_typonaut, module)
         shared.series[int(series)] = Interned(typonaut::SeriesName(series));
     shared.suffix = Interned("suffix");
     shared.confusable = Interned("confusable");
+    shared.contains = Interned("contains");
+    shared.whole = Interned("whole");
+    shared.labels = Interned("labels");
+    shared.part = Interned("part");
     module.add_object("Entry", py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject *>(shared.entryType)));
     module.add_object("Match", py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject *>(shared.matchType)));
 
@@ -721,7 +815,7 @@ PYBIND11_MODULE(_typonaut, module)
     // The package's Matcher holds one: a class of Python, so that one made
     // by __new__ alone has no core to call instead of an unmade one.
     py::class_<Matcher>(module, "_Matcher")
-        .def(py::init<py::iterable, py::object, bool, bool, bool, bool>())
+        .def(py::init<py::iterable, py::object, bool, bool, bool, bool, bool, py::object, py::object, bool>())
         .def("match", &Matcher::match)
         .def("filter", &Filter)
         .def_property_readonly("words", &Matcher::words)

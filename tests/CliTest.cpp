@@ -242,7 +242,7 @@ TEST(Cli, BadOptionsAreNamedAndPointToHelp)
     const std::vector<Case> cases = {
         {{"--bogus", "cat"}, "typonaut-cli: unrecognized option '--bogus'\n"},
         {{"-x"}, "typonaut-cli: invalid option -- 'x'\n"},
-        {{"--c", "cat"}, "typonaut-cli: option '--c' is ambiguous; possibilities: '--count' '--crlf' '--confusables'\n"},
+        {{"--c", "cat"}, "typonaut-cli: option '--c' is ambiguous; possibilities: '--count' '--crlf' '--confusables' '--contains'\n"},
         {{"--count=3", "cat"}, "typonaut-cli: option '--count' doesn't allow an argument\n"},
         {{"-f", "/dev/null", "cat"}, "typonaut-cli: extra operand 'cat'\n"},
         {{"--match-file=/dev/null", "--", "it's", "x"}, "typonaut-cli: extra operand 'it\\'s'\n"},
@@ -888,6 +888,67 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
          "ab\tab\tword\tsubstitution\t1\t\ta\tab\t\n"
          "-x\t-a\tword\tsubstitution\t2\t\ta\t-a\t\n",
          0},
+    });
+}
+
+// A brand anywhere in a name: each way that phishing names use one, the
+// record saying where it stands and how, and what is never reported.
+TEST(Cli, ContainsFindsTheBrandAnywhereInTheName)
+{
+    TempFile brands, allow;
+    std::ofstream(brands.path) << "santander.com\nbarclays.com\nicloud.com\ndocusign.com\nebay.com\namazon.com\n"
+                                  "steamcommunity.com\nmessenger.com\nwhatsapp.com\nirs.gov\npaypal.com\n";
+    std::ofstream(allow.path) << "# ours\n\nexample.org\n";
+    const std::string header =
+        "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix\tat\thow\tedits\tseries2\tp2\tq2\tletter2\treadings\tscore\n";
+    const std::vector<std::string> tsv = {"--domain", "--contains", "-f", brands.path, "--format=tsv"};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = tsv;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    ExpectRows({
+        {"joined to words, with hyphens, in front of another domain, misspelt", tsv,
+         "2015santander.com\nmybarclaysusaloan.com\nicloud-support.com\nuserid-icloud.com\n"
+         "www.docusign.com.kwmgutterman.example.com\ncgi6.ebay.de.ws.example.com\n021-amazon-cloud.com\n"
+         "steamcommyniity.com\nsantanderbp.com\nmessanger.whatapp.com.example.com\n",
+         header + "santander.com\tsantander\tword\tcontains\t\t\t\t2015santander.com\tcom\t5-13\tpart\t0\t\t\t\t\t\t85\n"
+         "barclays.com\tbarclays\tword\tcontains\t\t\t\tmybarclaysusaloan.com\tcom\t3-10\tpart\t0\t\t\t\t\t\t85\n"
+         "icloud.com\ticloud\tword\tcontains\t\t\t\ticloud-support.com\tcom\t1-6\tpart\t0\t\t\t\t\t\t75\n"
+         "icloud.com\ticloud\tword\tcontains\t\t\t\tuserid-icloud.com\tcom\t8-13\tpart\t0\t\t\t\t\t\t75\n"
+         "docusign.com\tdocusign\tword\tcontains\t\t\t\twww.docusign.com.kwmgutterman.example.com\tcom\t5-12\tlabels\t0\t\t\t\t\t\t100\n"
+         "ebay.com\tebay\tword\tcontains\t\t\t\tcgi6.ebay.de.ws.example.com\tcom\t6-9\tlabels\t0\t\t\t\t\t\t90\n"
+         "icloud.com\t-cloud\tword\tsubstitution\t1\t\t-\t021-amazon-cloud.com\tcom\t11-16\tpart\t1\t\t\t\t\t\t50\n"
+         "amazon.com\tamazon\tword\tcontains\t\t\t\t021-amazon-cloud.com\tcom\t5-10\tpart\t0\t\t\t\t\t\t75\n"
+         "steamcommunity.com\tsteamcommyniity\tword\tsubstitution\t10\t\ty\tsteamcommyniity.com\tcom\t1-15\tpart\t2\tinsertion\t12\t\ti\t\t35\n"
+         "santander.com\tsantander\tword\tcontains\t\t\t\tsantanderbp.com\tcom\t1-9\tpart\t0\t\t\t\t\t\t85\n"
+         "messenger.com\tmessanger\tword\tsubstitution\t5\t\ta\tmessanger.whatapp.com.example.com\tcom\t1-9\tlabels\t1\t\t\t\t\t\t75\n"
+         "whatsapp.com\twhatapp\tword\tdeletion\t5\t\t\tmessanger.whatapp.com.example.com\tcom\t11-17\tlabels\t1\t\t\t\t\t\t75\n",
+         0},
+        // A whole-name match comes first and alone; the protected names and
+        // their subdomains hold no brand, unless asked.
+        {"paypal.com's own subdomains", tsv, "www.paypal.com\nebay.paypal.com\n",
+         header + "paypal.com\tpaypal.com\tword\tsubstitution\t1\t\tp\twww.paypal.com\tcom\t\twhole\t1\t\t\t\t\t\t\n"
+         "paypal.com\tpaypal.com\tword\tsubstitution\t1\t\tp\tebay.paypal.com\tcom\t\twhole\t1\t\t\t\t\t\t\n",
+         0},
+        {"--include-protected", with({"--include-protected"}), "ebay.paypal.com\n",
+         header + "ebay.com\tebay\tword\tcontains\t\t\t\tebay.paypal.com\tcom\t1-4\tlabels\t0\t\t\t\t\t\t90\n"
+         "paypal.com\tpaypal.com\tword\tsubstitution\t1\t\tp\tebay.paypal.com\tcom\t\twhole\t1\t\t\t\t\t\t\n",
+         0},
+        {"--allow", with({"--allow=" + allow.path}), "ebay.example.org\nlogin.ebay.example.org\nebay.example.net\n",
+         header + "ebay.com\tebay\tword\tcontains\t\t\t\tebay.example.net\tnet\t1-4\tlabels\t0\t\t\t\t\t\t90\n", 0},
+        // A short brand inside a label only at a boundary.
+        {"irs inside first", {"--domain", "--contains", "--edits=0", "-m", "irs.gov"}, "first.com\nirs-refund.com\n1irs.com\n",
+         "irs-refund.com\n1irs.com\n", 0},
+        {"jsonl", {"--domain", "--contains", "--format=jsonl", "-m", "ebay.com"}, "secure-ebay.com\n",
+         "{\"word\":\"ebay.com\",\"entry\":\"ebay\",\"round\":\"word\",\"series\":\"contains\",\"p\":null,\"q\":null,"
+         "\"letter\":null,\"name\":\"secure-ebay.com\",\"suffix\":\"com\",\"at\":\"8-11\",\"how\":\"part\",\"edits\":0,"
+         "\"series2\":null,\"p2\":null,\"q2\":null,\"letter2\":null,\"readings\":\"\",\"score\":75}\n",
+         0},
+        {"an allowlist that cannot be read", {"--domain", "--contains", "--allow=/nonexistent/allow.txt", "-m", "ebay.com"},
+         "ebay.example.net\n", "", 1},
+        {"--contains without --domain", {"--contains", "-m", "ebay"}, "ebay\n", "", 2},
+        {"--edits=3", {"--domain", "--contains", "--edits=3", "-m", "ebay.com"}, "ebay\n", "", 2},
     });
 }
 

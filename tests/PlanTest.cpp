@@ -104,6 +104,18 @@ TEST(Plan, RefusesOptionsThatCannotGoTogether)
          "--ignore-case, --idn, --domain and --confusables compare text, not --bytes"},
         {"--confusables without --match", {.compare = {.confusables = true}},
          "--confusables applies to --match and --match-file"},
+        {"--contains without --domain", {.match = true, .contains = true},
+         "--contains applies to --domain with --match or --match-file"},
+        {"--contains without --match", {.compare = {.domain = true}, .contains = true},
+         "--contains applies to --domain with --match or --match-file"},
+        {"--edits without --contains", {.match = true, .compare = {.domain = true}, .edits = 1},
+         "--edits applies to --contains"},
+        {"--edits=3", {.match = true, .compare = {.domain = true}, .contains = true, .edits = 3},
+         "--edits takes 0, 1 or 2, not 3"},
+        {"--allow without --contains", {.match = true, .compare = {.domain = true}, .allow = "allow.txt"},
+         "--allow and --include-protected apply to --contains"},
+        {"--include-protected without --contains", {.match = true, .compare = {.domain = true}, .includeProtected = true},
+         "--allow and --include-protected apply to --contains"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -111,6 +123,25 @@ TEST(Plan, RefusesOptionsThatCannotGoTogether)
         ASSERT_TRUE(std::holds_alternative<std::string>(resolved));
         EXPECT_EQ(std::get<std::string>(resolved), row.why);
     }
+}
+
+TEST(Plan, ContainsCarriesItsEditsAllowlistAndProtectedNames)
+{
+    const Request contains{.match = true, .compare = {.domain = true}, .contains = true};
+    const Plan plain = std::get<Plan>(typonaut::ResolvePlan(contains));
+    EXPECT_TRUE(plain.contains);
+    EXPECT_FALSE(plain.edits.has_value());
+    EXPECT_FALSE(plain.allow.has_value());
+    EXPECT_FALSE(plain.includeProtected);
+    Request all = contains;
+    all.edits = 0;
+    all.allow = "allow.txt";
+    all.includeProtected = true;
+    const Plan given = std::get<Plan>(typonaut::ResolvePlan(all));
+    EXPECT_EQ(given.edits, 0u);
+    EXPECT_EQ(given.allow, "allow.txt");
+    EXPECT_TRUE(given.includeProtected);
+    EXPECT_FALSE(std::get<Plan>(typonaut::ResolvePlan({.match = true, .compare = {.domain = true}})).contains);
 }
 
 TEST(Plan, JobsAreTheCoresThisProcessMayUseUnlessGiven)

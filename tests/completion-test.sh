@@ -76,7 +76,7 @@ row 'a named set after -a completes'       '-a lo'            Tab        '-a low
 row 'a named set completes'                '--alphabet=ld'    Tab        '--alphabet=ldh '
 row 'a file after --match-file='           '--match-file='    Tab        '--match-file=brands.txt '
 row 'a file after -f'                      '-f '              Tab        '-f brands.txt '
-row 'options sharing a prefix are listed'  '--c'              'Tab Tab'  '--c'                      '--confusables  --count        --crlf'
+row 'options sharing a prefix are listed'  '--c'              'Tab Tab'  '--c'                      '--confusables  --contains     --count        --crlf'
 row 'an option that takes no value'        '--dom'            Tab        '--domain '
 row 'nothing offered after --jobs='        '--jobs='          'Tab Tab'  '--jobs='
 row 'options taking a value end in ='      '--match'          'Tab Tab'  '--match'                  '--match        --match-file='

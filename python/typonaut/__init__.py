@@ -80,7 +80,8 @@ class Matcher:
     """Finds the names that are in the list of one of the protected words.
 
     Matcher(words, *, alphabet=None, ignore_case=False, idn=False,
-            domain=False, confusables=False)
+            domain=False, confusables=False, contains=False, edits=None,
+            allow=None, include_protected=False)
 
     Built once from an iterable of words (str), without making their
     lists: a name is matched in time that grows with its length, not with
@@ -98,6 +99,18 @@ class Matcher:
                  alphabet, the letters a..z, 0..9, '-' and '.'
     confusables  also match a name that reads the same as a word
                  (rnicrosoft.com as microsoft.com), series 'confusable'
+    contains     with domain, also match a name that holds a word's base
+                 (its brand), or one or two edits of it, anywhere:
+                 icloud-support.com, ebay.com.example.net,
+                 steamcommyniity.com; the records' at, how, edits,
+                 series2, p2, q2, letter2, readings and score (attributes,
+                 past the nine fields of the tuple) say where and how
+    edits        with contains, the edits allowed for every brand (0, 1
+                 or 2); by default 1 below 7 characters, 2 from there on
+    allow        with contains, an iterable of names (str) whose names and
+                 subdomains never hold a brand
+    include_protected  with contains, look inside the protected names
+                 and their subdomains too
 
     A word given twice counts once. An empty word, one that is not valid
     text or, with domain, one that is no domain name is a ValueError; a
@@ -110,8 +123,23 @@ class Matcher:
 
     __slots__ = ("_core",)
 
-    def __init__(self, words, *, alphabet=None, ignore_case=False, idn=False, domain=False, confusables=False):
-        self._core = _Matcher(words, alphabet, ignore_case, idn, domain, confusables)
+    def __init__(
+        self,
+        words,
+        *,
+        alphabet=None,
+        ignore_case=False,
+        idn=False,
+        domain=False,
+        confusables=False,
+        contains=False,
+        edits=None,
+        allow=None,
+        include_protected=False,
+    ):
+        self._core = _Matcher(
+            words, alphabet, ignore_case, idn, domain, confusables, contains, edits, allow, include_protected
+        )
 
     @property
     def words(self):
@@ -143,7 +171,6 @@ class Matcher:
         return self._core.state()
 
     def __setstate__(self, state):
-        if not isinstance(state, tuple) or len(state) != 6:
+        if not isinstance(state, tuple) or len(state) != 10:
             raise ValueError("not the state of a typonaut.Matcher")
-        words, alphabet, ignore_case, idn, domain, confusables = state
-        self._core = _Matcher(words, alphabet, ignore_case, idn, domain, confusables)
+        self._core = _Matcher(*state)

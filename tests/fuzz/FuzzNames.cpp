@@ -6,16 +6,23 @@
 // compared must be found, and under --domain each kept entry of the
 // word's list, put under the word's suffix, matches. A scratch kept from
 // input to input, with the suffixes of names before, finds what the
-// matcher's own, new one finds.
+// matcher's own, new one finds. Under --domain the word's base found
+// inside the name's base holds what its record claims: the piece is the
+// brand or its edits as they stand in the lists, at a boundary when the
+// brand is short, whole labels when it says so.
 
 #include "Alphabet.h"
+#include "BrandFinder.h"
+#include "ExactCheck.h"
 #include "Encodings.h"
 #include "MisspellList.h"
 #include "NameMatcher.h"
 #include "Names.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +53,79 @@ bool Match(const typonaut::NameMatcher &matcher, typonaut::NameMatcher::Scratch 
             __builtin_trap();
     }
     return text;
+}
+
+// The entry that `origin` makes of `word`.
+typonaut::Characters Applied(typonaut::CharactersView word, const typonaut::Origin &origin)
+{
+    typonaut::Characters entry(word.begin(), word.end());
+    const std::size_t p = origin.p - 1;
+    switch (origin.series) {
+    case typonaut::Series::Deletion:
+        entry.erase(entry.begin() + std::ptrdiff_t(p));
+        break;
+    case typonaut::Series::Substitution:
+        entry[p] = std::uint32_t(origin.letter);
+        break;
+    case typonaut::Series::Insertion:
+        entry.insert(entry.begin() + std::ptrdiff_t(p), std::uint32_t(origin.letter));
+        break;
+    case typonaut::Series::Exchange:
+        std::swap(entry[p], entry[origin.q - 1]);
+        break;
+    }
+    return entry;
+}
+
+void CheckContained(const typonaut::Names &names, std::string_view base, std::string_view name)
+{
+    std::string compared;
+    std::string_view form;
+    if (!names.compared(name, compared, form))
+        return;
+    const typonaut::DomainParts parts = names.split(form);
+    typonaut::Characters brand, text;
+    if (!typonaut::ToCharacters(base, false, brand) || !typonaut::ToCharacters(parts.base, false, text))
+        return;
+    static const typonaut::Alphabet alphabet(typonaut::DomainAlphabet, false);
+    const typonaut::PackedLetters &letters = alphabet.packed();
+    for (unsigned edits = 0; edits <= 3; ++edits) {
+        const std::optional<unsigned> given = edits == 3 ? std::nullopt : std::optional(edits);
+        const typonaut::BrandFinder finder({brand}, given, alphabet);
+        typonaut::BrandFinder::Scratch scratch;
+        std::vector<typonaut::BrandOccurrence> found;
+        finder.find(text, scratch, found);
+        if (found.size() > 1)
+            __builtin_trap();
+        for (const typonaut::BrandOccurrence &o : found) {
+            if (o.begin >= o.end || o.end > text.size() || o.edits > finder.editsOf(0))
+                __builtin_trap();
+            const typonaut::CharactersView window = typonaut::CharactersView(text).subspan(o.begin, o.end - o.begin);
+            const bool equal = std::equal(brand.begin(), brand.end(), window.begin(), window.end());
+            const auto first = typonaut::FirstOrigin(brand, window, letters);
+            if ((o.edits == 0) != equal)
+                __builtin_trap();
+            if (o.edits == 1 && !(first && *first == o.first))
+                __builtin_trap();
+            if (o.edits == 2) {
+                const auto second = typonaut::FirstOrigin(Applied(brand, o.first), window, letters);
+                if (first || !second || !(*second == o.second))
+                    __builtin_trap();
+            }
+            const bool short_ = brand.size() < typonaut::LongBrand;
+            if (short_ && !(o.begin == 0 || typonaut::IsBoundary(text[o.begin - 1]) || o.end == text.size() ||
+                            typonaut::IsBoundary(text[o.end])))
+                __builtin_trap();
+            const bool labels = (o.begin == 0 || text[o.begin - 1] == '.') && o.end < text.size() && text[o.end] == '.' &&
+                                window.front() != '.' && window.back() != '.';
+            if (o.labels != labels)
+                __builtin_trap();
+        }
+        // The brand unchanged, wherever it stands by the rules, is found.
+        if (found.empty() && brand.size() >= typonaut::LongBrand &&
+            std::search(text.begin(), text.end(), brand.begin(), brand.end()) != text.end())
+            __builtin_trap();
+    }
 }
 
 void Check(const typonaut::Names &names, typonaut::NameMatcher::Scratch &kept, std::string_view word,
@@ -97,6 +177,7 @@ void Check(const typonaut::Names &names, typonaut::NameMatcher::Scratch &kept, s
             __builtin_trap();
         return;
     }
+    CheckContained(names, base, name);
     if (base.size() > MaxListedBytes)
         return;
     const auto positioned = typonaut::Utf8Word(base);

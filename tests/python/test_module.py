@@ -158,6 +158,50 @@ def test_labels(case):
     assert len(record) == (6 if isinstance(record, typonaut.Entry) else len(FIELDS))
 
 
+CONTAINS_FIELDS = ("at", "how", "edits", "series2", "p2", "q2", "letter2", "readings", "score")
+BRANDS = ["santander.com", "icloud.com", "docusign.com", "ebay.com", "amazon.com", "steamcommunity.com",
+          "messenger.com", "whatsapp.com", "paypal.com"]
+PHISHING = ["2015santander.com", "userid-icloud.com", "www.docusign.com.kwmgutterman.example.com",
+            "cgi6.ebay.de.ws.example.com", "021-amazon-cloud.com", "steamcommyniity.com",
+            "messanger.whatapp.com.example.com", "www.paypal.com", "ebay.paypal.com", "ebay.example.org",
+            "paypa1.net", "example.net"]
+
+
+@pytest.mark.parametrize("edits", [None, 0, 2])
+@pytest.mark.parametrize("include_protected", [False, True])
+def test_contains_gives_the_command_lines_records(edits, include_protected, tmp_path):
+    allow = tmp_path / "allow.txt"
+    allow.write_text("# ours\nexample.org\n")
+    options = ["--domain", "--contains", f"--allow={allow}"]
+    options += [f"--edits={edits}"] if edits is not None else []
+    options += ["--include-protected"] if include_protected else []
+    expected = cli(*options, "--match", *BRANDS, stdin="".join(name + "\n" for name in PHISHING))
+    matcher = typonaut.Matcher(BRANDS, domain=True, contains=True, edits=edits, allow=["example.org"],
+                               include_protected=include_protected)
+    got = [{field: getattr(m, field) for field in FIELDS + CONTAINS_FIELDS} for m in matcher.filter(PHISHING)]
+    assert got == expected
+    assert any(m["how"] == "labels" for m in got) and any(m["how"] == "whole" for m in got)
+    copy = pickle.loads(pickle.dumps(matcher))
+    assert [tuple(m) for m in copy.filter(PHISHING)] == [tuple(m) for m in matcher.filter(PHISHING)]
+    assert len(got) == 0 or len(matcher.match(PHISHING[0])[0]) == len(FIELDS)
+
+
+@pytest.mark.parametrize("options, error", [
+    ({"contains": True}, "--contains applies to --domain with --match or --match-file"),
+    ({"domain": True, "edits": 1}, "--edits applies to --contains"),
+    ({"domain": True, "contains": True, "edits": 3}, "--edits takes 0, 1 or 2, not 3"),
+    ({"domain": True, "allow": []}, "--allow and --include-protected apply to --contains"),
+])
+def test_contains_options_that_cannot_go_together(options, error):
+    with pytest.raises(ValueError, match=error):
+        typonaut.Matcher(["ebay.com"], **options)
+
+
+def test_without_contains_the_new_fields_are_none():
+    match = typonaut.Matcher(["ebay.com"], domain=True).match("ebey.com")[0]
+    assert all(getattr(match, field) is None for field in CONTAINS_FIELDS)
+
+
 @pytest.mark.parametrize("case", MATCH_CASES, ids=[case[0] for case in MATCH_CASES])
 def test_a_matcher_pickles_as_its_words_and_options(case, rng):
     _, options, _, pool, make_names = case
@@ -357,8 +401,10 @@ def test_the_stub_has_what_the_module_has():
     for name, node in [*functions.items(), ("Matcher", next(n for n in classes["Matcher"].body if n.name == "__init__"))]:
         given = [a.arg for a in node.args.args + node.args.kwonlyargs if a.arg != "self"]
         assert given == list(inspect.signature(getattr(typonaut, name)).parameters)
-    for record in ["Entry", "Match"]:
-        assert tuple(members(record)) == getattr(typonaut, record).__match_args__
+    # Match's fields past the tuple's are attributes, in the stub too.
+    assert tuple(members("Entry")) == typonaut.Entry.__match_args__
+    assert tuple(members("Match")) == typonaut.Match.__match_args__ + CONTAINS_FIELDS
+    assert all(hasattr(typonaut.Match, field) for field in CONTAINS_FIELDS)
     assert typonaut.Match.__match_args__ == FIELDS
     assert set(members("Matcher")) - {"__init__"} == {"words", "match", "filter"}
     assert all(hasattr(typonaut.Matcher, m) for m in members("Matcher"))

@@ -1,0 +1,118 @@
+// typonaut-cli --domain --contains beside the same run without
+// --contains (the floor), on all cores, 10,000 protected domains and
+// 1,000,000 names read from the same file in the page cache, both writing
+// to /dev/null. Three names in a hundred use a brand as phishing names
+// do: joined to words, with a hyphen, as labels in front of another
+// domain; the rest are random labels. Then each side's peak memory.
+
+#include "PrivateFolder.h"
+#include "RatioReporter.h"
+#include "Spawn.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Words = 10000;
+constexpr int Names = 1000000;
+
+struct Files {
+    PrivateFolder folder{"typonaut-contains-bench"};
+    std::filesystem::path words, names;
+};
+
+const Files &TheFiles()
+{
+    static const Files files = [] {
+        Files f;
+        f.words = f.folder.path() / "words.txt";
+        f.names = f.folder.path() / "names.txt";
+        std::mt19937_64 random(20261226);
+        const std::vector<std::string> suffixes = {"com", "net", "org", "de", "co.uk", "io"};
+        const auto label = [&](std::size_t length) {
+            std::string t;
+            for (std::size_t i = 0; i < length; ++i)
+                t += char('a' + random() % 26);
+            return t;
+        };
+        const auto suffix = [&] { return suffixes[random() % suffixes.size()]; };
+        std::vector<std::string> bases;
+        std::ofstream words(f.words);
+        for (int i = 0; i < Words; ++i) {
+            bases.push_back(label(5 + random() % 10));
+            words << bases.back() << '.' << suffix() << '\n';
+        }
+        std::ofstream names(f.names);
+        for (int i = 0; i < Names; ++i) {
+            std::string name = label(5 + random() % 12);
+            if (random() % 100 < 3) {
+                const std::string &brand = bases[random() % bases.size()];
+                switch (random() % 3) {
+                case 0:
+                    name = brand + "-" + name;
+                    break;
+                case 1:
+                    name += brand;
+                    break;
+                default:
+                    name = "www." + brand + ".com." + name;
+                }
+            }
+            names << name << '.' << suffix() << '\n';
+        }
+        return f;
+    }();
+    return files;
+}
+
+std::vector<std::string> Command(bool contains)
+{
+    std::vector<std::string> command = {TYPONAUT_CLI, "--domain", "--match-file", TheFiles().words.string()};
+    if (contains)
+        command.push_back("--contains");
+    return command;
+}
+
+void BM_Contains(benchmark::State &state)
+{
+    const auto command = Command(state.range(0) == 1);
+    const std::string names = TheFiles().names.string();
+    for (auto _ : state) {
+        if (Run(command, {names.c_str(), "/dev/null"}) != 0)
+            state.SkipWithError("typonaut-cli failed");
+    }
+}
+
+BENCHMARK(BM_Contains)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+double PeakMegabytes(bool contains)
+{
+    const std::string names = TheFiles().names.string();
+    rusage usage{};
+    if (Wait(Start(Command(contains), {names.c_str(), "/dev/null"}), &usage) != 0)
+        return 0;
+    return double(usage.ru_maxrss) / 1024;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TheFiles();
+    RatioReporter reporter;
+    if (!reporter.RunBenchmarks(argc, argv, 3))
+        return 1;
+    reporter.PrintRatio("match/whole time ratio for --contains, 10,000 brands and 1,000,000 names", "BM_Contains/1",
+                        "BM_Contains/0");
+    std::printf("match peak memory for --contains: %.0f MB; without: %.0f MB\n", PeakMegabytes(true),
+                PeakMegabytes(false));
+    return 0;
+}

@@ -1,0 +1,217 @@
+// Brands found inside names, held against a model written from the rules
+// alone: every piece of the text, every entry of the brand's list and of
+// its entries' lists, made in list order, none of the finder's filters.
+
+#include "BrandFinder.h"
+#include "Matching.h"
+#include "Plan.h"
+#include "SeededRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using typonaut::BrandOccurrence;
+using typonaut::Origin;
+using typonaut::Round;
+using typonaut::Series;
+
+// A word's list, in its order, each entry with its origin.
+std::vector<std::pair<std::string, Origin>> ListOf(const std::string &word, const std::string &letters)
+{
+    std::vector<std::pair<std::string, Origin>> list;
+    const std::size_t n = word.size();
+    for (std::size_t p = 0; p < n; ++p)
+        list.push_back({word.substr(0, p) + word.substr(p + 1), {Round::Word, Series::Deletion, p + 1}});
+    for (std::size_t p = 0; p < n; ++p)
+        for (char c : letters)
+            list.push_back({word.substr(0, p) + c + word.substr(p + 1), {Round::Word, Series::Substitution, p + 1, 0, char32_t(c)}});
+    for (std::size_t p = 0; p <= n; ++p)
+        for (char c : letters)
+            list.push_back({word.substr(0, p) + c + word.substr(p), {Round::Word, Series::Insertion, p + 1, 0, char32_t(c)}});
+    for (std::size_t p = 0; p < n; ++p)
+        for (std::size_t q = p + 1; q < n; ++q) {
+            std::string e = word;
+            std::swap(e[p], e[q]);
+            list.push_back({e, {Round::Word, Series::Exchange, p + 1, q + 1}});
+        }
+    return list;
+}
+
+struct Model {
+    std::string brand;
+    unsigned edits;
+    std::map<std::string, Origin> one;
+    std::map<std::string, std::pair<Origin, Origin>> two;
+
+    Model(std::string b, unsigned k, const std::string &letters) : brand(std::move(b)), edits(k)
+    {
+        for (const auto &[entry, origin] : ListOf(brand, letters)) {
+            one.emplace(entry, origin);
+            if (k < 2)
+                continue;
+            for (const auto &[second, origin2] : ListOf(entry, letters))
+                two.emplace(second, std::pair(origin, origin2));
+        }
+    }
+
+    std::optional<BrandOccurrence> best(const std::string &text) const
+    {
+        std::optional<BrandOccurrence> best;
+        const auto key = [](const BrandOccurrence &o) {
+            return std::tuple(o.edits, o.readings, !o.labels, o.begin, o.end - o.begin);
+        };
+        const auto boundary = [](char c) { return c == '.' || c == '-' || (c >= '0' && c <= '9'); };
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            for (std::size_t j = i + 1; j <= text.size(); ++j) {
+                const std::string s = text.substr(i, j - i);
+                BrandOccurrence o;
+                o.begin = i;
+                o.end = j;
+                if (s == brand) {
+                    o.edits = 0;
+                } else if (edits >= 1 && one.contains(s)) {
+                    o.edits = 1;
+                    o.first = one.at(s);
+                } else if (edits >= 2 && two.contains(s)) {
+                    o.edits = 2;
+                    std::tie(o.first, o.second) = two.at(s);
+                } else {
+                    continue;
+                }
+                if (brand.size() < 7 && !(i == 0 || boundary(text[i - 1]) || j == text.size() || boundary(text[j])))
+                    continue;
+                o.labels = (i == 0 || text[i - 1] == '.') && j < text.size() && text[j] == '.' && s.front() != '.' &&
+                           s.back() != '.';
+                if (!best || key(o) < key(*best))
+                    best = o;
+            }
+        }
+        return best;
+    }
+};
+
+typonaut::Characters CharactersOf(const std::string &text)
+{
+    return typonaut::Characters(text.begin(), text.end());
+}
+
+TEST(BrandFinder, FindsWhatTheRulesFindOnRandomNamesAndBrands)
+{
+    SeededRandom random;
+    const std::string letters = "ab.-1";
+    const typonaut::Alphabet alphabet(U"ab.-1", false);
+    const std::string brandPool = "abc", textPool = "abc.-1";
+    for (int trial = 0; trial < 60; ++trial) {
+        std::optional<unsigned> edits;
+        if (trial % 3 == 1)
+            edits = unsigned(random.engine() % 3);
+        std::vector<Model> models;
+        std::vector<typonaut::Characters> brands;
+        for (int b = 0; b < 3; ++b) {
+            const std::string brand = RandomText<std::string>(random.engine, brandPool, 1, 8);
+            const unsigned k = edits ? *edits : brand.size() >= 7 ? 2 : 1;
+            models.emplace_back(brand, k, letters);
+            brands.push_back(CharactersOf(brand));
+        }
+        const typonaut::BrandFinder finder(brands, edits, alphabet);
+        typonaut::BrandFinder::Scratch scratch;
+        std::vector<BrandOccurrence> found;
+        for (int t = 0; t < 40; ++t) {
+            const std::string text = RandomText<std::string>(random.engine, textPool, 0, 16);
+            finder.find(CharactersOf(text), scratch, found);
+            auto f = found.begin();
+            for (std::size_t b = 0; b < models.size(); ++b) {
+                SCOPED_TRACE("brand '" + models[b].brand + "' in '" + text + "'");
+                const auto expected = models[b].best(text);
+                const bool has = f != found.end() && f->brand == b;
+                ASSERT_EQ(has, expected.has_value());
+                if (!has)
+                    continue;
+                EXPECT_EQ(f->begin, expected->begin);
+                EXPECT_EQ(f->end, expected->end);
+                EXPECT_EQ(f->edits, expected->edits);
+                EXPECT_EQ(f->labels, expected->labels);
+                if (f->edits >= 1) {
+                    EXPECT_EQ(f->first, expected->first);
+                }
+                if (f->edits == 2) {
+                    EXPECT_EQ(f->second, expected->second);
+                }
+                ++f;
+            }
+            EXPECT_EQ(f, found.end());
+        }
+    }
+}
+
+// A reading counts where it stands in the text it was read from; the
+// text as it is wins where it needs no more edits.
+TEST(BrandFinder, AReadTextCountsItsReadingsWhereTheyCameFrom)
+{
+    const typonaut::Alphabet alphabet(typonaut::DomainAlphabet, false);
+    const typonaut::BrandFinder finder({CharactersOf("paypal"), CharactersOf("ebay")}, std::nullopt, alphabet);
+    typonaut::BrandFinder::Scratch scratch;
+    std::vector<BrandOccurrence> found, plain;
+    // "my-paypa1.ebay", read with 1 as l and "rn" nowhere.
+    const typonaut::Characters text = CharactersOf("my-paypa1.ebay");
+    typonaut::ReadText read{CharactersOf("my-paypal.ebay"), {}, {{8, 1, "1", "l"}}};
+    for (std::size_t i = 0; i <= text.size(); ++i)
+        read.from.push_back(i);
+    finder.find(text, read, scratch, found);
+    finder.find(text, scratch, plain);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(std::tuple(found[0].brand, found[0].begin, found[0].end, found[0].edits, found[0].readings),
+              std::tuple(0u, 3u, 9u, 0u, 1u));
+    EXPECT_FALSE(found[0].labels); // part of the label my-paypa1
+    EXPECT_EQ(std::tuple(plain[0].edits, plain[0].readings), std::tuple(1u, 0u));
+    EXPECT_EQ(std::tuple(found[1].brand, found[1].begin, found[1].edits, found[1].readings),
+              std::tuple(1u, 10u, 0u, 0u));
+    // A reading of two characters as one maps back over both.
+    const typonaut::Characters two = CharactersOf("rnail.com");
+    typonaut::ReadText asM{CharactersOf("mail.com"), {0, 2, 3, 4, 5, 6, 7, 8, 9}, {{0, 2, "rn", "m"}}};
+    const typonaut::BrandFinder mail({CharactersOf("mail")}, 0u, alphabet);
+    mail.find(two, asM, scratch, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(std::tuple(found[0].begin, found[0].end, found[0].readings), std::tuple(0u, 5u, 1u));
+}
+
+// The matching of a run reads each base through the reader it is given,
+// and a record says which readings it used.
+TEST(BrandFinder, MatchingUsesTheReaderItIsGiven)
+{
+    const auto plan = std::get<typonaut::Plan>(
+        typonaut::ResolvePlan({.match = true, .compare = {.domain = true}, .contains = true}));
+    const typonaut::Names names(plan.compare);
+    typonaut::Matching::Words words(plan, names);
+    ASSERT_EQ(words.add("paypal.com"), typonaut::Names::WordForm::Ok);
+    typonaut::Matching matching(std::move(words));
+    matching.setReader([](std::string_view base, typonaut::ReadText &read) {
+        read = {};
+        for (std::size_t i = 0; i < base.size(); ++i) {
+            read.text.push_back(base[i] == '1' ? 'l' : std::uint32_t(base[i]));
+            read.from.push_back(i);
+            if (base[i] == '1')
+                read.readings.push_back({i, 1, "1", "l"});
+        }
+        read.from.push_back(base.size());
+    });
+    typonaut::Matching::Scratch scratch;
+    typonaut::NameMatches found;
+    ASSERT_TRUE(matching.match("login-paypa1.example", scratch, found));
+    ASSERT_EQ(found.matches.size(), 1u);
+    const auto &m = found.matches[0];
+    ASSERT_TRUE(m.contained);
+    EXPECT_EQ(found.entry(m), "paypa1");
+    EXPECT_EQ(found.readings(*m.contained), "1>l");
+    EXPECT_EQ(std::tuple(m.contained->begin, m.contained->end, m.contained->edits, m.contained->score),
+              std::tuple(6u, 12u, 0u, 100u - 10u - 15u - 10u));
+}
+
+} // namespace
