@@ -12,7 +12,8 @@ Needs Debian's python3-icu and publicsuffix.
 """
 
 import os
-from dataclasses import dataclass
+import re
+from dataclasses import dataclass, field
 from functools import lru_cache
 
 import icu
@@ -27,6 +28,29 @@ DEFAULT_LOOKALIKES = os.path.join(os.path.dirname(os.path.abspath(__file__)), ".
                                   "lookalikes.txt")
 
 _MARKS = icu.Transliterator.createInstance("NFD; [:Mn:] Remove; NFC")
+
+
+@dataclass
+class Knobs:
+    """What the false-alarm controls could be, for measuring other defaults
+    than the rules' (the defaults here are the rules). A brand of n code
+    points gets the edits of the last (length, edits) with length <= n;
+    brands shorter than long_from count only where `boundary` says
+    (either end, both ends, or anywhere); with edits_at_boundary an
+    occurrence with edits needs a boundary at either end whatever the
+    brand's length; with dictionary, a short brand's occurrence inside a
+    label counts only when the rest of the label is words of DICTIONARY
+    (of at least min_word letters), digits and hyphens."""
+    edits: list = field(default_factory=lambda: [(0, 1), (LONG_BRAND, 2)])
+    long_from: int = LONG_BRAND
+    boundary: str = "either"          # either, both, none
+    edits_at_boundary: bool = False
+    dictionary: bool = False
+    min_word: int = 2
+
+
+KNOBS = Knobs()
+DICTIONARY = "/usr/share/dict/words"
 
 
 # --- Lists ----------------------------------------------------------------------
@@ -152,12 +176,55 @@ def how_it_stands(t, i, j):
     return "labels" if whole_labels else "part"
 
 
-def at_boundary(t, i, j):
-    return i == 1 or t[i - 2] in BOUNDARY or j == len(t) or t[j] in BOUNDARY
+def at_boundary(t, i, j, rule="either"):
+    before = i == 1 or t[i - 2] in BOUNDARY
+    after = j == len(t) or t[j] in BOUNDARY
+    return {"either": before or after, "both": before and after, "none": True}[rule]
+
+
+@lru_cache(maxsize=1)
+def dictionary_words(min_word):
+    with open(DICTIONARY, encoding="utf-8") as f:
+        return frozenset(w for w in (line.strip().lower() for line in f)
+                         if len(w) >= min_word and w.isascii() and w.isalpha())
+
+
+def splits_into_words(text, words):
+    """Whether text is words, digits and hyphens, one after the other."""
+    pieces = [p for p in re.split(r"[-0-9]+", text) if p]
+    for p in pieces:
+        ends = {0}                        # where a split of p so far can end
+        for k in range(1, len(p) + 1):
+            if any(p[a:k] in words for a in ends if a < k):
+                ends.add(k)
+        if len(p) not in ends:
+            return False
+    return True
+
+
+def rest_of_label_is_words(t, i, j):
+    if "." in t[i - 1:j]:
+        return True
+    start = t.rfind(".", 0, i - 1) + 1
+    end = t.find(".", j)
+    end = len(t) if end < 0 else end
+    words = dictionary_words(KNOBS.min_word)
+    return splits_into_words(t[start:i - 1], words) and splits_into_words(t[j:end], words)
+
+
+def counts(t, i, j, n, edits):
+    """Whether an occurrence at i..j of a brand of n code points counts."""
+    if n < KNOBS.long_from and not at_boundary(t, i, j, KNOBS.boundary):
+        return False
+    if edits and KNOBS.edits_at_boundary and not at_boundary(t, i, j):
+        return False
+    if n < KNOBS.long_from and KNOBS.dictionary and not rest_of_label_is_words(t, i, j):
+        return False
+    return True
 
 
 def default_edits(n):
-    return 2 if n >= LONG_BRAND else 1
+    return [e for length, e in KNOBS.edits if length <= n][-1]
 
 
 def edits_of(s, brand, alphabet, allowed):
@@ -208,7 +275,7 @@ def best_occurrence(pieces, brand, alphabet, allowed):
             edits = edits_of(text, brand, alphabet, allowed)
             if edits is None:
                 continue
-            if n < LONG_BRAND and not at_boundary(t, i, j):
+            if not counts(t, i, j, n, edits):
                 continue
             o = Occurrence(i, j, edits, used, how_it_stands(t, i, j), text)
             if best is None or o.rank() < best.rank():
