@@ -131,7 +131,12 @@ def set_knobs(args):
     import contains_reference as model
     k = model.KNOBS
     if args.edits_by_length:
-        k.edits = sorted(tuple(int(v) for v in pair.split(":")) for pair in args.edits_by_length.split(","))
+        k.edits = []
+        for pair in args.edits_by_length.split(","):
+            length, edits = pair.split(":")
+            inside, _, between = edits.partition("/")
+            k.edits.append((int(length), int(inside), int(between or inside)))
+        k.edits.sort()
         if k.edits[0][0] > 0:
             sys.exit("--edits-by-length: give the edits of the shortest brands (0:E)")
     for name in ("long_from", "boundary", "min_word"):
@@ -139,6 +144,7 @@ def set_knobs(args):
             setattr(k, name, getattr(args, name))
     k.edits_at_boundary |= args.edits_at_boundary
     k.dictionary |= args.dictionary
+    k.between_before_suffix |= args.between_before_suffix
 
 
 def main():
@@ -150,16 +156,19 @@ def main():
     parser.add_argument("--lookalikes", help="the model's readings (default: data/lookalikes.txt)")
     parser.add_argument("--min-score", type=int, help="count only records of at least this score")
     knobs = parser.add_argument_group("the model's false-alarm controls (default: the rules')")
-    knobs.add_argument("--edits-by-length", metavar="N:E,...",
-                       help="E edits for brands of N code points on, e.g. 0:0,5:1,7:2")
+    knobs.add_argument("--edits-by-length", metavar="N:E[/B],...",
+                       help="E edits for brands of N code points on, B (default E) where the "
+                            "occurrence has a boundary at both ends, e.g. 0:0/1,5:1,7:1/2")
     knobs.add_argument("--long-from", type=int, help="brands this long need no boundary")
     knobs.add_argument("--boundary", choices=["either", "both", "none"],
                        help="where shorter brands must touch a boundary")
     knobs.add_argument("--edits-at-boundary", action="store_true",
                        help="an occurrence with edits needs a boundary, whatever the brand's length")
     knobs.add_argument("--dictionary", action="store_true",
-                       help="shorter brands inside a label: the rest must be dictionary words, digits, hyphens")
+                       help="shorter brands: the letters glued to them must be dictionary words")
     knobs.add_argument("--min-word", type=int, help="the dictionary's shortest word")
+    knobs.add_argument("--between-before-suffix", action="store_true",
+                       help="shorter brands: the edits B only in the last label or before a public suffix")
     args = parser.parse_args()
     set_knobs(args)
     global SAMPLE, MIN_SCORE

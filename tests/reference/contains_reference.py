@@ -34,19 +34,24 @@ _MARKS = icu.Transliterator.createInstance("NFD; [:Mn:] Remove; NFC")
 class Knobs:
     """What the false-alarm controls could be, for measuring other defaults
     than the rules' (the defaults here are the rules). A brand of n code
-    points gets the edits of the last (length, edits) with length <= n;
+    points gets the edits of the last (length, edits, edits_between) with
+    length <= n: edits_between for an occurrence with a boundary at both
+    ends, edits for any other;
     brands shorter than long_from count only where `boundary` says
     (either end, both ends, or anywhere); with edits_at_boundary an
     occurrence with edits needs a boundary at either end whatever the
-    brand's length; with dictionary, a short brand's occurrence inside a
-    label counts only when the rest of the label is words of DICTIONARY
-    (of at least min_word letters), digits and hyphens."""
-    edits: list = field(default_factory=lambda: [(0, 1), (LONG_BRAND, 2)])
+    brand's length; with dictionary, a short brand's occurrence counts
+    only when the letters glued to it are words of DICTIONARY (of at least
+    min_word letters); with between_before_suffix, a short brand's
+    edits_between hold only in T's last label or in front of a public
+    suffix."""
+    edits: list = field(default_factory=lambda: [(0, 1, 1), (LONG_BRAND, 2, 2)])
     long_from: int = LONG_BRAND
     boundary: str = "either"          # either, both, none
     edits_at_boundary: bool = False
     dictionary: bool = False
     min_word: int = 2
+    between_before_suffix: bool = False
 
 
 KNOBS = Knobs()
@@ -202,29 +207,49 @@ def splits_into_words(text, words):
     return True
 
 
-def rest_of_label_is_words(t, i, j):
-    if "." in t[i - 1:j]:
-        return True
-    start = t.rfind(".", 0, i - 1) + 1
-    end = t.find(".", j)
-    end = len(t) if end < 0 else end
+def glued_letters_are_words(t, i, j):
+    """Whether the letters glued to T[i..j] on either side (up to a dot,
+    hyphen or digit) are dictionary words."""
     words = dictionary_words(KNOBS.min_word)
+    start = i - 1
+    while start > 0 and t[start - 1] not in BOUNDARY:
+        start -= 1
+    end = j
+    while end < len(t) and t[end] not in BOUNDARY:
+        end += 1
     return splits_into_words(t[start:i - 1], words) and splits_into_words(t[j:end], words)
 
 
-def counts(t, i, j, n, edits):
-    """Whether an occurrence at i..j of a brand of n code points counts."""
+def before_suffix(t, i, j):
+    """Whether T[i..j] is in T's last label or followed by a label that is
+    a public suffix (`ad0be.com.example.net`)."""
+    if "." not in t[i - 1:]:
+        return True
+    rest = t[j:]
+    # A listed suffix: every single label is one by the default rule.
+    kind = base._suffix_table().get(rest[1:].split(".")[0]) if rest.startswith(".") else None
+    return kind is not None and not kind & base._EXCEPTION
+
+
+def counts(t, i, j, n, edits, inside):
+    """Whether an occurrence at i..j of a brand of n code points counts,
+    with at most inside edits unless it has a boundary at both ends."""
+    if edits > inside and not (at_boundary(t, i, j, "both")
+                               and (not KNOBS.between_before_suffix or n >= KNOBS.long_from
+                                    or before_suffix(t, i, j))):
+        return False
     if n < KNOBS.long_from and not at_boundary(t, i, j, KNOBS.boundary):
         return False
     if edits and KNOBS.edits_at_boundary and not at_boundary(t, i, j):
         return False
-    if n < KNOBS.long_from and KNOBS.dictionary and not rest_of_label_is_words(t, i, j):
+    if n < KNOBS.long_from and KNOBS.dictionary and not glued_letters_are_words(t, i, j):
         return False
     return True
 
 
 def default_edits(n):
-    return [e for length, e in KNOBS.edits if length <= n][-1]
+    """(edits, edits with a boundary at both ends) for a brand of n."""
+    return [(e, between) for length, e, between in KNOBS.edits if length <= n][-1]
 
 
 def edits_of(s, brand, alphabet, allowed):
@@ -266,8 +291,9 @@ class Pieces:
         return self.by_length[length]
 
 
-def best_occurrence(pieces, brand, alphabet, allowed):
+def best_occurrence(pieces, brand, alphabet, allowed, inside=None):
     """The best occurrence of brand in T, or None."""
+    inside = allowed if inside is None else inside
     t, n = pieces.t, len(brand)
     best = None
     for length in range(max(1, n - allowed), n + allowed + 1):
@@ -275,7 +301,7 @@ def best_occurrence(pieces, brand, alphabet, allowed):
             edits = edits_of(text, brand, alphabet, allowed)
             if edits is None:
                 continue
-            if not counts(t, i, j, n, edits):
+            if not counts(t, i, j, n, edits, inside):
                 continue
             o = Occurrence(i, j, edits, used, how_it_stands(t, i, j), text)
             if best is None or o.rank() < best.rank():
@@ -375,8 +401,8 @@ def _records(o, c, words, protected, allowed, table, line):
             continue
         if quiet or not t:
             continue
-        allowed_edits = c.edits if c.edits is not None else default_edits(len(brand))
-        o_best = best_occurrence(pieces, brand, o.alphabet, allowed_edits)
+        inside, between = (c.edits, c.edits) if c.edits is not None else default_edits(len(brand))
+        o_best = best_occurrence(pieces, brand, o.alphabet, max(inside, between), inside)
         if o_best:
             records.append(containment_record(word, brand, line, suffix, t, o_best, o.alphabet))
     return records
