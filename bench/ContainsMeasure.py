@@ -5,7 +5,9 @@ sets the share flagged by brand length, and what the brands' own names and
 subdomains give.
 
     /usr/bin/python3 bench/ContainsMeasure.py build/cli/typonaut-cli FOLDER
-    /usr/bin/python3 bench/ContainsMeasure.py - FOLDER --model --sample 2000 --edits-by-length 0:0,5:1,7:2
+    /usr/bin/python3 bench/ContainsMeasure.py - FOLDER --model --sample 2000 \
+        --edits-by-length 0:0/1,5:0/1,7:1/2,10:2 --between-before-suffix --dictionary \
+        --boundary none --min-word 3
 
 'before' is whole-name matching (--domain --confusables), 'after' the same
 with --contains, printed when the program knows it; --model adds what

@@ -32,19 +32,19 @@ _MARKS = icu.Transliterator.createInstance("NFD; [:Mn:] Remove; NFC")
 
 @dataclass
 class Knobs:
-    """What the false-alarm controls could be, for measuring other defaults
-    than the rules' (the defaults here are the rules). A brand of n code
-    points gets the edits of the last (length, edits, edits_between) with
-    length <= n: edits_between for an occurrence with a boundary at both
-    ends, edits for any other;
-    brands shorter than long_from count only where `boundary` says
-    (either end, both ends, or anywhere); with edits_at_boundary an
-    occurrence with edits needs a boundary at either end whatever the
-    brand's length; with dictionary, a short brand's occurrence counts
-    only when the letters glued to it are words of DICTIONARY (of at least
-    min_word letters); with between_before_suffix, a short brand's
-    edits_between hold only in T's last label or in front of a public
-    suffix."""
+    """What the false-alarm controls could be, for measuring defaults other
+    than the rules' (the defaults here are the rules).
+
+    A brand of n code points gets the edits of the last (length, edits,
+    edits_between) with length <= n: edits_between where the occurrence
+    has a boundary at both ends, edits elsewhere. Brands shorter than
+    long_from count only where `boundary` says (either end, both ends,
+    anywhere: none). With edits_at_boundary an occurrence with edits needs
+    a boundary at either end whatever the brand's length; with dictionary,
+    a short brand counts only when the letters glued to it are words of
+    DICTIONARY (of at least min_word letters); with between_before_suffix,
+    a short brand's edits_between hold only in T's last label or in front
+    of a public suffix."""
     edits: list = field(default_factory=lambda: [(0, 1, 1), (LONG_BRAND, 2, 2)])
     long_from: int = LONG_BRAND
     boundary: str = "either"          # either, both, none
