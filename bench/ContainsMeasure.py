@@ -6,7 +6,7 @@ subdomains give.
 
     /usr/bin/python3 bench/ContainsMeasure.py build/cli/typonaut-cli FOLDER
     /usr/bin/python3 bench/ContainsMeasure.py - FOLDER --model --sample 2000 \
-        --edits-by-length 0:0/1,5:0/1,7:1/2,10:2 --between-before-suffix --dictionary \
+        --edits-by-length 0:0/1,5:0/1,7:1,8:1/2,10:2 --between-before-suffix --dictionary \
         --boundary none --min-word 3
 
 'before' is whole-name matching (--domain --confusables), 'after' the same
