@@ -5,6 +5,9 @@ sets the share flagged by brand length, and what the brands' own names and
 subdomains give.
 
     /usr/bin/python3 bench/ContainsMeasure.py build/cli/typonaut-cli FOLDER
+    /usr/bin/python3 bench/ContainsMeasure.py - FOLDER --model --sample 2000 \
+        --edits-by-length 0:0/1,5:0/1,7:1,8:1/2,10:2 --between-before-suffix --dictionary \
+        --boundary none --min-word 3
 
 'before' is whole-name matching (--domain --confusables), 'after' the same
 with --contains, printed when the program knows it; --model adds what
@@ -126,24 +129,63 @@ def found_shares(modes, labelled, brands, labels):
     return rows
 
 
+def set_knobs(args):
+    import contains_reference as model
+    k = model.KNOBS
+    if args.edits_by_length:
+        k.edits = []
+        for pair in args.edits_by_length.split(","):
+            length, edits = pair.split(":")
+            inside, _, between = edits.partition("/")
+            k.edits.append((int(length), int(inside), int(between or inside)))
+        k.edits.sort()
+        if k.edits[0][0] > 0:
+            sys.exit("--edits-by-length: give the edits of the shortest brands (0:E)")
+    for name in ("long_from", "boundary", "min_word"):
+        if getattr(args, name) is not None:
+            setattr(k, name, getattr(args, name))
+    k.edits_at_boundary |= args.edits_at_boundary
+    k.dictionary |= args.dictionary
+    k.between_before_suffix |= args.between_before_suffix
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("cli")
+    parser.add_argument("cli", help="the program, or - for the model alone (with --model)")
     parser.add_argument("folder")
     parser.add_argument("--model", action="store_true", help="add what the rules give (the plain model)")
     parser.add_argument("--sample", type=int, help="at most this many names of each set and kind")
     parser.add_argument("--lookalikes", help="the model's readings (default: data/lookalikes.txt)")
     parser.add_argument("--min-score", type=int, help="count only records of at least this score")
+    knobs = parser.add_argument_group("the model's false-alarm controls (default: the rules')")
+    knobs.add_argument("--edits-by-length", metavar="N:E[/B],...",
+                       help="E edits for brands of N code points on, B (default E) where the "
+                            "occurrence has a boundary at both ends, e.g. 0:0/1,5:1,7:1/2")
+    knobs.add_argument("--long-from", type=int, help="brands this long need no boundary")
+    knobs.add_argument("--boundary", choices=["either", "both", "none"],
+                       help="where shorter brands must touch a boundary")
+    knobs.add_argument("--edits-at-boundary", action="store_true",
+                       help="an occurrence with edits needs a boundary, whatever the brand's length")
+    knobs.add_argument("--dictionary", action="store_true",
+                       help="shorter brands: the letters glued to them must be dictionary words")
+    knobs.add_argument("--min-word", type=int, help="the dictionary's shortest word")
+    knobs.add_argument("--between-before-suffix", action="store_true",
+                       help="shorter brands: the edits B only in the last label or before a public suffix")
     args = parser.parse_args()
+    set_knobs(args)
     global SAMPLE, MIN_SCORE
     SAMPLE, MIN_SCORE = args.sample, args.min_score
     at = lambda name: os.path.join(args.folder, name)  # noqa: E731
     brands = read_lines(at("brands.txt"))
-    modes = [("before", args.cli, BEFORE)]
-    if knows_contains(args.cli):
-        modes.append(("after", args.cli, AFTER))
-    else:
-        print(f"{args.cli} does not know --contains: whole-name matching only")
+    modes = []
+    if args.cli != "-":
+        modes.append(("before", args.cli, BEFORE))
+        if knows_contains(args.cli):
+            modes.append(("after", args.cli, AFTER))
+        else:
+            print(f"{args.cli} does not know --contains: whole-name matching only")
+    elif not args.model:
+        sys.exit("- (no program) goes with --model")
     if args.model:
         readings = [f"--lookalikes={args.lookalikes}"] if args.lookalikes else []
         modes.append(("rules", None, AFTER + readings))
@@ -166,14 +208,17 @@ def main():
               found_shares(modes, twisted, brands, [(f, f) for f in fuzzers]))
 
     rows = []
+    groups = [(f"{lo}-{hi}", [b for b in brands if lo <= len(sets.base_of(b)) <= hi])
+              for lo, hi in LENGTHS] + [("all 30", brands)]
     for benign in ("benign-words.txt", "benign-doc.txt"):
         names = sample(read_lines(at(benign)))
-        groups = [(f"{lo}-{hi}", [b for b in brands if lo <= len(sets.base_of(b)) <= hi])
-                  for lo, hi in LENGTHS] + [("all 30", brands)]
+        # Records are made per (name, word): one run with all the brands
+        # tells each group's.
+        got = {m: records(cli, options, brands, names) for m, cli, options in modes}
         for label, group in groups:
             row = [benign, label, len(group), len(names)]
-            for _, cli, options in modes:
-                flagged = {n for n, _, _ in records(cli, options, group, names)}
+            for m, _, _ in modes:
+                flagged = {n for n, w, _ in got[m] if w in group}
                 row.append(share(len(flagged), len(names)))
             rows.append(row)
     table("Benign names flagged (any record), by brand length",

@@ -209,6 +209,29 @@ def test_examples_in_the_model(fixture_table):
         assert [(r["word"], r["how"]) for r in records[name]] == [(brand, "whole")], records[name]
 
 
+# Knobs of the model for measuring other defaults: name, knobs, whether
+# the name gets a record for irs.gov.
+KNOB_CASES = [
+    ("myirsloan.com", dict(dictionary=True, boundary="none"), True),
+    ("first.com", dict(dictionary=True, boundary="none", min_word=3), False),
+    ("my-irs-help.com", dict(dictionary=True, boundary="none", min_word=3), True),
+    ("irs-help.com", dict(boundary="both"), True),
+    ("irshelp.com", dict(boundary="both"), False),
+    ("irx-help.com", dict(edits=[(0, 0, 1)]), True),
+    ("irxhelp.com", dict(edits=[(0, 0, 1)]), False),
+    ("irx.example.com", dict(edits=[(0, 0, 1)], between_before_suffix=True), False),
+    ("irx.gov.example.com", dict(edits=[(0, 0, 1)], between_before_suffix=True), True),
+]
+
+
+@pytest.mark.parametrize("name,knobs,found", KNOB_CASES)
+def test_knobs_in_the_model(name, knobs, found, monkeypatch):
+    monkeypatch.setattr(model, "KNOBS", model.Knobs(**knobs))
+    result = model.run(["--domain", "--confusables", "--contains", "--format=tsv",
+                        "--lookalikes=/dev/null", "--match", "irs.gov"], (name + "\n").encode())
+    assert bool(result.records[0][1]) == found, result.records
+
+
 def test_examples(knows_contains, fixture_table):
     args, names = example_records(fixture_table, readings=False)
     compare(args, names, readings=False)

@@ -12,7 +12,8 @@ Needs Debian's python3-icu and publicsuffix.
 """
 
 import os
-from dataclasses import dataclass
+import re
+from dataclasses import dataclass, field
 from functools import lru_cache
 
 import icu
@@ -27,6 +28,34 @@ DEFAULT_LOOKALIKES = os.path.join(os.path.dirname(os.path.abspath(__file__)), ".
                                   "lookalikes.txt")
 
 _MARKS = icu.Transliterator.createInstance("NFD; [:Mn:] Remove; NFC")
+
+
+@dataclass
+class Knobs:
+    """What the false-alarm controls could be, for measuring defaults other
+    than the rules' (the defaults here are the rules).
+
+    A brand of n code points gets the edits of the last (length, edits,
+    edits_between) with length <= n: edits_between where the occurrence
+    has a boundary at both ends, edits elsewhere. Brands shorter than
+    long_from count only where `boundary` says (either end, both ends,
+    anywhere: none). With edits_at_boundary an occurrence with edits needs
+    a boundary at either end whatever the brand's length; with dictionary,
+    a short brand counts only when the letters glued to it are words of
+    DICTIONARY (of at least min_word letters); with between_before_suffix,
+    a short brand's edits_between hold only in T's last label or in front
+    of a public suffix."""
+    edits: list = field(default_factory=lambda: [(0, 1, 1), (LONG_BRAND, 2, 2)])
+    long_from: int = LONG_BRAND
+    boundary: str = "either"          # either, both, none
+    edits_at_boundary: bool = False
+    dictionary: bool = False
+    min_word: int = 2
+    between_before_suffix: bool = False
+
+
+KNOBS = Knobs()
+DICTIONARY = "/usr/share/dict/words"
 
 
 # --- Lists ----------------------------------------------------------------------
@@ -152,12 +181,75 @@ def how_it_stands(t, i, j):
     return "labels" if whole_labels else "part"
 
 
-def at_boundary(t, i, j):
-    return i == 1 or t[i - 2] in BOUNDARY or j == len(t) or t[j] in BOUNDARY
+def at_boundary(t, i, j, rule="either"):
+    before = i == 1 or t[i - 2] in BOUNDARY
+    after = j == len(t) or t[j] in BOUNDARY
+    return {"either": before or after, "both": before and after, "none": True}[rule]
+
+
+@lru_cache(maxsize=1)
+def dictionary_words(min_word):
+    with open(DICTIONARY, encoding="utf-8") as f:
+        return frozenset(w for w in (line.strip().lower() for line in f)
+                         if len(w) >= min_word and w.isascii() and w.isalpha())
+
+
+def splits_into_words(text, words):
+    """Whether text is words, digits and hyphens, one after the other."""
+    pieces = [p for p in re.split(r"[-0-9]+", text) if p]
+    for p in pieces:
+        ends = {0}                        # where a split of p so far can end
+        for k in range(1, len(p) + 1):
+            if any(p[a:k] in words for a in ends if a < k):
+                ends.add(k)
+        if len(p) not in ends:
+            return False
+    return True
+
+
+def glued_letters_are_words(t, i, j):
+    """Whether the letters glued to T[i..j] on either side (up to a dot,
+    hyphen or digit) are dictionary words."""
+    words = dictionary_words(KNOBS.min_word)
+    start = i - 1
+    while start > 0 and t[start - 1] not in BOUNDARY:
+        start -= 1
+    end = j
+    while end < len(t) and t[end] not in BOUNDARY:
+        end += 1
+    return splits_into_words(t[start:i - 1], words) and splits_into_words(t[j:end], words)
+
+
+def before_suffix(t, i, j):
+    """Whether T[i..j] is in T's last label or followed by a label that is
+    a public suffix (`ad0be.com.example.net`)."""
+    if "." not in t[i - 1:]:
+        return True
+    rest = t[j:]
+    # A listed suffix: every single label is one by the default rule.
+    kind = base._suffix_table().get(rest[1:].split(".")[0]) if rest.startswith(".") else None
+    return kind is not None and not kind & base._EXCEPTION
+
+
+def counts(t, i, j, n, edits, inside):
+    """Whether an occurrence at i..j of a brand of n code points counts,
+    with at most inside edits unless it has a boundary at both ends."""
+    if edits > inside and not (at_boundary(t, i, j, "both")
+                               and (not KNOBS.between_before_suffix or n >= KNOBS.long_from
+                                    or before_suffix(t, i, j))):
+        return False
+    if n < KNOBS.long_from and not at_boundary(t, i, j, KNOBS.boundary):
+        return False
+    if edits and KNOBS.edits_at_boundary and not at_boundary(t, i, j):
+        return False
+    if n < KNOBS.long_from and KNOBS.dictionary and not glued_letters_are_words(t, i, j):
+        return False
+    return True
 
 
 def default_edits(n):
-    return 2 if n >= LONG_BRAND else 1
+    """(edits, edits with a boundary at both ends) for a brand of n."""
+    return [(e, between) for length, e, between in KNOBS.edits if length <= n][-1]
 
 
 def edits_of(s, brand, alphabet, allowed):
@@ -199,8 +291,9 @@ class Pieces:
         return self.by_length[length]
 
 
-def best_occurrence(pieces, brand, alphabet, allowed):
+def best_occurrence(pieces, brand, alphabet, allowed, inside=None):
     """The best occurrence of brand in T, or None."""
+    inside = allowed if inside is None else inside
     t, n = pieces.t, len(brand)
     best = None
     for length in range(max(1, n - allowed), n + allowed + 1):
@@ -208,7 +301,7 @@ def best_occurrence(pieces, brand, alphabet, allowed):
             edits = edits_of(text, brand, alphabet, allowed)
             if edits is None:
                 continue
-            if n < LONG_BRAND and not at_boundary(t, i, j):
+            if not counts(t, i, j, n, edits, inside):
                 continue
             o = Occurrence(i, j, edits, used, how_it_stands(t, i, j), text)
             if best is None or o.rank() < best.rank():
@@ -308,8 +401,8 @@ def _records(o, c, words, protected, allowed, table, line):
             continue
         if quiet or not t:
             continue
-        allowed_edits = c.edits if c.edits is not None else default_edits(len(brand))
-        o_best = best_occurrence(pieces, brand, o.alphabet, allowed_edits)
+        inside, between = (c.edits, c.edits) if c.edits is not None else default_edits(len(brand))
+        o_best = best_occurrence(pieces, brand, o.alphabet, max(inside, between), inside)
         if o_best:
             records.append(containment_record(word, brand, line, suffix, t, o_best, o.alphabet))
     return records
