@@ -57,11 +57,13 @@ public:
         return true;
     }
 
-    // Prints "<line>: R ±S<after> (cv A% and B%, N repetitions)", R the median
-    // time of `name` over that of `floor` (each by its name and "/" and
-    // its arguments), A and B their coefficients of variation, S the
-    // spread of R they give (R times the root of the sum of their
-    // squares), when both ran.
+    // Prints "<line>: R ±S<after> (cv A% and B%, N repetitions)", R the
+    // median time of `name` over that of `floor` (each by its name and "/"
+    // and its arguments), A and B their coefficients of variation over
+    // the N repetitions, S the standard error of R they give (R times the
+    // root of the sum of their squares, over the root of N), when both ran.
+    // A ratio whose distance from a claimed figure is under 2 S is not
+    // told from it.
     void PrintRatio(const std::string &line, const std::string &name, const std::string &floor,
                     const RatioFormat &format = {}) const
     {
@@ -69,9 +71,10 @@ public:
         if (a <= 0 || b <= 0)
             return;
         const double ratio = a / b, cvA = variation(name), cvB = variation(floor);
+        const std::size_t repetitions = std::min(times_.at(name).size(), times_.at(floor).size());
+        const double error = ratio * std::hypot(cvA, cvB) / std::sqrt(double(repetitions));
         std::printf("%s: %.*f ±%.*f%s (cv %.0f%% and %.0f%%, %zu repetitions)\n", line.c_str(), format.digits,
-                    ratio, format.digits, ratio * std::hypot(cvA, cvB), format.after.c_str(), 100 * cvA, 100 * cvB,
-                    std::min(times_.at(name).size(), times_.at(floor).size()));
+                    ratio, format.digits, error, format.after.c_str(), 100 * cvA, 100 * cvB, repetitions);
     }
 
     // Prints "<label> time ratio at <length> characters<note>: R" when both
