@@ -161,9 +161,9 @@ BENCHMARK(BM_SetPlainText)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->U
 // At 480 characters the list fills the view: a few runs are enough.
 BENCHMARK(BM_Generate)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_SetPlainText)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-// A write and fsync of 67 MB on a shared disk: more repetitions.
-BENCHMARK(BM_Save)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(15);
-BENCHMARK(BM_BareWrite)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(15);
+// A write and fsync of 67 MB on a shared disk: more runs.
+BENCHMARK(BM_Save)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6)->Repetitions(15);
+BENCHMARK(BM_BareWrite)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6)->Repetitions(15);
 
 // One refused run, then a Save of what it left, in a fresh process so that
 // the peaks are their own.
