@@ -11,9 +11,13 @@ times, as RatioReporter does for the C++ benchmarks:
   plain Python, each record made and dropped;
 - Matcher.filter of 10,000,000 names (domains, --domain --confusables)
   in partitions of their file on a Dask LocalCluster of 4 worker
-  processes, each writing its matches as TSV, beside one process running
-  the same function on the whole file with the same Matcher and writing
-  the same lines.
+  processes, each writing its matches as TSV (to_textfiles), beside one
+  process running the same function on the whole file with the same
+  Matcher and writing the same lines: on a cluster started and the
+  Matcher scattered before the clock, and with the cluster started,
+  scattered to and closed in each run; and the README's first example,
+  compute() of every match into the client, beside one process making
+  the same list.
 
 Run as build/bench/python_bench [filter] [entries] [dask] (all without
 arguments), which sets PYTHONPATH and TYPONAUT_CLI for the build tree.
@@ -49,7 +53,26 @@ def interleaved(sides, repetitions):
             times[name].append(time.perf_counter() - start)
     for name, taken in times.items():
         print(f"  {name}: median {statistics.median(taken):.4f} s of {repetitions}", flush=True)
+    TIMES.update(times)
     return {name: statistics.median(taken) for name, taken in times.items()}
+
+
+# Every time of every side that interleaved() ran, for the spread of a ratio.
+TIMES = {}
+
+
+def print_ratio(line, name, floor, after=""):
+    """Prints "<line>: R ±S<after> (cv A% and B%, N repetitions)" as
+    RatioReporter does: R the ratio of the median times of `name` and
+    `floor`, A and B their coefficients of variation, S the standard error
+    of R that they give."""
+    a, b = TIMES[name], TIMES[floor]
+    ratio = statistics.median(a) / statistics.median(b)
+    cv_a, cv_b = (statistics.stdev(t) / statistics.mean(t) if len(t) > 1 else 0 for t in (a, b))
+    repetitions = min(len(a), len(b))
+    error = ratio * (cv_a**2 + cv_b**2) ** 0.5 / repetitions**0.5
+    print(f"{line}: {ratio:.2f} ±{error:.2f}{after} (cv {100 * cv_a:.0f}% and {100 * cv_b:.0f}%, "
+          f"{repetitions} repetitions)", flush=True)
 
 
 def names_file(path, count, words, suffixes, typos):
@@ -139,9 +162,9 @@ def bench_entries():
     if list(map(tuple, typonaut.entries(word))) != list(map(tuple, plain_entries(word))):
         sys.exit("the plain rule gives another list")
     # Consumed in C, so that neither side pays for a loop of its own.
-    seconds = interleaved({"module": lambda: collections.deque(typonaut.entries(word), maxlen=0),
-                           "plain": lambda: collections.deque(plain_entries(word), maxlen=0)}, 15)
-    print(f"python/pure-python time ratio for entries at 300 characters: {seconds['module'] / seconds['plain']:.2f}")
+    interleaved({"module": lambda: collections.deque(typonaut.entries(word), maxlen=0),
+                 "plain": lambda: collections.deque(plain_entries(word), maxlen=0)}, 15)
+    print_ratio("python/pure-python time ratio for entries at 300 characters", "module", "plain")
 
 
 def matches(matcher, lines):
@@ -163,34 +186,63 @@ def bench_dask(folder):
     names_file(names_path, 10_000_000, words, suffixes, LDH + ".")
     matcher = typonaut.Matcher(words, domain=True, confusables=True)
     single_out, cluster_out = os.path.join(folder, "single.tsv"), os.path.join(folder, "cluster")
+    cluster_options = dict(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None,
+                           silence_logs=logging.ERROR)
 
     def single():
         with open(names_path) as lines, open(single_out, "w") as out:
             for match in matches(matcher, lines):
                 out.write(tsv(match) + "\n")
 
-    with distributed.LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None,
-                                  silence_logs=logging.ERROR) as cluster, distributed.Client(cluster) as client:
+    # What compute() gives the README's first example: every match in the
+    # calling process.
+    def single_list():
+        with open(names_path) as lines:
+            return matches(matcher, lines)
+
+    # The records written where they are made: gathering 200,000 of them
+    # to the client would time Dask's protocol, which sends a list element
+    # by element.
+    def write_on(shipped):
+        shutil.rmtree(cluster_out, ignore_errors=True)
+        lines = dask.bag.read_text(names_path, blocksize=2 << 20)
+        lines.map_partitions(lambda part, m: matches(m, part), shipped).map(tsv).to_textfiles(
+            os.path.join(cluster_out, "*.tsv"), last_endline=True)
+
+    # All that a user of a cluster of their own pays: its start, the
+    # Matcher sent to each worker, the run and the cluster's end.
+    def whole():
+        with distributed.LocalCluster(**cluster_options) as cluster, distributed.Client(cluster) as client:
+            write_on(client.scatter(matcher, broadcast=True))
+
+    with distributed.LocalCluster(**cluster_options) as cluster, distributed.Client(cluster) as client:
         # The Matcher once on each worker, not in each task.
         shipped = client.scatter(matcher, broadcast=True)
-        lines = dask.bag.read_text(names_path, blocksize=2 << 20)
 
-        # The records written where they are made: gathering 200,000 of
-        # them to the client would time Dask's protocol, which sends a
-        # list element by element.
-        def cluster_run():
-            shutil.rmtree(cluster_out, ignore_errors=True)
-            lines.map_partitions(lambda part, m: matches(m, part), shipped).map(tsv).to_textfiles(
-                os.path.join(cluster_out, "*.tsv"), last_endline=True)
+        def started():
+            write_on(shipped)
 
-        cluster_run()
+        def compute():
+            lines = dask.bag.read_text(names_path, blocksize=2 << 20)
+            return lines.map_partitions(lambda part, m: matches(m, part), shipped).compute()
+
+        started()
         single()
         parts = sorted(os.listdir(cluster_out), key=lambda name: int(name.split(".")[0]))
-        with open(single_out) as whole:
-            if "".join(open(os.path.join(cluster_out, part)).read() for part in parts) != whole.read():
+        with open(single_out) as whole_file:
+            if "".join(open(os.path.join(cluster_out, part)).read() for part in parts) != whole_file.read():
                 sys.exit("the cluster found other matches")
-        seconds = interleaved({"dask": cluster_run, "single": single}, 3)
-    print(f"dask/single time ratio for 10,000,000 names on 4 workers: {seconds['dask'] / seconds['single']:.2f}")
+        if list(map(tuple, compute())) != list(map(tuple, single_list())):
+            sys.exit("compute() gave other matches")
+        interleaved({"dask": started, "dask whole": whole, "dask compute": compute, "single": single,
+                     "single list": single_list}, 5)
+    on = " for 10,000,000 names on 4 workers"
+    print_ratio("dask/single time ratio" + on + ", to_textfiles on a started cluster, the Matcher scattered",
+                "dask", "single")
+    print_ratio("dask/single time ratio" + on + ", to_textfiles with the cluster started, the Matcher scattered "
+                "and the cluster closed", "dask whole", "single")
+    print_ratio("dask/single time ratio" + on + ", compute() of every match on a started cluster", "dask compute",
+                "single list")
 
 
 def main():

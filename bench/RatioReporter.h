@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -15,20 +17,25 @@ struct RatioFormat {
     std::string after; // what follows it on the line
 };
 
-// Console output as usual, and each benchmark's median real time kept so
-// that ratios between them can be printed at the end.
+// Console output of the aggregates, and each benchmark's real time at
+// each repetition kept so that ratios between them can be printed at the
+// end, with their spread.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
+        // The repetitions come first, then their aggregates: only those
+        // are shown.
+        bool repeated = false;
         for (const Run &run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((single || median) && !run.error_occurred)
-                seconds_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            repeated = repeated || run.repetitions > 1;
+            times_[run.run_name.function_name + "/" + run.run_name.args].push_back(run.GetAdjustedRealTime());
         }
-        ConsoleReporter::ReportRuns(runs);
+        if (!repeated)
+            ConsoleReporter::ReportRuns(runs);
     }
 
     // Runs the benchmarks that the command line selects, `repetitions`
@@ -39,8 +46,7 @@ public:
     {
         std::string times = "--benchmark_repetitions=" + std::to_string(repetitions);
         std::string interleave = "--benchmark_enable_random_interleaving=true";
-        std::string aggregates = "--benchmark_report_aggregates_only=true";
-        std::vector<char *> args = {argv[0], times.data(), interleave.data(), aggregates.data()};
+        std::vector<char *> args = {argv[0], times.data(), interleave.data()};
         args.insert(args.end(), argv + 1, argv + argc);
         int count = int(args.size());
         benchmark::Initialize(&count, args.data());
@@ -51,14 +57,24 @@ public:
         return true;
     }
 
-    // Prints "<line>: R", R the time of `name` over that of `floor` (each
-    // by its name and "/" and its arguments), when both ran.
+    // Prints "<line>: R ±S<after> (cv A% and B%, N repetitions)", R the
+    // median time of `name` over that of `floor` (each by its name and "/"
+    // and its arguments), A and B their coefficients of variation over
+    // the N repetitions, S the standard error of R they give (R times the
+    // root of the sum of their squares, over the root of N), when both ran.
+    // A ratio whose distance from a claimed figure is under 2 S is not
+    // told from it.
     void PrintRatio(const std::string &line, const std::string &name, const std::string &floor,
                     const RatioFormat &format = {}) const
     {
         const double a = seconds(name), b = seconds(floor);
-        if (a > 0 && b > 0)
-            std::printf("%s: %.*f%s\n", line.c_str(), format.digits, a / b, format.after.c_str());
+        if (a <= 0 || b <= 0)
+            return;
+        const double ratio = a / b, cvA = variation(name), cvB = variation(floor);
+        const std::size_t repetitions = std::min(times_.at(name).size(), times_.at(floor).size());
+        const double error = ratio * std::hypot(cvA, cvB) / std::sqrt(double(repetitions));
+        std::printf("%s: %.*f ±%.*f%s (cv %.0f%% and %.0f%%, %zu repetitions)\n", line.c_str(), format.digits,
+                    ratio, format.digits, error, format.after.c_str(), 100 * cvA, 100 * cvB, repetitions);
     }
 
     // Prints "<label> time ratio at <length> characters<note>: R" when both
@@ -80,10 +96,33 @@ public:
     // arguments; 0 when it did not run.
     double seconds(const std::string &name) const
     {
-        const auto found = seconds_.find(name);
-        return found == seconds_.end() ? 0 : found->second;
+        const auto found = times_.find(name);
+        if (found == times_.end())
+            return 0;
+        std::vector<double> times = found->second;
+        const std::size_t half = times.size() / 2;
+        std::nth_element(times.begin(), times.begin() + half, times.end());
+        if (times.size() % 2 == 1)
+            return times[half];
+        return (times[half] + *std::max_element(times.begin(), times.begin() + half)) / 2;
+    }
+
+    // The standard deviation of its times over their mean; 0 for one
+    // repetition.
+    double variation(const std::string &name) const
+    {
+        const std::vector<double> &times = times_.at(name);
+        if (times.size() < 2)
+            return 0;
+        double sum = 0, squares = 0;
+        for (const double time : times)
+            sum += time;
+        const double mean = sum / double(times.size());
+        for (const double time : times)
+            squares += (time - mean) * (time - mean);
+        return mean > 0 ? std::sqrt(squares / double(times.size() - 1)) / mean : 0;
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    std::map<std::string, std::vector<double>> times_;
 };

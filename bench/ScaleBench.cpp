@@ -161,9 +161,9 @@ void BM_SortComm(benchmark::State &state)
 BENCHMARK(BM_FirstNames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SortComm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Seconds for names made into a pipe as fast as they are read; 0 when
-// the run failed.
-double PipeSeconds()
+// Seconds for names made into a pipe as fast as `program` reads them; 0
+// when the run failed.
+double PipeSeconds(const std::vector<std::string> &program)
 {
     // Made before the clock starts: it is not the program's time.
     NameMaker maker(TheFiles().protectedWords, 11);
@@ -177,7 +177,7 @@ double PipeSeconds()
     streams.inFd = ends[0];
     streams.out = "/dev/null";
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = Start({TYPONAUT_CLI, "--match-file", TheFiles().words.string()}, streams);
+    const pid_t pid = Start(program, streams);
     close(ends[0]);
     bool writing = pid > 0;
     for (long written = 0; written < PipeNames && writing; written += BlockNames) {
@@ -205,7 +205,10 @@ int main(int argc, char **argv)
                         {.digits = 3, .after = " (" + std::to_string(Cores()) + " cores)"});
     reporter.PrintRatio("match/sort-comm time ratio for 10,000 words and 1,000,000 names", "BM_FirstNames/",
                         "BM_SortComm/", {.digits = 3, .after = ""});
-    if (const double seconds = PipeSeconds(); seconds > 0)
-        std::printf("match time for 200,000,000 names against 10,000 words: %.1f s (%d cores)\n", seconds, Cores());
+    // The generator and the pipe alone, which the line's time includes.
+    const double cat = PipeSeconds({"cat"});
+    if (const double seconds = PipeSeconds({TYPONAUT_CLI, "--match-file", TheFiles().words.string()}); seconds > 0)
+        std::printf("match time for 200,000,000 names against 10,000 words: %.1f s (%d cores); into cat: %.1f s\n",
+                    seconds, Cores(), cat);
     return 0;
 }

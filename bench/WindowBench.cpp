@@ -2,7 +2,8 @@
 // setPlainText of the same final text: the widget's own floor. Save from
 // the confirmed name to the file, beside writing the same bytes, already
 // encoded, to a new file that is flushed, renamed over the old one, and
-// its folder flushed: the disk's part of a durable replacement. Then, each
+// its folder flushed: the disk's part of a durable replacement, each from
+// the same old file, out of the page cache, on a flushed disk. Then, each
 // in a fresh process, the peak memory of a Generate and of a Save that the
 // view's capacity stops.
 
@@ -91,13 +92,40 @@ QString ListFileName()
     return QDir::temp().filePath(QStringLiteral("typonaut-window-bench.txt"));
 }
 
+// Each Save and each bare write starts from the same state, outside the
+// clock: the old list on the disk as a run leaves it, none of it in the
+// page cache, and nothing left dirty on the file system, which others'
+// writes on a shared machine would otherwise add to our fsync.
+void Settle(benchmark::State &state, const QByteArray &bytes)
+{
+    state.PauseTiming();
+    const QByteArray name = QFile::encodeName(ListFileName());
+    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        QFile file(ListFileName());
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            state.SkipWithError("the old list could not be written");
+        file.close();
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+    state.ResumeTiming();
+}
+
 void BM_Save(benchmark::State &state)
 {
     Window &window = TheWindow();
     window.edit->setText(QString::fromLatin1(WordOf(int(state.range(0)))));
     window.button->click();
-    for (auto _ : state)
+    const QByteArray bytes = ListFileBytes(*window.view->document());
+    for (auto _ : state) {
+        Settle(state, bytes);
         SaveListFile(ListFileName(), *window.view->document());
+    }
     QFile::remove(ListFileName());
 }
 
@@ -111,6 +139,7 @@ void BM_BareWrite(benchmark::State &state)
     const QByteArray temporary = name + ".new";
     const QByteArray folder = QFile::encodeName(QDir::tempPath());
     for (auto _ : state) {
+        Settle(state, bytes);
         const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const bool written = fd >= 0 && ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size()
                              && ::fsync(fd) == 0;
@@ -132,8 +161,9 @@ BENCHMARK(BM_SetPlainText)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->U
 // At 480 characters the list fills the view: a few runs are enough.
 BENCHMARK(BM_Generate)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_SetPlainText)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Save)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_BareWrite)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// A write and fsync of 67 MB on a shared disk: more runs.
+BENCHMARK(BM_Save)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6)->Repetitions(15);
+BENCHMARK(BM_BareWrite)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6)->Repetitions(15);
 
 // One refused run, then a Save of what it left, in a fresh process so that
 // the peaks are their own.

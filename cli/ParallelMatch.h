@@ -52,9 +52,9 @@ public:
     ParallelMatch(const typonaut::Plan &plan, const typonaut::Matching &matching, StdoutBuffer &out, Failures &fail)
         : plan_(plan), matching_(matching), out_(out), fail_(fail)
     {
-        // One now, the others with the first names: a run that is given
-        // none (a shell loop's per domain) does not pay for their stacks.
-        startWorkers(1);
+        // One now, the others as batches wait for them: a short input is
+        // not held up by a thread for each core.
+        startWorker();
     }
     ~ParallelMatch()
     {
@@ -69,6 +69,8 @@ public:
 
     // False when no thread could be started.
     bool running() const { return !workers_.empty(); }
+    // The threads started so far.
+    std::size_t started() const { return workers_.size(); }
 
     // The workers split and count the lines.
     void add(std::string lines) override
@@ -115,25 +117,13 @@ private:
         std::exception_ptr failed; // memory that ran out, thrown again here
     };
 
-    // As many as the system lets us start (a limit on the address space
-    // allows few stacks).
-    void startWorkers(std::size_t count)
-    {
-        try {
-            while (workers_.size() < count)
-                workers_.emplace_back([this] { work(); });
-        } catch (const std::system_error &) {
-        }
-    }
-
     void send(std::unique_ptr<Batch> batch)
     {
-        if (!allStarted_) {
-            allStarted_ = true;
-            startWorkers(plan_.jobs);
-        }
         std::unique_lock lock(mutex_);
         inHand_.push_back(std::move(batch));
+        // A batch that no waiting worker will take gets one of its own.
+        if (++untaken_ > waiting_ && workers_.size() < plan_.jobs)
+            startWorker();
         workReady_.notify_one();
         writeDone(lock);
         // Each worker busy and as many batches again waiting.
@@ -170,6 +160,21 @@ private:
         nextNumber_ += batch.count;
     }
 
+    // As many as the system lets us start (a limit on the address space
+    // allows few stacks): those started go on alone.
+    void startWorker()
+    {
+        if (refused_)
+            return;
+        ++waiting_;
+        try {
+            workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            --waiting_;
+            refused_ = true;
+        }
+    }
+
     void work()
     {
         typonaut::Matching::Scratch scratch;
@@ -190,6 +195,8 @@ private:
             if (!batch)
                 return;
             batch->taken = true;
+            --untaken_;
+            --waiting_;
             lock.unlock();
             try {
                 std::string_view rest = batch->lines;
@@ -229,6 +236,7 @@ private:
             }
             lock.lock();
             batch->done = true;
+            ++waiting_;
             batchDone_.notify_all();
         }
     }
@@ -246,7 +254,8 @@ private:
     std::condition_variable workReady_, batchDone_;
     std::deque<std::unique_ptr<Batch>> inHand_; // in input order
     bool stopping_ = false;
-    bool allStarted_ = false;
+    std::size_t untaken_ = 0, waiting_ = 0; // batches, and workers free for one
+    bool refused_ = false;                  // a thread could not be started
     std::vector<std::thread> workers_;
 };
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -135,6 +136,34 @@ TEST(Lines, BlockReaderFindsTheLinesOfTheLineReader)
             EXPECT_EQ(blocks.lines()[i].second, expected[i].second) << i;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The threads start as batches wait for them, not one a core before the
+// first name, and never more than the jobs.
+TEST(Lines, MatchingThreadsStartAsBatchesCome)
+{
+    const auto plan =
+        std::get<typonaut::Plan>(typonaut::ResolvePlan({.match = true, .count = true, .jobs = 8}));
+    const typonaut::Names names(plan.compare);
+    typonaut::Matching::Words words(plan, names);
+    words.add("paypal");
+    const typonaut::Matching matching(std::move(words));
+    typonaut::cli::StdoutBuffer out;
+    typonaut::cli::Failures fail(out);
+    typonaut::cli::ParallelMatch parallel(plan, matching, out, fail);
+    EXPECT_EQ(parallel.started(), 1u);
+
+    std::string batch;
+    for (int i = 0; i < 2000; ++i)
+        batch += "paypa\nexample\n";
+    for (int i = 0; i < 50; ++i)
+        parallel.add(batch);
+    EXPECT_EQ(parallel.finish(), 50u * 2000u);
+    EXPECT_LE(parallel.started(), 8u);
 }
 
 } // namespace
