@@ -17,7 +17,12 @@ int MatchNames(const Options &options, StdoutBuffer &out, const typonaut::Names 
     const typonaut::Plan &plan = options.plan;
     Failures fail(out);
     typonaut::Matching::Words protectedWords(plan, names);
-    ForEachWord(options.given, out, fail, [&](std::string_view word) { return protectedWords.add(word); });
+    ForEachWord(options.given, plan, out, fail, [&](std::string_view word) { return protectedWords.add(word); });
+    // Names matched against nothing would all pass for safe.
+    if (protectedWords.size() == 0 && out.ok()) {
+        fail("no protected word", "nothing to match names against");
+        return fail.status();
+    }
     const typonaut::Matching matching(std::move(protectedWords));
 
     EntryWriter writer(plan, out);
@@ -41,7 +46,7 @@ int MatchNames(const Options &options, StdoutBuffer &out, const typonaut::Names 
             [&](std::string_view name, std::size_t number) {
                 found.clear();
                 if (!matching.match(name, scratch, found)) {
-                    fail("line " + std::to_string(number), NotUtf8);
+                    fail("line " + std::to_string(number), NotUtf8(plan));
                     return out.ok();
                 }
                 text.clear();

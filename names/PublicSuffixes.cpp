@@ -143,6 +143,12 @@ DomainParts PublicSuffixes::split(std::string_view form, SuffixCache *cache) con
     return {form.substr(0, begin == 0 ? 0 : begin - 1), form.substr(begin)};
 }
 
+bool PublicSuffixes::isListed(std::string_view suffix) const
+{
+    const std::string text(suffix);
+    return psl_is_public_suffix2(list_, text.c_str(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
+}
+
 // The longest end of `form` that ends a rule, and whether a label comes
 // before it: all that its suffix depends on.
 void PublicSuffixes::cacheKey(std::string_view form, std::string &key) const

@@ -12,7 +12,7 @@ Names::WordForm Matching::Words::add(std::string_view word)
     if (seen_.contains(word))
         return Names::WordForm::Ok;
     const Names::WordForm form = words_.add(word);
-    if (form == Names::WordForm::Ok)
+    if (Taken(form))
         seen_.emplace(given_.emplace_back(word));
     return form;
 }

@@ -23,6 +23,8 @@ std::variant<Plan, std::string> ResolvePlan(Request request)
         return std::string("--ignore-case, --idn, --domain and --confusables compare text, not --bytes");
     if (request.compare.confusables && !request.match)
         return std::string("--confusables applies to --match and --match-file");
+    if (request.jobs != 0 && !request.match)
+        return std::string("--jobs applies to --match and --match-file");
 
     Plan plan;
     plan.compare = request.compare.resolved();
@@ -44,7 +46,15 @@ std::variant<Plan, std::string> ResolvePlan(Request request)
     plan.lineEnd = request.crlf ? std::string_view("\r\n") : std::string_view("\n", 1);
     plan.header = plan.format == Format::Tsv && !plan.count;
     plan.jobs = request.jobs != 0 ? request.jobs : UsableCores();
+    plan.skipsComments = plan.compare.domain;
+    plan.bytesPossible = !plan.compares;
     return plan;
+}
+
+bool IsComment(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && line[first] == '#';
 }
 
 unsigned UsableCores()

@@ -53,7 +53,16 @@ struct Plan {
     std::string_view lineEnd = "\n"; // or "\r\n": two bytes readable either way
     bool header = false; // the TSV header, before all else
     unsigned jobs = 1;
+    // A line of a word file whose first non-blank is "#" is a comment
+    // (IsComment): a brand list's, under --domain, where no domain has one.
+    bool skipsComments = false;
+    // Whether --bytes could go with these options, and so a message about
+    // text that is not UTF-8 may point to it.
+    bool bytesPossible = true;
 };
+
+// Whether a line of a word file is a comment, when the plan skips them.
+bool IsComment(std::string_view line);
 
 // The plan of `request`, or why its options cannot go together.
 std::variant<Plan, std::string> ResolvePlan(Request request);

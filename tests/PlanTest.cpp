@@ -62,6 +62,10 @@ TEST(Plan, ResolvesWhatEachOptionImplies)
         EXPECT_EQ(plan.alphabet.letters().size(), row.letters);
         EXPECT_EQ(plan.lineEnd, row.lineEnd);
         EXPECT_EQ(plan.unique, row.request.unique);
+        // Only a brand list under --domain has comment lines, and --bytes,
+        // which no comparing goes with, is offered only without one.
+        EXPECT_EQ(plan.skipsComments, row.request.compare.domain);
+        EXPECT_EQ(plan.bytesPossible, !row.compares);
     }
 }
 
@@ -104,6 +108,7 @@ TEST(Plan, RefusesOptionsThatCannotGoTogether)
          "--ignore-case, --idn, --domain and --confusables compare text, not --bytes"},
         {"--confusables without --match", {.compare = {.confusables = true}},
          "--confusables applies to --match and --match-file"},
+        {"--jobs without --match", {.jobs = 4}, "--jobs applies to --match and --match-file"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -113,9 +118,17 @@ TEST(Plan, RefusesOptionsThatCannotGoTogether)
     }
 }
 
+TEST(Plan, ACommentIsALineWhoseFirstNonBlankIsAHash)
+{
+    for (const char *line : {"#", "# brands", "  \t#x"})
+        EXPECT_TRUE(typonaut::IsComment(line)) << line;
+    for (const char *line : {"", "  ", "paypal.com # ours", "x#"})
+        EXPECT_FALSE(typonaut::IsComment(line)) << line;
+}
+
 TEST(Plan, JobsAreTheCoresThisProcessMayUseUnlessGiven)
 {
-    EXPECT_EQ(std::get<Plan>(typonaut::ResolvePlan({.jobs = 3})).jobs, 3u);
+    EXPECT_EQ(std::get<Plan>(typonaut::ResolvePlan({.match = true, .jobs = 3})).jobs, 3u);
     EXPECT_EQ(std::get<Plan>(typonaut::ResolvePlan({})).jobs, typonaut::UsableCores());
     EXPECT_GE(typonaut::UsableCores(), 1u);
 }
