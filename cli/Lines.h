@@ -3,6 +3,8 @@
 // Lines read from a file descriptor, each at most MaxLine bytes, in
 // constant memory whatever the input holds.
 
+#include "Plan.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -115,8 +117,7 @@ LinesEnd ForEachLine(int fd, Take &&take, Idle &&idle)
         std::string_view line = piece;
         if (!held.empty())
             line = held.append(piece);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        line = typonaut::WithoutLineEnd(line);
         if (line.size() > MaxLine) {
             end.tooLong = number;
             return false;

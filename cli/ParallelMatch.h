@@ -187,10 +187,8 @@ private:
                     lines.clear();
                     for (; !rest.empty() && names.size() < MatchedAtOnce; ++batch->count) {
                         const std::size_t end = rest.find('\n');
-                        std::string_view name = rest.substr(0, end);
+                        const std::string_view name = typonaut::WithoutLineEnd(rest.substr(0, end));
                         rest.remove_prefix(end + 1);
-                        if (!name.empty() && name.back() == '\r')
-                            name.remove_suffix(1);
                         if (name.empty())
                             continue;
                         names.push_back(name);

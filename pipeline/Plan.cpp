@@ -51,6 +51,15 @@ std::variant<Plan, std::string> ResolvePlan(Request request)
     return plan;
 }
 
+std::string_view WithoutLineEnd(std::string_view line)
+{
+    if (line.ends_with('\n'))
+        line.remove_suffix(1);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
 bool IsComment(std::string_view line)
 {
     const std::size_t first = line.find_first_not_of(" \t");

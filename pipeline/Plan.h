@@ -64,6 +64,11 @@ struct Plan {
 // Whether a line of a word file is a comment, when the plan skips them.
 bool IsComment(std::string_view line);
 
+// A line as words and names are taken: without one line break ("\n" or
+// "\r\n") at its end, and without a CR there either, which a last line
+// cut from its line break keeps.
+std::string_view WithoutLineEnd(std::string_view line);
+
 // The plan of `request`, or why its options cannot go together.
 std::variant<Plan, std::string> ResolvePlan(Request request);
 
