@@ -24,7 +24,7 @@ public:
     void putHeader()
     {
         if (plan_.header)
-            putLine(TsvHeader);
+            putLine(plan_.format == Format::Csv ? CsvHeader() : TsvHeader);
     }
 
     void putLine(std::string_view line)
@@ -42,6 +42,8 @@ public:
             AppendWritten(writtenWord_, 2 * word.size(), [&](char *out) { return AppendTsvField(out, word); });
         else if (plan_.format == Format::Jsonl)
             AppendWritten(writtenWord_, 6 * word.size() + 2, [&](char *out) { return AppendJsonString(out, word); });
+        else if (plan_.format == Format::Csv)
+            AppendWritten(writtenWord_, 2 * word.size() + 2, [&](char *out) { return AppendCsvField(out, word); });
         wordAsIs_ = AsIs(word);
     }
 
@@ -114,7 +116,9 @@ private:
     // ASCII, as an edit of other bytes (--bytes) can make what is no UTF-8.
     bool AsIs(std::string_view text) const
     {
-        const auto special = plan_.format == Format::Tsv ? TsvSpecial : JsonSpecial;
+        const auto special = plan_.format == Format::Tsv   ? TsvSpecial
+                             : plan_.format == Format::Csv ? CsvSpecial
+                                                           : JsonSpecial;
         // A letter is mostly one byte.
         return text.size() == 1 ? !special(static_cast<unsigned char>(text[0])) : NoneOf(text, special);
     }

@@ -36,6 +36,27 @@ char *AppendTsvField(char *out, std::string_view text)
     return Put(out, text);
 }
 
+std::string CsvHeader()
+{
+    std::string header = TsvHeader;
+    std::replace(header.begin(), header.end(), '\t', ',');
+    return header;
+}
+
+char *AppendCsvField(char *out, std::string_view text)
+{
+    if (NoneOf(text, CsvSpecial))
+        return Put(out, text);
+    *out++ = '"';
+    for (std::size_t at; (at = text.find('"')) != std::string_view::npos; text.remove_prefix(at + 1)) {
+        out = Put(out, text.substr(0, at + 1));
+        *out++ = '"';
+    }
+    out = Put(out, text);
+    *out++ = '"';
+    return out;
+}
+
 // Printable ASCII is copied whole.
 char *AppendJsonString(char *out, std::string_view text)
 {
@@ -94,7 +115,12 @@ template <Format RecordFormat>
 char *AppendRecordAs(char *out, const Record &record, const Written *written)
 {
     const typonaut::Origin &o = record.origin;
-    constexpr bool tsv = RecordFormat == Format::Tsv;
+    // CSV is TSV but for its separator and its quotes.
+    constexpr bool csv = RecordFormat == Format::Csv;
+    constexpr bool tsv = RecordFormat == Format::Tsv || csv;
+    const auto field = [](char *at, std::string_view value) {
+        return csv ? AppendCsvField(at, value) : AppendTsvField(at, value);
+    };
     const bool edit = !record.other;
     const bool exchange = edit && o.series == typonaut::Series::Exchange;
     // Before each field its separator and, in JSON, its name.
@@ -102,7 +128,7 @@ char *AppendRecordAs(char *out, const Record &record, const Written *written)
     const auto begin = [&](std::string_view name) {
         if (tsv) {
             if (!first)
-                *out++ = '\t';
+                *out++ = csv ? ',' : '\t';
         } else {
             *out++ = first ? '{' : ',';
             *out++ = '"';
@@ -122,7 +148,7 @@ char *AppendRecordAs(char *out, const Record &record, const Written *written)
         if (!value)
             none();
         else
-            out = tsv ? AppendTsvField(out, *value) : AppendJsonString(out, *value);
+            out = tsv ? field(out, *value) : AppendJsonString(out, *value);
     };
     // A name of our own, which never needs an escape.
     const auto ours = [&](std::string_view name, std::string_view value) {
@@ -145,7 +171,7 @@ char *AppendRecordAs(char *out, const Record &record, const Written *written)
     if (written)
         out = Put(out, written->word);
     else
-        out = tsv ? AppendTsvField(out, record.word) : AppendJsonString(out, record.word);
+        out = tsv ? field(out, record.word) : AppendJsonString(out, record.word);
     if (written && written->entryAsIs) {
         begin("entry");
         if (!tsv)
@@ -172,6 +198,8 @@ char *AppendRecordAs(char *out, const Record &record, const Written *written)
 
 char *AppendRecord(char *out, Format format, const Record &record, const Written *written)
 {
+    if (format == Format::Csv)
+        return AppendRecordAs<Format::Csv>(out, record, written);
     return format == Format::Tsv ? AppendRecordAs<Format::Tsv>(out, record, written)
                                  : AppendRecordAs<Format::Jsonl>(out, record, written);
 }

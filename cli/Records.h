@@ -20,6 +20,8 @@ using typonaut::Format;
 
 // Fields are only ever appended: scripts read them by position.
 constexpr const char *TsvHeader = "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix";
+// The same names, for CSV.
+std::string CsvHeader();
 
 // Whether `text` holds none of the bytes that `special` picks: a loop
 // without an early exit, which the compiler turns into vector compares.
@@ -61,6 +63,12 @@ inline bool TsvSpecial(unsigned char byte)
     return (byte == '\t') | (byte == '\n') | (byte == '\r') | (byte == '\\');
 }
 
+// What makes a CSV field quoted (RFC 4180).
+inline bool CsvSpecial(unsigned char byte)
+{
+    return (byte == ',') | (byte == '"') | (byte == '\n') | (byte == '\r');
+}
+
 // Not written as it is in JSON: all but printable ASCII and UTF-8.
 inline bool JsonSpecial(unsigned char byte)
 {
@@ -70,6 +78,11 @@ inline bool JsonSpecial(unsigned char byte)
 // A field of a TSV row: tabs, line breaks and backslashes escaped, at most
 // 2 bytes a byte.
 char *AppendTsvField(char *out, std::string_view text);
+
+// A field of a CSV row (RFC 4180): in quotes, each quote doubled, when it
+// holds a comma, a quote or a line break; at most 2 bytes a byte and the
+// quotes.
+char *AppendCsvField(char *out, std::string_view text);
 
 // A JSON string (RFC 8259), always valid UTF-8, at most 6 bytes a byte and
 // the quotes: a byte that is not part of a UTF-8 character, which only
@@ -114,10 +127,10 @@ inline std::size_t RecordBound(Format format, const Record &record, const Writte
                                 record.suffix.value_or("").size() + (written ? 0 : record.word.size());
     const std::size_t asIs =
         written ? written->word.size() + (written->entryAsIs ? written->entryAsIs->maxSize() : 0) : 0;
-    return 256 + (format == Format::Tsv ? 2 : 6) * escaped + asIs;
+    return 256 + (format == Format::Tsv || format == Format::Csv ? 2 : 6) * escaped + asIs;
 }
 
-// `record` in `format` (Tsv or Jsonl), without a line end.
+// `record` in `format` (Tsv, Csv or Jsonl), without a line end.
 char *AppendRecord(char *out, Format format, const Record &record, const Written *written = nullptr);
 void AppendRecord(std::string &text, Format format, const Record &record, const Written *written = nullptr);
 

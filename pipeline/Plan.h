@@ -17,7 +17,7 @@ namespace typonaut {
 
 // How entries and matches are written: the entry or name alone, or a
 // labelled record.
-enum class Format { Lines, Tsv, Jsonl };
+enum class Format { Lines, Tsv, Jsonl, Csv };
 
 // The options as given.
 struct Request {
@@ -30,6 +30,7 @@ struct Request {
     CompareOptions compare = {};
     unsigned jobs = 0; // none given: the cores this process may use
     Format format = Format::Lines;
+    bool noHeader = false; // TSV and CSV without their header line
 };
 
 enum class Task { List, Unique, Count, Match };
@@ -51,7 +52,7 @@ struct Plan {
     // A count follows from a word's length alone: every entry counts.
     bool countsFromLength = false;
     std::string_view lineEnd = "\n"; // or "\r\n": two bytes readable either way
-    bool header = false; // the TSV header, before all else
+    bool header = false; // the TSV or CSV header, before all else
     unsigned jobs = 1;
     // A line of a word file whose first non-blank is "#" is a comment
     // (IsComment): a brand list's, under --domain, where no domain has one.

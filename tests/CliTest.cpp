@@ -867,6 +867,16 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
          "\"name\":\"cta\",\"suffix\":null}\r\n",
          0},
         {"a name that is not UTF-8", {"--match", "cat"}, "ca\n\xFF\ncat\n", "ca\ncat\n", 1},
+        {"csv", {"--match", "--format=csv", "cat", "c,t"}, "cta\nc,ta\n",
+         "word,entry,round,series,p,q,letter,name,suffix\n"
+         "cat,cta,word,exchange,2,3,,cta,\n"
+         "\"c,t\",\"c,ta\",word,insertion,4,,a,\"c,ta\",\n",
+         0},
+        {"csv without its header", {"--match", "--format=csv", "--no-header", "--crlf", "cat"}, "cta\n",
+         "cat,cta,word,exchange,2,3,,cta,\r\n", 0},
+        {"tsv without its header", {"--match", "--format=tsv", "--no-header", "cat"}, "cta\n",
+         "cat\tcta\tword\texchange\t2\t3\t\tcta\t\n", 0},
+        {"--no-header has no header to leave out in jsonl", {"--match", "--no-header", "cat"}, "cta\n", "", 2},
         {"a name with a NUL leaves the suffixes of the next", {"--domain", "-m", "paypal.com"},
          "a" + std::string(1, '\0') + ".ck\npaypa1.shop.ck\npaypa1.ck\n", "paypa1.shop.ck\n", 0},
         {"a word that is not UTF-8", {"--match", "\xFF", "cat"}, "ca\n", "ca\n", 1},

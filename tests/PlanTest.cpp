@@ -35,6 +35,11 @@ TEST(Plan, ResolvesWhatEachOptionImplies)
         {"--format=tsv --count", {.count = true, .format = Format::Tsv}, Task::Count, false, false, false, true, false,
          26, "\n"},
         {"--format=jsonl", {.format = Format::Jsonl}, Task::List, false, false, false, true, false, 26, "\n"},
+        {"--format=csv", {.format = Format::Csv}, Task::List, false, false, false, true, true, 26, "\n"},
+        {"--format=csv --no-header", {.format = Format::Csv, .noHeader = true}, Task::List, false, false, false, true,
+         false, 26, "\n"},
+        {"--format=tsv --no-header", {.format = Format::Tsv, .noHeader = true}, Task::List, false, false, false, true,
+         false, 26, "\n"},
         {"--alphabet=ab", {.alphabet = U"ab"}, Task::List, false, false, false, true, false, 2, "\n"},
         {"-i", {.compare = {.ignoreCase = true}}, Task::List, true, false, true, true, false, 26, "\n"},
         {"--idn", {.compare = {.idn = true}}, Task::List, false, true, true, true, false, 26, "\n"},
@@ -109,6 +114,8 @@ TEST(Plan, RefusesOptionsThatCannotGoTogether)
         {"--confusables without --match", {.compare = {.confusables = true}},
          "--confusables applies to --match and --match-file"},
         {"--jobs without --match", {.jobs = 4}, "--jobs applies to --match and --match-file"},
+        {"--no-header without a header", {.format = Format::Jsonl, .noHeader = true},
+         "--no-header applies to --format=tsv and --format=csv"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
