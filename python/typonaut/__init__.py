@@ -127,9 +127,15 @@ class Matcher:
     confusables  also match a name that reads the same as a word
                  (rnicrosoft.com as microsoft.com), series 'confusable'
 
+    Words and names are taken as typonaut-cli takes them: with domain,
+    blanks around them are not part of them, a URL or host:port is its
+    host, a www. domain is protected as its domain without www. (with a
+    UserWarning) and a single label ("paypal") under every suffix.
+
     A word given twice counts once. An empty word, one that is not valid
-    text or, with domain, one that is no domain name is a ValueError; a
-    word that is not a str a TypeError.
+    text, no word at all or, with domain, one that is no domain name (or
+    under no suffix that the Public Suffix List names) is a ValueError; a
+    word that is not a str, or an option that is not a bool, a TypeError.
 
     A Matcher pickles as its words and options and is rebuilt from them,
     so it can be handed to worker processes. Threads may share one, and
