@@ -803,7 +803,7 @@ TEST(Cli, LabelledOutputWithTheOtherOptions)
     // each c, then "aca" and "aac" but for "aaa"; the exchange gives "aa".
     EXPECT_EQ(std::count(unique.out.begin(), unique.out.end(), '\n'), 1 + 1 + 26 + 25 + 26 + 25 + 25);
     EXPECT_EQ(RunCli({"--format=xml", "a"}).status, 2);
-    EXPECT_EQ(RunCli({"--format=csv", "a"}).out.substr(0, 54), "word,entry,round,series,p,q,letter,name,suffix\na,,word,");
+    EXPECT_EQ(RunCli({"--format=csv", "a"}).out.substr(0, 55), "word,entry,round,series,p,q,letter,name,suffix\na,,word,");
     // A letter is written as the entry holds it: UTF-8, or with --bytes the
     // byte, which JSON writes as the escape of its value.
     const auto jsonRecord = [](const std::string &entry, const std::string &series, const char *p) {
