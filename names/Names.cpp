@@ -87,18 +87,17 @@ bool Names::toUnicode(std::string_view text, std::string &out) const
 
 bool Names::compared(std::string_view line, std::string &out, std::string_view &form) const
 {
-    // The whole line is text, not only its host: a record quotes it.
-    if (options_.domain) {
-        if (!IsAscii(line) && !Utf8Length(line))
-            return false;
-        line = HostOf(line);
-    }
     form = line;
     if (!options_.ignoreCase && !options_.idn)
         return true;
-    const bool ascii = IsAscii(line);
+    // The whole line is text, not only its host: a record quotes it.
+    bool ascii = IsAscii(line);
     if (!ascii && !Utf8Length(line))
         return false;
+    if (options_.domain) {
+        form = line = HostOf(line);
+        ascii = ascii || IsAscii(line);
+    }
     // IDNA maps ASCII letters to lower case and leaves the rest, and text
     // that it rejects is as read, then maybe folded.
     if (ascii && !HasAceLabel(line)) {
