@@ -10,5 +10,4 @@ Summary: Every string that one edit of a word gives, and the names that are one
 License: MIT
 Requires-Python: >=3.11
 ")
-file(WRITE "${info}/top_level.txt" "typonaut\n")
 file(WRITE "${info}/INSTALLER" "cmake\n")
