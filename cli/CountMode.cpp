@@ -108,7 +108,7 @@ int CountLines(int fd, const typonaut::Plan &plan, StdoutBuffer &out, Failures &
         if (!ends)
             return true;
         if (!line.blank() && !line.valid())
-            fail("line " + std::to_string(number), NotUtf8);
+            fail("line " + std::to_string(number), NotUtf8(plan));
         else if (!line.blank())
             writer.putLine(typonaut::MisspellListSizeText(line.positions(), line.spaces(), plan.alphabet.size()));
         line.clear();

@@ -24,7 +24,7 @@ public:
     void putHeader()
     {
         if (plan_.header)
-            putLine(plan_.contains ? std::string(TsvHeader) + TsvPlacementHeader : std::string(TsvHeader));
+            putLine(plan_.format == Format::Csv ? CsvHeader(plan_.contains) : plan_.contains ? std::string(TsvHeader) + TsvPlacementHeader : std::string(TsvHeader));
     }
 
     void putLine(std::string_view line)
@@ -42,6 +42,8 @@ public:
             AppendWritten(writtenWord_, 2 * word.size(), [&](char *out) { return AppendTsvField(out, word); });
         else if (plan_.format == Format::Jsonl)
             AppendWritten(writtenWord_, 6 * word.size() + 2, [&](char *out) { return AppendJsonString(out, word); });
+        else if (plan_.format == Format::Csv)
+            AppendWritten(writtenWord_, 2 * word.size() + 2, [&](char *out) { return AppendCsvField(out, word); });
         // With --bytes an edit can cut a character of the word in two, which
         // JSON then writes byte by byte: only an ASCII word is as it is.
         wordAsIs_ = plan_.bytes && plan_.format == Format::Jsonl ? NoneOf(word, JsonSpecial) : AsIs(word);
@@ -120,6 +122,8 @@ private:
         // character.
         if (plan_.format == Format::Tsv)
             return text.size() == 1 ? !TsvSpecial(static_cast<unsigned char>(text[0])) : NoneOf(text, TsvSpecial);
+        if (plan_.format == Format::Csv)
+            return text.size() == 1 ? !CsvSpecial(static_cast<unsigned char>(text[0])) : NoneOf(text, CsvSpecial);
         return text.size() == 1 ? !JsonSpecial(static_cast<unsigned char>(text[0])) : JsonAsIs(text);
     }
 

@@ -41,11 +41,11 @@ std::string Quoted(std::string_view whole)
     return quoted + (text.size() < whole.size() ? "'..." : "'");
 }
 
-std::string Problem(WordForm form, std::string_view word)
+std::string Problem(WordForm form, std::string_view word, const typonaut::Plan &plan)
 {
     // Bytes that are not UTF-8 are not quoted back.
     if (form == WordForm::NotUtf8)
-        return NotUtf8;
+        return NotUtf8(plan);
     return Quoted(word) + " " + typonaut::WhyNoList(form);
 }
 
@@ -62,6 +62,12 @@ void Failures::operator()(const std::string &where, const std::string &what)
     out_.flush();
     std::fprintf(stderr, "typonaut-cli: %s: %s\n", where.c_str(), what.c_str());
     status_ = 1;
+}
+
+void Failures::note(const std::string &where, const std::string &what)
+{
+    out_.flush();
+    std::fprintf(stderr, "typonaut-cli: %s: %s\n", where.c_str(), what.c_str());
 }
 
 void Failures::operator()(const LinesEnd &end, const std::string &lines, const std::string &input)

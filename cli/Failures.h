@@ -7,6 +7,7 @@
 #include "Lines.h"
 #include "Names.h"
 #include "Output.h"
+#include "Plan.h"
 
 #include <string>
 #include <string_view>
@@ -15,7 +16,12 @@ namespace typonaut::cli {
 
 using WordForm = typonaut::Names::WordForm;
 
-constexpr const char *NotUtf8 = "not valid UTF-8 (use --bytes to take bytes as they are)";
+// What is said of text that is not UTF-8: --bytes is pointed to only
+// where it could go with the other options.
+inline const char *NotUtf8(const typonaut::Plan &plan)
+{
+    return plan.bytesPossible ? "not valid UTF-8 (use --bytes to take bytes as they are)" : "not valid UTF-8";
+}
 
 // At most this many bytes of a text are quoted in a message.
 constexpr std::size_t MaxQuoted = 256;
@@ -27,7 +33,7 @@ constexpr std::size_t MaxQuoted = 256;
 std::string Quoted(std::string_view text);
 
 // Why a word could not be listed or protected.
-std::string Problem(WordForm form, std::string_view word);
+std::string Problem(WordForm form, std::string_view word, const typonaut::Plan &plan);
 
 // A bad command line: `message`, when getopt has not said it already, and
 // where to find help. Returns the status, 2.
@@ -41,6 +47,8 @@ public:
     explicit Failures(StdoutBuffer &out) : out_(out) {}
 
     void operator()(const std::string &where, const std::string &what);
+    // What the user may want to know, which is no failure.
+    void note(const std::string &where, const std::string &what);
     // Why the reading of lines stopped early, if it did: `lines` is how
     // their numbers are given ("line", "FILE: line"), `input` how the
     // input is named when it cannot be read.

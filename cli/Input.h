@@ -31,14 +31,18 @@ void FromStandardInput(Failures &fail, Read &&read)
 // Hands each word of `given` to `take`, which returns its WordForm; each
 // failure is reported where the word came from ("argument 2", "line 5",
 // "FILE: line 5"). An empty argument is an error, a blank line is
-// skipped. Stops when the output fails or its reader went away.
+// skipped, and so is a file's comment line where the plan skips them.
+// Stops when the output fails or its reader went away.
 template <typename Take>
-void ForEachWord(const std::vector<Given> &given, StdoutBuffer &out, Failures &fail, Take &&take)
+void ForEachWord(const std::vector<Given> &given, const typonaut::Plan &plan, StdoutBuffer &out, Failures &fail,
+                 Take &&take)
 {
     // `where` makes the place only for a message.
     const auto taken = [&](std::string_view word, auto &&where) {
-        if (const WordForm form = take(word); form != WordForm::Ok)
-            fail(where(), Problem(form, word));
+        if (const WordForm form = take(word); form == WordForm::WithoutWww)
+            fail.note(where(), Quoted(word) + " " + typonaut::WordNote(form));
+        else if (form != WordForm::Ok)
+            fail(where(), Problem(form, word, plan));
         return out.ok();
     };
     if (given.empty()) {
@@ -70,6 +74,8 @@ void ForEachWord(const std::vector<Given> &given, StdoutBuffer &out, Failures &f
             continue;
         }
         const LinesEnd end = ForEachLine(file, [&](std::string_view line, std::size_t number) {
+            if (plan.skipsComments && typonaut::IsComment(line))
+                return true;
             return taken(line, [&] { return path + ": line " + std::to_string(number); });
         });
         ::close(file);

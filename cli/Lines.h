@@ -3,13 +3,17 @@
 // Lines read from a file descriptor, each at most MaxLine bytes, in
 // constant memory whatever the input holds.
 
+#include "Plan.h"
+
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace typonaut::cli {
 
@@ -21,8 +25,13 @@ namespace typonaut::cli {
 // machine's memory.
 constexpr std::size_t MaxLine = std::size_t(1) << 20;
 
+// A byte order mark at the start of an input is not part of its first
+// line: editors on Windows write one, and a first word or name that held
+// it would never match.
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 // Hands the bytes read from `fd` to `take` in pieces, each a line without
-// its line break or a part of one: `ends` marks a line's last piece, also
+// its line break or a part of one, a byte order mark at the start left out: `ends` marks a line's last piece, also
 // at the end of the input. `take` returns false to stop. Returns 0, or
 // the error that stopped the reading (after the line that it cut short).
 // Not getline: it grows a line without bound, and takes a line that does
@@ -33,6 +42,10 @@ template <typename Take, typename Idle>
 int ReadPieces(int fd, Take &&take, Idle &&idle)
 {
     char block[1 << 16];
+    // Bytes at the start that may be a byte order mark, held back until
+    // the rest of it comes or does not.
+    std::size_t marked = 0;
+    bool atStart = true;
     for (;;) {
         pollfd ready{fd, POLLIN, 0};
         if (::poll(&ready, 1, 0) == 0)
@@ -46,10 +59,27 @@ int ReadPieces(int fd, Take &&take, Idle &&idle)
         }
         if (n <= 0) {
             const int error = n < 0 ? errno : 0;
+            if (marked > 0 && !take(ByteOrderMark.substr(0, marked), false))
+                return error;
             take(std::string_view(), true);
             return error;
         }
         std::string_view rest(block, std::size_t(n));
+        if (atStart) {
+            const std::size_t more = std::min(rest.size(), ByteOrderMark.size() - marked);
+            if (rest.substr(0, more) == ByteOrderMark.substr(marked, more)) {
+                marked += more;
+                rest.remove_prefix(more);
+                if (marked < ByteOrderMark.size())
+                    continue;
+                marked = 0;
+                atStart = false;
+            } else {
+                atStart = false;
+                if (marked > 0 && !take(ByteOrderMark.substr(0, std::exchange(marked, 0)), false))
+                    return 0;
+            }
+        }
         for (std::size_t at; (at = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(at + 1)) {
             if (!take(rest.substr(0, at), true))
                 return 0;
@@ -87,8 +117,7 @@ LinesEnd ForEachLine(int fd, Take &&take, Idle &&idle)
         std::string_view line = piece;
         if (!held.empty())
             line = held.append(piece);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        line = typonaut::WithoutLineEnd(line);
         if (line.size() > MaxLine) {
             end.tooLong = number;
             return false;

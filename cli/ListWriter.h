@@ -49,9 +49,12 @@ int ListEach(const Options &options, StdoutBuffer &out, const typonaut::Names &n
 {
     Failures fail(out);
     ListWriter writer(options.plan, out, names);
-    ForEachWord(options.given, out, fail, [&](std::string_view word) {
+    ForEachWord(options.given, options.plan, out, fail, [&](std::string_view word) {
         const WordForm form = writer.lists().take(word);
-        return form == WordForm::Ok ? list(writer) : form;
+        if (!typonaut::Taken(form))
+            return form;
+        const WordForm listed = list(writer);
+        return listed == WordForm::Ok ? form : listed;
     });
     return fail.status();
 }

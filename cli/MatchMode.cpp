@@ -19,7 +19,7 @@ int MatchNames(const Options &options, StdoutBuffer &out, const typonaut::Names 
     const typonaut::Plan &plan = options.plan;
     Failures fail(out);
     typonaut::Matching::Words protectedWords(plan, names);
-    ForEachWord(options.given, out, fail, [&](std::string_view word) { return protectedWords.add(word); });
+    ForEachWord(options.given, plan, out, fail, [&](std::string_view word) { return protectedWords.add(word); });
     if (plan.allow) {
         const std::string &path = *plan.allow;
         const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -30,11 +30,16 @@ int MatchNames(const Options &options, StdoutBuffer &out, const typonaut::Names 
         }
         const LinesEnd end = ForEachLine(file, [&](std::string_view line, std::size_t number) {
             if (!protectedWords.allow(line))
-                fail(path + ": line " + std::to_string(number), NotUtf8);
+                fail(path + ": line " + std::to_string(number), NotUtf8(plan));
             return true;
         });
         ::close(file);
         fail(end, path + ": line", Quoted(path));
+    }
+    // Names matched against nothing would all pass for safe.
+    if (protectedWords.size() == 0 && out.ok()) {
+        fail("no protected word", "nothing to match names against");
+        return fail.status();
     }
     const typonaut::Matching matching(std::move(protectedWords));
 
@@ -72,7 +77,7 @@ int MatchNames(const Options &options, StdoutBuffer &out, const typonaut::Names 
             auto notText = found.notText.begin();
             for (std::size_t i = 0; i < names.size(); ++i) {
                 if (notText != found.notText.end() && *notText == i) {
-                    fail("line " + std::to_string(numbers[i]), NotUtf8);
+                    fail("line " + std::to_string(numbers[i]), NotUtf8(plan));
                     ++notText;
                     continue;
                 }

@@ -31,6 +31,7 @@ LinesEnd ReadLineBlocks(int fd, LineBlocks &parallel, StdoutBuffer &out)
         return parallel.linesWritten() + 1;
     };
     LinesEnd end;
+    bool atStart = true; // and the block may still be a byte order mark
     for (bool going = true; going && out.ok();) {
         pollfd ready{fd, POLLIN, 0};
         if (::poll(&ready, 1, 0) == 0) {
@@ -44,7 +45,7 @@ LinesEnd ReadLineBlocks(int fd, LineBlocks &parallel, StdoutBuffer &out)
             }
             out.flush();
         }
-        const std::size_t before = block.size();
+        std::size_t before = block.size();
         block.resize(before + Piece);
         const ssize_t n = ::read(fd, block.data() + before, Piece);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -63,6 +64,20 @@ LinesEnd ReadLineBlocks(int fd, LineBlocks &parallel, StdoutBuffer &out)
             going = false;
         } else {
             block.resize(before + std::size_t(n));
+        }
+        if (atStart) {
+            const std::size_t have = std::min(block.size(), ByteOrderMark.size());
+            if (std::string_view(block).substr(0, have) != ByteOrderMark.substr(0, have)) {
+                atStart = false;
+            } else if (have == ByteOrderMark.size()) {
+                block.erase(0, have);
+                before = 0;
+                atStart = false;
+            } else if (going) {
+                continue;
+            } else {
+                atStart = false;
+            }
         }
         // Only a line that began before this piece can be too long.
         const char *piece = block.data() + before;

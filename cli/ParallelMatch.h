@@ -153,7 +153,7 @@ private:
         std::size_t at = 0;
         for (const auto &[place, line] : batch.notText) {
             out_.put(std::string_view(batch.text).substr(at, place - at));
-            fail_("line " + std::to_string(nextNumber_ + line), NotUtf8);
+            fail_("line " + std::to_string(nextNumber_ + line), NotUtf8(plan_));
             at = place;
         }
         out_.put(std::string_view(batch.text).substr(at));
@@ -205,10 +205,8 @@ private:
                     lines.clear();
                     for (; !rest.empty() && names.size() < MatchedAtOnce; ++batch->count) {
                         const std::size_t end = rest.find('\n');
-                        std::string_view name = rest.substr(0, end);
+                        const std::string_view name = typonaut::WithoutLineEnd(rest.substr(0, end));
                         rest.remove_prefix(end + 1);
-                        if (!name.empty() && name.back() == '\r')
-                            name.remove_suffix(1);
                         if (name.empty())
                             continue;
                         names.push_back(name);
@@ -261,7 +259,7 @@ private:
 
 // Reads `fd` for `blocks` in blocks of whole lines, as ForEachLine reads
 // lines (the same line numbers, the same end for a line that is too long
-// or a read that fails), without handling each line: the workers split
+// or a read that fails, a byte order mark at the start left out), without handling each line: the workers split
 // them. What was read is handed on before a read that would wait.
 LinesEnd ReadLineBlocks(int fd, LineBlocks &blocks, StdoutBuffer &out);
 

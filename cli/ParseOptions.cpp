@@ -67,8 +67,9 @@ const char *const HelpText =
     "      --crlf      end lines with CR LF, as the window's saved file does\n"
     "      --format=FORMAT  lines (the default: one entry a line), tsv (a header,\n"
     "                  then word, entry, round, series, p, q, letter, name and\n"
-    "                  suffix a row) or jsonl (one JSON object a line with the\n"
-    "                  same fields)\n"
+    "                  suffix a row), csv (the same as RFC 4180 has it) or jsonl\n"
+    "                  (one JSON object a line with the same fields)\n"
+    "      --no-header  leave out the header line of tsv and csv\n"
     "  -m, --match     take the WORDs as protected words and match names\n"
     "  -f, --match-file=FILE  also take each line of FILE as a protected word\n"
     "  -j, --jobs=N    match on N threads (default: the cores this process may\n"
@@ -143,8 +144,13 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
                 request.format = Format::Tsv;
             else if (std::strcmp(optarg, "jsonl") == 0)
                 request.format = Format::Jsonl;
+            else if (std::strcmp(optarg, "csv") == 0)
+                request.format = Format::Csv;
             else
-                return UsageError("invalid format '" + std::string(optarg) + "': choose lines, tsv or jsonl");
+                return UsageError("invalid format '" + std::string(optarg) + "': choose lines, tsv, csv or jsonl");
+            break;
+        case NoHeader:
+            request.noHeader = true;
             break;
         case 'i':
             request.compare.ignoreCase = true;

@@ -38,6 +38,30 @@ char *AppendTsvField(char *out, std::string_view text)
     return Put(out, text);
 }
 
+std::string CsvHeader(bool placement)
+{
+    std::string header = TsvHeader;
+    if (placement)
+        header += TsvPlacementHeader;
+    std::replace(header.begin(), header.end(), '\t', ',');
+    return header;
+}
+
+char *AppendCsvField(char *out, std::string_view text)
+{
+    if (NoneOf(text, CsvSpecial))
+        return Put(out, text);
+    *out++ = '"';
+    for (std::size_t at; (at = text.find('"')) != std::string_view::npos; text.remove_prefix(at + 1)) {
+        out = Put(out, text.substr(0, at + 1));
+        *out++ = '"';
+    }
+    out = Put(out, text);
+    *out++ = '"';
+    return out;
+}
+
+
 namespace {
 
 // The length of the UTF-8 character that begins at `at` with a byte of
@@ -186,7 +210,12 @@ template <Format RecordFormat>
 char *AppendRecordAs(char *out, const Record &record, const Written *written)
 {
     const typonaut::Origin &o = record.origin;
-    constexpr bool tsv = RecordFormat == Format::Tsv;
+    // CSV is TSV but for its separator and its quotes.
+    constexpr bool csv = RecordFormat == Format::Csv;
+    constexpr bool tsv = RecordFormat == Format::Tsv || csv;
+    const auto field = [](char *at, std::string_view value) {
+        return csv ? AppendCsvField(at, value) : AppendTsvField(at, value);
+    };
     const bool edit = !record.other && !Unedited(record);
     const bool exchange = edit && o.series == typonaut::Series::Exchange;
     // Before each field its separator and, in JSON, its name.
@@ -194,7 +223,7 @@ char *AppendRecordAs(char *out, const Record &record, const Written *written)
     const auto begin = [&](std::string_view name) {
         if (tsv) {
             if (!first)
-                *out++ = '\t';
+                *out++ = csv ? ',' : '\t';
         } else {
             *out++ = first ? '{' : ',';
             *out++ = '"';
@@ -214,7 +243,7 @@ char *AppendRecordAs(char *out, const Record &record, const Written *written)
         if (!value)
             none();
         else
-            out = tsv ? AppendTsvField(out, *value) : AppendJsonString(out, *value);
+            out = tsv ? field(out, *value) : AppendJsonString(out, *value);
     };
     // A name of our own, which never needs an escape.
     const auto ours = [&](std::string_view name, std::string_view value) {
@@ -237,7 +266,7 @@ char *AppendRecordAs(char *out, const Record &record, const Written *written)
     if (written)
         out = Put(out, written->word);
     else
-        out = tsv ? AppendTsvField(out, record.word) : AppendJsonString(out, record.word);
+        out = tsv ? field(out, record.word) : AppendJsonString(out, record.word);
     if (written && written->entryAsIs) {
         begin("entry");
         if (!tsv)
@@ -298,6 +327,8 @@ char *AppendRecordAs(char *out, const Record &record, const Written *written)
 
 char *AppendRecord(char *out, Format format, const Record &record, const Written *written)
 {
+    if (format == Format::Csv)
+        return AppendRecordAs<Format::Csv>(out, record, written);
     return format == Format::Tsv ? AppendRecordAs<Format::Tsv>(out, record, written)
                                  : AppendRecordAs<Format::Jsonl>(out, record, written);
 }

@@ -22,6 +22,8 @@ using typonaut::Format;
 constexpr const char *TsvHeader = "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix";
 // What --contains appends.
 constexpr const char *TsvPlacementHeader = "\tat\thow\tedits\tseries2\tp2\tq2\tletter2\treadings\tscore";
+// The same names, for CSV; with the fields that --contains appends.
+std::string CsvHeader(bool placement = false);
 
 // Whether `text` holds none of the bytes that `special` picks: a loop
 // without an early exit, which the compiler turns into vector compares.
@@ -63,6 +65,12 @@ inline bool TsvSpecial(unsigned char byte)
     return (byte == '\t') | (byte == '\n') | (byte == '\r') | (byte == '\\');
 }
 
+// What makes a CSV field quoted (RFC 4180).
+inline bool CsvSpecial(unsigned char byte)
+{
+    return (byte == ',') | (byte == '"') | (byte == '\n') | (byte == '\r');
+}
+
 // A byte that JSON may not hold as it is: control bytes, the quote and the
 // backslash, and any byte of 0x80 or above until it is seen to be part of
 // a UTF-8 character.
@@ -74,6 +82,11 @@ inline bool JsonSpecial(unsigned char byte)
 // A field of a TSV row: tabs, line breaks and backslashes escaped, at most
 // 2 bytes a byte.
 char *AppendTsvField(char *out, std::string_view text);
+
+// A field of a CSV row (RFC 4180): in quotes, each quote doubled, when it
+// holds a comma, a quote or a line break; at most 2 bytes a byte and the
+// quotes.
+char *AppendCsvField(char *out, std::string_view text);
 
 // A JSON string (RFC 8259), always valid UTF-8, at most 6 bytes a byte and
 // the quotes: a byte that is not part of a UTF-8 character, which only
@@ -137,10 +150,10 @@ inline std::size_t RecordBound(Format format, const Record &record, const Writte
                                 (record.placement ? record.placement->letter2.size() + record.placement->readings.size() : 0);
     const std::size_t asIs =
         written ? written->word.size() + (written->entryAsIs ? written->entryAsIs->maxSize() : 0) : 0;
-    return (record.placement ? 512 : 256) + (format == Format::Tsv ? 2 : 6) * escaped + asIs;
+    return (record.placement ? 512 : 256) + (format == Format::Tsv || format == Format::Csv ? 2 : 6) * escaped + asIs;
 }
 
-// `record` in `format` (Tsv or Jsonl), without a line end.
+// `record` in `format` (Tsv, Csv or Jsonl), without a line end.
 char *AppendRecord(char *out, Format format, const Record &record, const Written *written = nullptr);
 void AppendRecord(std::string &text, Format format, const Record &record, const Written *written = nullptr);
 

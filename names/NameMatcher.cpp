@@ -14,7 +14,7 @@ Names::WordForm NameMatcher::Words::add(std::string_view word)
     std::string compared;
     DomainParts parts;
     const Names::WordForm form = names_.wordForm(word, compared, parts);
-    if (form != Names::WordForm::Ok)
+    if (!Taken(form))
         return form;
     if (!ToCharacters(parts.base, bytes_, characters_))
         return Names::WordForm::NotUtf8;

@@ -94,9 +94,14 @@ bool Names::compared(std::string_view line, std::string &out, std::string_view &
     form = line;
     if (!options_.ignoreCase && !options_.idn)
         return true;
-    const bool ascii = IsAscii(line);
+    // The whole line is text, not only its host: a record quotes it.
+    bool ascii = IsAscii(line);
     if (!ascii && !Utf8Length(line))
         return false;
+    if (options_.domain) {
+        form = line = HostOf(line);
+        ascii = ascii || IsAscii(line);
+    }
     // IDNA maps ASCII letters to lower case and leaves the rest, and text
     // that it rejects is as read, then maybe folded.
     if (ascii && !HasAceLabel(line)) {
@@ -149,6 +154,13 @@ bool Names::entryReadsAsDomain(std::string &entry, std::string_view suffix) cons
     return compared(domain, out, form) && form == domain && split(domain).suffix == suffix;
 }
 
+bool Names::entryReadsAsLabels(std::string_view entry) const
+{
+    std::string out;
+    std::string_view form;
+    return IsHostPart(entry) && isDomainName(entry) && compared(entry, out, form) && form == entry;
+}
+
 Names::WordForm Names::wordForm(std::string_view word, std::string &out, DomainParts &parts) const
 {
     std::string_view form;
@@ -160,7 +172,24 @@ Names::WordForm Names::wordForm(std::string_view word, std::string &out, DomainP
     if (!isDomainName(form))
         return WordForm::NotDomain;
     parts = split(form);
-    return parts.base.empty() ? WordForm::OnlySuffix : WordForm::Ok;
+    if (form.find('.') == std::string_view::npos) {
+        // "paypal": the brand, under whatever suffix a name has.
+        if (suffixes_->isListed(form))
+            return WordForm::OnlySuffix;
+        parts = {form, {}};
+        return WordForm::Ok;
+    }
+    if (parts.base.empty())
+        return WordForm::OnlySuffix;
+    if (!suffixes_->isListed(parts.suffix))
+        return WordForm::UnknownSuffix;
+    // www. names a host of the brand, whose typos are those of the domain.
+    constexpr std::string_view Www = "www.";
+    if (parts.base.starts_with(Www)) {
+        parts.base.remove_prefix(Www.size());
+        return WordForm::WithoutWww;
+    }
+    return WordForm::Ok;
 }
 
 void Names::confusableKey(std::string_view form, std::string &out) const
@@ -179,11 +208,52 @@ const char *WhyNoList(Names::WordForm form)
         return "is not a domain name";
     case Names::WordForm::OnlySuffix:
         return "is a public suffix, not a domain under one";
+    case Names::WordForm::UnknownSuffix:
+        return "ends in no suffix of the Public Suffix List: a file name? (names are read from standard input)";
     case Names::WordForm::NotUtf8:
     case Names::WordForm::Ok:
+    case Names::WordForm::WithoutWww:
         break;
     }
     return "is not valid UTF-8";
+}
+
+const char *WordNote(Names::WordForm form)
+{
+    return form == Names::WordForm::WithoutWww ? "is protected as its domain without www., which covers its hosts"
+                                               : "";
+}
+
+std::string_view HostOf(std::string_view text)
+{
+    constexpr std::string_view Blanks = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(Blanks);
+    if (first == std::string_view::npos)
+        return text.substr(text.size());
+    text = text.substr(first, text.find_last_not_of(Blanks) + 1 - first);
+    // A scheme is a letter, then letters, digits, "+", "-" and ".".
+    if (const std::size_t scheme = text.find("://"); scheme != std::string_view::npos && scheme > 0) {
+        const std::string_view name = text.substr(0, scheme);
+        const auto schemeCharacter = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+                   c == '.';
+        };
+        const char letter = Lower(name.front());
+        if (letter >= 'a' && letter <= 'z' && std::all_of(name.begin(), name.end(), schemeCharacter)) {
+            text.remove_prefix(scheme + 3);
+            text = text.substr(0, text.find_first_of("/?#"));
+            if (const std::size_t at = text.rfind('@'); at != std::string_view::npos)
+                text.remove_prefix(at + 1);
+        }
+    }
+    text = text.substr(0, text.find_first_of("/?#"));
+    // A port; a second colon is an IPv6 address's, which has no suffix.
+    if (const std::size_t colon = text.find(':'); colon != std::string_view::npos && colon == text.rfind(':')) {
+        const std::string_view port = text.substr(colon + 1);
+        if (!port.empty() && std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            text = text.substr(0, colon);
+    }
+    return text;
 }
 
 bool IsHostPart(std::string_view text)

@@ -51,9 +51,9 @@ public:
 
     const CompareOptions &options() const { return options_; }
 
-    // `line` as it is compared: IDNA's Unicode form when it is valid IDNA
-    // (else as it is), then case folded, then, for a domain, without a
-    // trailing dot. The view is of `line` or of `out`; false when `line`
+    // `line` as it is compared: for a domain its host (HostOf), then
+    // IDNA's Unicode form when it is valid IDNA (else as it is), then case
+    // folded, then, for a domain, without a trailing dot. The view is of `line` or of `out`; false when `line`
     // is not strict UTF-8.
     bool compared(std::string_view line, std::string &out, std::string_view &form) const;
 
@@ -72,11 +72,19 @@ public:
     // it stands: valid IDNA, its own compared form and under that suffix
     // ("co" under "com" is the suffix co.com).
     bool entryReadsAsDomain(std::string &entry, std::string_view suffix) const;
+    // The same for an entry of a single label's brand, which has no
+    // suffix of its own: labels that read back as they stand.
+    bool entryReadsAsLabels(std::string_view entry) const;
 
     // A word as its list is made and as it is matched: its compared form
     // and, for a domain, that form split, its base being what is edited;
-    // else the whole form is the base.
-    enum class WordForm { Ok, NotUtf8, NotDomain, OnlySuffix };
+    // else the whole form is the base. A domain written with "www." is
+    // its registrable domain (WithoutWww, taken with a note); a single
+    // label that no rule of the list names is a brand under any suffix
+    // (its suffix empty); a domain whose suffix only the list's default
+    // rule gives ("names.txt") is refused, as a file name given by
+    // mistake looks.
+    enum class WordForm { Ok, NotUtf8, NotDomain, OnlySuffix, UnknownSuffix, WithoutWww };
     WordForm wordForm(std::string_view word, std::string &out, DomainParts &parts) const;
 
     // What lookalikes share: the case folding of the confusable skeleton
@@ -101,6 +109,21 @@ private:
     mutable std::once_flag keysMade_;
     mutable std::unique_ptr<ConfusableKeys> keys_;
 };
+
+// Whether a word of that form is taken (with a note for WithoutWww).
+inline bool Taken(Names::WordForm form)
+{
+    return form == Names::WordForm::Ok || form == Names::WordForm::WithoutWww;
+}
+
+// What is noted of a word taken in a form other than it was written, to
+// follow the word quoted; nothing for the others.
+const char *WordNote(Names::WordForm form);
+
+// The host of a name or domain as users write them: without the blanks
+// around it, and of a URL ("https://user@host:443/path?q") or of
+// host:port the host alone.
+std::string_view HostOf(std::string_view text);
 
 // A part of a host name: no empty label, none that starts or ends with a
 // hyphen.

@@ -40,7 +40,9 @@ const Rule *Find(const char *text, std::uint8_t labels, std::uint16_t length)
     return nullptr;
 }
 
-bool IsPublicSuffix(const char *domain)
+// With `star`, the default rule "*" counts too, as it does for libpsl's
+// look-up; without, only the list's own rules.
+bool IsPublicSuffix(const char *domain, bool star = true)
 {
     if (*domain == '.')
         ++domain;
@@ -54,7 +56,7 @@ bool IsPublicSuffix(const char *domain)
         }
     }
     // The default rule "*".
-    if (labels == 1)
+    if (labels == 1 && star)
         return true;
     if (suffixdata::RuleCount == 0 || suffixdata::Rules[0].labels < labels - 1)
         return false;
@@ -64,6 +66,8 @@ bool IsPublicSuffix(const char *domain)
         if (rule->kinds & suffixdata::Plain)
             return true;
     }
+    if (labels == 1)
+        return false;
     const char *parent = std::strchr(domain, '.') + 1;
     const Rule *rule = Find(parent, std::uint8_t(labels - 1), std::uint16_t(end - parent));
     return rule && rule->kinds & suffixdata::Wildcard;
@@ -134,6 +138,12 @@ DomainParts PublicSuffixes::split(std::string_view form, SuffixCache *cache) con
         at = at == 0 ? std::string_view::npos : form.rfind('.', at - 1);
     const std::size_t begin = at == std::string_view::npos ? 0 : at + 1;
     return {form.substr(0, begin == 0 ? 0 : begin - 1), form.substr(begin)};
+}
+
+bool PublicSuffixes::isListed(std::string_view suffix) const
+{
+    const std::string text(suffix);
+    return IsPublicSuffix(text.c_str(), false);
 }
 
 // The longest end of `form` that ends a rule, and whether a label comes

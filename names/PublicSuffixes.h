@@ -42,6 +42,10 @@ public:
     // that ends as one split before takes its answer.
     DomainParts split(std::string_view form, SuffixCache *cache = nullptr) const;
 
+    // Whether a suffix that split gave is named by a rule of the list,
+    // not only by its default rule, which makes any unknown last label one.
+    bool isListed(std::string_view suffix) const;
+
 private:
     DomainParts splitByList(std::string_view form) const;
     void cacheKey(std::string_view form, std::string &key) const;

@@ -38,7 +38,7 @@ Names::WordForm Matching::Words::add(std::string_view word)
     if (given(word, hash))
         return Names::WordForm::Ok;
     const Names::WordForm form = words_.add(word);
-    if (form != Names::WordForm::Ok)
+    if (!Taken(form))
         return form;
     // At most half full.
     if (2 * (given_.size() + 1) > seen_.size()) {

@@ -76,8 +76,8 @@ public:
         // Both must outlive the matching.
         Words(const Plan &plan, const Names &names);
 
-        // Adds a word as given, when it can be one; a word given again
-        // counts once, and is Ok.
+        // Adds a word as given, when it can be one (Taken); a word given
+        // again counts once, and is Ok.
         Names::WordForm add(std::string_view word);
         std::size_t size() const { return given_.size(); }
         // A line of an allowlist: a name whose containment matches, and its

@@ -23,6 +23,10 @@ std::variant<Plan, std::string> ResolvePlan(Request request)
         return std::string("--ignore-case, --idn, --domain and --confusables compare text, not --bytes");
     if (request.compare.confusables && !request.match)
         return std::string("--confusables applies to --match and --match-file");
+    if (request.noHeader && request.format != Format::Tsv && request.format != Format::Csv)
+        return std::string("--no-header applies to --format=tsv and --format=csv");
+    if (request.jobs != 0 && !request.match)
+        return std::string("--jobs applies to --match and --match-file");
 
     if (request.contains && !(request.compare.domain && request.match))
         return std::string("--contains applies to --domain with --match or --match-file");
@@ -56,9 +60,26 @@ std::variant<Plan, std::string> ResolvePlan(Request request)
     // A domain's entries are filtered, so they must be counted.
     plan.countsFromLength = !plan.unique && !plan.compare.domain;
     plan.lineEnd = request.crlf ? std::string_view("\r\n") : std::string_view("\n", 1);
-    plan.header = plan.format == Format::Tsv && !plan.count;
+    plan.header = (plan.format == Format::Tsv || plan.format == Format::Csv) && !plan.count && !request.noHeader;
     plan.jobs = request.jobs != 0 ? request.jobs : UsableCores();
+    plan.skipsComments = plan.compare.domain;
+    plan.bytesPossible = !plan.compares;
     return plan;
+}
+
+std::string_view WithoutLineEnd(std::string_view line)
+{
+    if (line.ends_with('\n'))
+        line.remove_suffix(1);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+bool IsComment(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && line[first] == '#';
 }
 
 unsigned UsableCores()

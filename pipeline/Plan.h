@@ -17,7 +17,7 @@ namespace typonaut {
 
 // How entries and matches are written: the entry or name alone, or a
 // labelled record.
-enum class Format { Lines, Tsv, Jsonl };
+enum class Format { Lines, Tsv, Jsonl, Csv };
 
 // The options as given.
 struct Request {
@@ -37,6 +37,7 @@ struct Request {
     std::optional<int> edits = {};
     std::optional<std::string> allow = {}; // a file's name
     bool includeProtected = false;
+    bool noHeader = false; // TSV and CSV without their header line
 };
 
 enum class Task { List, Unique, Count, Match };
@@ -58,7 +59,7 @@ struct Plan {
     // A count follows from a word's length alone: every entry counts.
     bool countsFromLength = false;
     std::string_view lineEnd = "\n"; // or "\r\n": two bytes readable either way
-    bool header = false; // the TSV header, before all else
+    bool header = false; // the TSV or CSV header, before all else
     unsigned jobs = 1;
     // Brands are looked for inside names too; edits, when given, for all
     // brands, else by their length (BrandFinder).
@@ -66,7 +67,21 @@ struct Plan {
     std::optional<unsigned> edits = {};
     std::optional<std::string> allow = {};
     bool includeProtected = false;
+    // A line of a word file whose first non-blank is "#" is a comment
+    // (IsComment): a brand list's, under --domain, where no domain has one.
+    bool skipsComments = false;
+    // Whether --bytes could go with these options, and so a message about
+    // text that is not UTF-8 may point to it.
+    bool bytesPossible = true;
 };
+
+// Whether a line of a word file is a comment, when the plan skips them.
+bool IsComment(std::string_view line);
+
+// A line as words and names are taken: without one line break ("\n" or
+// "\r\n") at its end, and without a CR there either, which a last line
+// cut from its line break keeps.
+std::string_view WithoutLineEnd(std::string_view line);
 
 // The plan of `request`, or why its options cannot go together.
 std::variant<Plan, std::string> ResolvePlan(Request request);

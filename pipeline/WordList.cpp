@@ -65,7 +65,7 @@ bool WordLists::domainEntry(const Entry<char> &entry)
 {
     text_.clear();
     entry.appendTo(text_);
-    return names_->entryReadsAsDomain(text_, parts_.suffix);
+    return parts_.suffix.empty() ? names_->entryReadsAsLabels(text_) : names_->entryReadsAsDomain(text_, parts_.suffix);
 }
 
 WordList::WordList(PositionedWord<char> word, const Letters<char> &letters, const Names *names, std::string suffix,
@@ -94,7 +94,7 @@ bool WordList::next()
         if (names_) {
             // What a match would not read back as this domain is left out.
             entry_->appendTo(text_);
-            if (!names_->entryReadsAsDomain(text_, suffix_))
+            if (suffix_.empty() ? !names_->entryReadsAsLabels(text_) : !names_->entryReadsAsDomain(text_, suffix_))
                 continue;
         }
         return true;

@@ -174,6 +174,23 @@ std::string_view Utf8Of(py::handle text, const char *what)
     return {data, std::size_t(size)};
 }
 
+// A name as match() and filter() take it, as typonaut-cli takes a line:
+// without one line end, so that the lines of a file are names as they
+// are; `text`, its UTF-8, then views the name returned.
+py::object TakenName(py::object name, std::string_view &text)
+{
+    const std::string_view line = typonaut::WithoutLineEnd(text);
+    if (line.size() == text.size())
+        return name;
+    // "\n" and "\r" are a character each.
+    const Py_ssize_t kept = PyUnicode_GET_LENGTH(name.ptr()) - Py_ssize_t(text.size() - line.size());
+    py::object shorter = py::reinterpret_steal<py::object>(PyUnicode_Substring(name.ptr(), 0, kept));
+    if (!shorter)
+        throw py::error_already_set();
+    text = Utf8Of(shorter, "name");
+    return shorter;
+}
+
 // A word quoted in a message as Python would write it.
 std::string Repr(py::handle text)
 {
@@ -184,6 +201,19 @@ std::string Repr(py::handle text)
 [[noreturn]] void Reject(WordForm form, py::handle word)
 {
     throw py::value_error(Repr(word) + " " + typonaut::WhyNoList(form));
+}
+
+// A word taken: a warning when it is taken in another form than written
+// (www. off a domain), the ValueError that says why when it is not.
+void Accept(WordForm form, py::handle word)
+{
+    if (form == WordForm::WithoutWww) {
+        const std::string note = Repr(word) + " " + typonaut::WordNote(form);
+        if (PyErr_WarnEx(PyExc_UserWarning, note.c_str(), 2) != 0)
+            throw py::error_already_set();
+    } else if (form != WordForm::Ok) {
+        Reject(form, word);
+    }
 }
 
 // A str where an iterable of them is asked for would be taken a
@@ -264,8 +294,7 @@ std::string_view WordText(py::handle word)
 // A word taken for its list, or the ValueError that says why it has none.
 void Take(typonaut::WordLists &lists, std::string_view text, py::handle word)
 {
-    if (const WordForm form = lists.take(text); form != WordForm::Ok)
-        Reject(form, word);
+    Accept(lists.take(text), word);
 }
 
 // A word's list as entries() and the rest take it.
@@ -422,8 +451,7 @@ public:
             const std::string_view text = Utf8Of(word, "a protected word");
             RejectEmpty(text);
             const std::size_t before = protectedWords.size();
-            if (const WordForm form = protectedWords.add(text); form != WordForm::Ok)
-                Reject(form, word);
+            Accept(protectedWords.add(text), word);
             // A word given twice counts once, as on the command line.
             if (protectedWords.size() > before)
                 words_.push_back(py::reinterpret_borrow<py::str>(word));
@@ -436,6 +464,9 @@ public:
                 allow_.push_back(py::reinterpret_borrow<py::str>(name));
             }
         }
+        // Names matched against nothing would all pass for safe.
+        if (words_.empty())
+            throw py::value_error("no protected word: nothing to match names against");
         matching_ = std::make_unique<typonaut::Matching>(std::move(protectedWords));
     }
 
@@ -494,7 +525,8 @@ public:
 
     py::list match(py::object name)
     {
-        const std::string_view text = Utf8Of(name, "name");
+        std::string_view text = Utf8Of(name, "name");
+        name = TakenName(std::move(name), text);
         typonaut::NameMatches found;
         matchAll(std::span(&text, 1), found);
         py::list records;
@@ -591,8 +623,10 @@ private:
 class MatchBatches
 {
 public:
-    MatchBatches(py::object matcher, py::iterable names)
-        : owner_(std::move(matcher)), matcher_(owner_.cast<Matcher *>())
+    // `indexed`: each record comes as (position, record), the position of
+    // its name among the names, from 0.
+    MatchBatches(py::object matcher, py::iterable names, bool indexed = false)
+        : owner_(std::move(matcher)), matcher_(owner_.cast<Matcher *>()), indexed_(indexed)
     {
         RejectText(names, "names");
         names_ = py::iter(names);
@@ -635,6 +669,7 @@ private:
             std::vector<std::string_view> texts;
             names.reserve(batch_);
             texts.reserve(batch_);
+            positions_.clear();
             read(names, texts);
             batch_ = std::min(batch_ * 2, MaxBatch);
             typonaut::NameMatches found;
@@ -642,6 +677,8 @@ private:
                 matcher_->matchAll(texts, found);
             py::list records;
             matcher_->append(found, names, records);
+            if (indexed_)
+                records = Indexed(found, records);
             // A batch without matches is read past, not handed on empty.
             if (PyList_GET_SIZE(records.ptr()) > 0)
                 return records;
@@ -667,21 +704,52 @@ private:
                 error_.emplace();
                 return;
             }
+            const std::size_t position = read_++;
             Py_ssize_t size = 0;
             const char *data = PyUnicode_AsUTF8AndSize(item, &size);
             if (!data) {
-                error_.emplace();
-                return;
+                // As typonaut-cli reports a line that is not UTF-8: named
+                // by its place, and the rest still matched.
+                if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
+                    error_.emplace();
+                    return;
+                }
+                PyErr_Clear();
+                if (PyErr_WarnFormat(PyExc_UserWarning, 1, "the name at position %zu is not valid text (a lone surrogate): skipped",
+                                     position) != 0) {
+                    error_.emplace();
+                    return;
+                }
+                continue;
             }
-            texts.emplace_back(data, std::size_t(size));
+            std::string_view text(data, std::size_t(size));
+            name = TakenName(std::move(name), text);
+            texts.push_back(text);
             names.push_back(std::move(name));
+            positions_.push_back(position);
         }
+    }
+
+    // The records of a batch, each with the position of its name.
+    py::list Indexed(const typonaut::NameMatches &found, const py::list &records) const
+    {
+        py::list indexed;
+        for (std::size_t i = 0; i < found.matches.size(); ++i) {
+            PyObject *position = PyLong_FromSize_t(positions_[found.matches[i].name]);
+            PyObject *pair = position ? PyTuple_Pack(2, position, PyList_GET_ITEM(records.ptr(), Py_ssize_t(i))) : nullptr;
+            Py_XDECREF(position);
+            Append(indexed, pair);
+        }
+        return indexed;
     }
 
     static constexpr std::size_t MaxBatch = 4096;
 
     py::object owner_; // keeps the matcher alive
     Matcher *matcher_;
+    bool indexed_ = false;
+    std::size_t read_ = 0;               // names read so far
+    std::vector<std::size_t> positions_; // of the batch's names
     py::iterator names_;
     std::size_t batch_ = 16;
     bool done_ = false, running_ = false;
@@ -729,9 +797,9 @@ PyType_Slot MatchIteratorSlots[] = {
 PyType_Spec MatchIteratorSpec = {"typonaut.MatchIterator", sizeof(MatchIterator), 0,
                                  Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, MatchIteratorSlots};
 
-py::object Filter(py::object matcher, py::iterable names)
+py::object Filter(py::object matcher, py::iterable names, bool indexed)
 {
-    auto batches = std::make_unique<MatchBatches>(std::move(matcher), std::move(names));
+    auto batches = std::make_unique<MatchBatches>(std::move(matcher), std::move(names), indexed);
     PyTypeObject *type = shared.matchIteratorType;
     PyObject *made = type->tp_alloc(type, 0);
     if (!made)
@@ -781,6 +849,7 @@ PyTypeObject *RecordType(PyStructSequence_Desc &desc)
 PYBIND11_MODULE(_typonaut, module)
 {
     module.doc() = "The C++ half of typonaut; use the typonaut package.";
+    module.attr("__version__") = TYPONAUT_VERSION;
     // Each docstring begins with the call as Python users write it.
     py::options options;
     options.disable_function_signatures();
@@ -817,7 +886,8 @@ PYBIND11_MODULE(_typonaut, module)
     py::class_<Matcher>(module, "_Matcher")
         .def(py::init<py::iterable, py::object, bool, bool, bool, bool, bool, py::object, py::object, bool>())
         .def("match", &Matcher::match)
-        .def("filter", &Filter)
+        .def("filter", [](py::object matcher, py::iterable names) { return Filter(std::move(matcher), std::move(names), false); })
+        .def("indexed", [](py::object matcher, py::iterable names) { return Filter(std::move(matcher), std::move(names), true); })
         .def_property_readonly("words", &Matcher::words)
         .def("state", &Matcher::state)
         .def("__repr__", &Matcher::repr);

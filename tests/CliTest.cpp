@@ -248,6 +248,8 @@ TEST(Cli, BadOptionsAreNamedAndPointToHelp)
         {{"--match-file=/dev/null", "--", "it's", "x"}, "typonaut-cli: extra operand 'it\\'s'\n"},
         {{"--match", "-u", "cat"}, "typonaut-cli: --unique does not apply to --match or --match-file\n"},
         {{"--uni", "-f", "/dev/null"}, "typonaut-cli: --unique does not apply to --match or --match-file\n"},
+        {{"-j", "4", "cat"}, "typonaut-cli: --jobs applies to --match and --match-file\n"},
+        {{"--confusables", "cat"}, "typonaut-cli: --confusables applies to --match and --match-file\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -347,6 +349,21 @@ TEST(Cli, BadInputIsReportedAndTheRestStillListed)
          "typonaut-cli: cannot read '': No such file or directory\n"},
         {"a file that cannot be read", {"--match", "cat", "-f", "/"}, "ca\n", "ca\n", 1,
          "typonaut-cli: cannot read '/': Is a directory\n"},
+        // --bytes cannot go with --domain: no message points to it there.
+        {"a name that is not UTF-8 under --domain", {"--domain", "-m", "paypal.com"}, "paypa1.com\n\xFF.com\n",
+         "paypa1.com\n", 1, "typonaut-cli: line 2: not valid UTF-8\n"},
+        {"and on several threads", {"--domain", "-j", "3", "-m", "paypal.com"}, "\xFF.com\npaypa1.com\n",
+         "paypa1.com\n", 1, "typonaut-cli: line 1: not valid UTF-8\n"},
+        {"a word that is not UTF-8 under -i", {"-i", "-m", "cat", "\xFF"}, "cat\n", "cat\n", 1,
+         "typonaut-cli: argument 2: not valid UTF-8\n"},
+        {"a www. brand, with a note", {"--domain", "-m", "www.paypal.com"}, "paypa1.com\n", "paypa1.com\n", 0,
+         "typonaut-cli: argument 1: 'www.paypal.com' is protected as its domain without www., which covers its "
+         "hosts\n"},
+        {"a file name taken for a domain", {"--domain", "--match", "paypal.com", "names.txt"}, "", "", 1,
+         "typonaut-cli: argument 2: 'names.txt' ends in no suffix of the Public Suffix List: a file name? (names are "
+         "read from standard input)\n"},
+        {"an empty protected list", {"-f", "/dev/null"}, "cat\n", "", 1,
+         "typonaut-cli: no protected word: nothing to match names against\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -630,6 +647,13 @@ TEST(Cli, BlankInputLinesAreSkippedButAnEmptyArgumentIsAnError)
 {
     ExpectRows({
         {"blank lines", {"--count"}, "\n\r\ncat\n\n", "188\n", 0},
+        // A byte order mark before the first line is no part of it, in
+        // each reader: the one that measures, the lines, the threads'.
+        {"a byte order mark, measured", {"--count"}, "\xEF\xBB\xBF\ncat\n", "188\n", 0},
+        {"a byte order mark, a word", {"--count", "--unique"}, "\xEF\xBB\xBF" "cat\n", "183\n", 0},
+        {"a byte order mark, a name", {"-j", "1", "-m", "cat"}, "\xEF\xBB\xBF" "cta\n", "cta\n", 0},
+        {"a byte order mark, a name on threads", {"-j", "4", "-m", "cat"}, "\xEF\xBB\xBF" "cta\n", "cta\n", 0},
+        {"only one: a second is a character", {"--count"}, "\xEF\xBB\xBF\xEF\xBB\xBF\n", "79\n", 0},
         {"empty argument", {"--count", "", "cat"}, "", "188\n", 1},
     });
 }
@@ -778,7 +802,8 @@ TEST(Cli, LabelledOutputWithTheOtherOptions)
     // The header; "a"; "ca" for each c, then "ac" but for "aa"; "caa" for
     // each c, then "aca" and "aac" but for "aaa"; the exchange gives "aa".
     EXPECT_EQ(std::count(unique.out.begin(), unique.out.end(), '\n'), 1 + 1 + 26 + 25 + 26 + 25 + 25);
-    EXPECT_EQ(RunCli({"--format=csv", "a"}).status, 2);
+    EXPECT_EQ(RunCli({"--format=xml", "a"}).status, 2);
+    EXPECT_EQ(RunCli({"--format=csv", "a"}).out.substr(0, 55), "word,entry,round,series,p,q,letter,name,suffix\na,,word,");
     // A letter is written as the entry holds it: UTF-8, or with --bytes the
     // byte, which JSON writes as the escape of its value.
     const auto jsonRecord = [](const std::string &entry, const std::string &series, const char *p) {
@@ -858,6 +883,16 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
          "\"name\":\"cta\",\"suffix\":null}\r\n",
          0},
         {"a name that is not UTF-8", {"--match", "cat"}, "ca\n\xFF\ncat\n", "ca\ncat\n", 1},
+        {"csv", {"--match", "--format=csv", "cat", "c,t"}, "cta\nc,ta\n",
+         "word,entry,round,series,p,q,letter,name,suffix\n"
+         "cat,cta,word,exchange,2,3,,cta,\n"
+         "\"c,t\",\"c,ta\",word,insertion,4,,a,\"c,ta\",\n",
+         0},
+        {"csv without its header", {"--match", "--format=csv", "--no-header", "--crlf", "cat"}, "cta\n",
+         "cat,cta,word,exchange,2,3,,cta,\r\n", 0},
+        {"tsv without its header", {"--match", "--format=tsv", "--no-header", "cat"}, "cta\n",
+         "cat\tcta\tword\texchange\t2\t3\t\tcta\t\n", 0},
+        {"--no-header has no header to leave out in jsonl", {"--match", "--no-header", "cat"}, "cta\n", "", 2},
         {"a name with a NUL leaves the suffixes of the next", {"--domain", "-m", "paypal.com"},
          "a" + std::string(1, '\0') + ".ck\npaypa1.shop.ck\npaypa1.ck\n", "paypa1.shop.ck\n", 0},
         {"a word that is not UTF-8", {"--match", "\xFF", "cat"}, "ca\n", "ca\n", 1},

@@ -112,6 +112,10 @@ TEST(Lines, BlockReaderFindsTheLinesOfTheLineReader)
             break;
         }
         input += RandomText<std::string>(random, pool, 0, 100);
+        // Now and then a byte order mark at the start, or a part of one.
+        const std::string_view mark = typonaut::cli::ByteOrderMark;
+        const std::size_t marked = random() % 3 == 0 ? mark.size() : random() % 5 == 0 ? random() % mark.size() : 0;
+        input.insert(0, mark.substr(0, marked));
         std::vector<std::size_t> pieces;
         for (int i = 0; i < 5; ++i)
             pieces.push_back(1 + random() % (random() % 2 ? 9 : 100000));
@@ -128,6 +132,19 @@ TEST(Lines, BlockReaderFindsTheLinesOfTheLineReader)
         const LinesEnd blockEnd =
             ReadThroughPipe(input, pieces, [&](int fd) { return typonaut::cli::ReadLineBlocks(fd, blocks, out); });
 
+        // A whole mark is no part of the first line; a part of one is.
+        if (marked == mark.size()) {
+            Numbered unmarked;
+            ReadThroughPipe(input.substr(marked), pieces, [&](int fd) {
+                return typonaut::cli::ForEachLine(fd, [&](std::string_view line, std::size_t number) {
+                    unmarked.emplace_back(number, line);
+                    return true;
+                });
+            });
+            EXPECT_EQ(unmarked, expected);
+        } else if (marked > 0 && !expected.empty() && expected[0].first == 1) {
+            EXPECT_TRUE(expected[0].second.starts_with(mark.substr(0, marked)));
+        }
         EXPECT_EQ(blockEnd.error, lineEnd.error);
         EXPECT_EQ(blockEnd.tooLong, lineEnd.tooLong);
         ASSERT_EQ(blocks.lines().size(), expected.size());

@@ -397,3 +397,25 @@ TEST(Names, MatcherFindsWhatTheListsOfTheComparedFormsHold)
 }
 
 } // namespace
+
+TEST(Names, TheHostOfANameAsUsersWriteIt)
+{
+    const struct Row {
+        const char *text, *host;
+    } rows[] = {
+        {"paypal.com", "paypal.com"},
+        {"  paypal.com \t\r", "paypal.com"},
+        {"https://amazon.com/", "amazon.com"},
+        {"HTTP://user:pw@Ebay.com:8080/x?y#z", "Ebay.com"},
+        {"ebay.com/login", "ebay.com"},
+        {"ebya.com:443", "ebya.com"},
+        {"ebya.com:https", "ebya.com:https"},
+        {"[::1]:443", "[::1]:443"},
+        {"1http://x.com", "1http:"},
+        {"   ", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(typonaut::HostOf(row.text), row.host);
+    }
+}

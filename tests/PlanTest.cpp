@@ -35,6 +35,11 @@ TEST(Plan, ResolvesWhatEachOptionImplies)
         {"--format=tsv --count", {.count = true, .format = Format::Tsv}, Task::Count, false, false, false, true, false,
          26, "\n"},
         {"--format=jsonl", {.format = Format::Jsonl}, Task::List, false, false, false, true, false, 26, "\n"},
+        {"--format=csv", {.format = Format::Csv}, Task::List, false, false, false, true, true, 26, "\n"},
+        {"--format=csv --no-header", {.format = Format::Csv, .noHeader = true}, Task::List, false, false, false, true,
+         false, 26, "\n"},
+        {"--format=tsv --no-header", {.format = Format::Tsv, .noHeader = true}, Task::List, false, false, false, true,
+         false, 26, "\n"},
         {"--alphabet=ab", {.alphabet = U"ab"}, Task::List, false, false, false, true, false, 2, "\n"},
         {"-i", {.compare = {.ignoreCase = true}}, Task::List, true, false, true, true, false, 26, "\n"},
         {"--idn", {.compare = {.idn = true}}, Task::List, false, true, true, true, false, 26, "\n"},
@@ -62,6 +67,10 @@ TEST(Plan, ResolvesWhatEachOptionImplies)
         EXPECT_EQ(plan.alphabet.letters().size(), row.letters);
         EXPECT_EQ(plan.lineEnd, row.lineEnd);
         EXPECT_EQ(plan.unique, row.request.unique);
+        // Only a brand list under --domain has comment lines, and --bytes,
+        // which no comparing goes with, is offered only without one.
+        EXPECT_EQ(plan.skipsComments, row.request.compare.domain);
+        EXPECT_EQ(plan.bytesPossible, !row.compares);
     }
 }
 
@@ -116,6 +125,9 @@ TEST(Plan, RefusesOptionsThatCannotGoTogether)
          "--allow and --include-protected apply to --contains"},
         {"--include-protected without --contains", {.match = true, .compare = {.domain = true}, .includeProtected = true},
          "--allow and --include-protected apply to --contains"},
+        {"--jobs without --match", {.jobs = 4}, "--jobs applies to --match and --match-file"},
+        {"--no-header without a header", {.format = Format::Jsonl, .noHeader = true},
+         "--no-header applies to --format=tsv and --format=csv"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -144,9 +156,17 @@ TEST(Plan, ContainsCarriesItsEditsAllowlistAndProtectedNames)
     EXPECT_FALSE(std::get<Plan>(typonaut::ResolvePlan({.match = true, .compare = {.domain = true}})).contains);
 }
 
+TEST(Plan, ACommentIsALineWhoseFirstNonBlankIsAHash)
+{
+    for (const char *line : {"#", "# brands", "  \t#x"})
+        EXPECT_TRUE(typonaut::IsComment(line)) << line;
+    for (const char *line : {"", "  ", "paypal.com # ours", "x#"})
+        EXPECT_FALSE(typonaut::IsComment(line)) << line;
+}
+
 TEST(Plan, JobsAreTheCoresThisProcessMayUseUnlessGiven)
 {
-    EXPECT_EQ(std::get<Plan>(typonaut::ResolvePlan({.jobs = 3})).jobs, 3u);
+    EXPECT_EQ(std::get<Plan>(typonaut::ResolvePlan({.match = true, .jobs = 3})).jobs, 3u);
     EXPECT_EQ(std::get<Plan>(typonaut::ResolvePlan({})).jobs, typonaut::UsableCores());
     EXPECT_GE(typonaut::UsableCores(), 1u);
 }

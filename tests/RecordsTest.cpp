@@ -19,6 +19,7 @@ using typonaut::Origin;
 using typonaut::Reason;
 using typonaut::Round;
 using typonaut::Series;
+using typonaut::cli::AppendCsvField;
 using typonaut::cli::AppendJsonString;
 using typonaut::cli::AppendRecord;
 using typonaut::cli::AppendTsvField;
@@ -257,10 +258,14 @@ TEST(Records, AWordsRecordsWrittenWithWhatIsKnownAreTheSame)
     };
     for (const auto &row : rows) {
         const typonaut::PositionedWord<char> word = *typonaut::Utf8Word(row.word);
-        for (const Format format : {Format::Tsv, Format::Jsonl}) {
-            SCOPED_TRACE(std::string(row.name) + (format == Format::Tsv ? " in TSV" : " in JSON"));
+        for (const Format format : {Format::Tsv, Format::Jsonl, Format::Csv}) {
+            SCOPED_TRACE(std::string(row.name) + (format == Format::Tsv   ? " in TSV"
+                                                  : format == Format::Csv ? " in CSV"
+                                                                          : " in JSON"));
             std::string escaped(6 * row.word.size() + 2, '\0');
-            const auto escape = format == Format::Tsv ? AppendTsvField : AppendJsonString;
+            const auto escape = format == Format::Tsv   ? AppendTsvField
+                                : format == Format::Csv ? AppendCsvField
+                                                        : AppendJsonString;
             escaped.resize(std::size_t(escape(escaped.data(), row.word) - escaped.data()));
             std::size_t records = 0;
             typonaut::StreamMisspellEntries(word, [&](const typonaut::Entry<char> &entry) {
@@ -280,4 +285,38 @@ TEST(Records, AWordsRecordsWrittenWithWhatIsKnownAreTheSame)
             EXPECT_EQ(records, typonaut::MisspellListSize(word.size(), word.spaces()));
         }
     }
+}
+
+// CSV as RFC 4180 has it: TSV's fields, a comma between them, a field in
+// quotes (each quote doubled) only when it holds a comma, a quote or a
+// line break; the header the same names.
+TEST(Records, CsvFieldsAreQuotedOnlyWhereTheyMustBe)
+{
+    const std::string seventeen(17, 'x');
+    const struct {
+        const char *name;
+        std::string text, csv;
+    } fields[] = {
+        {"empty", "", ""},
+        {"plain", "cat", "cat"},
+        {"a tab and a backslash as they are", "a\tb\\", "a\tb\\"},
+        {"a comma", "a,b", "\"a,b\""},
+        {"quotes doubled", "\"a\"\"", "\"\"\"a\"\"\"\"\""},
+        {"a line break and a CR", "a\nb\r", "\"a\nb\r\""},
+        {"a quote after seventeen bytes", seventeen + "\"", "\"" + seventeen + "\"\"\""},
+        {"UTF-8 as it is", "\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const auto &row : fields) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Escaped(AppendCsvField, row.text, 2 * row.text.size() + 2), row.csv);
+    }
+    EXPECT_EQ(typonaut::cli::CsvHeader(), "word,entry,round,series,p,q,letter,name,suffix");
+    const Record match{.word = "pay,pal", .entry = "pay\"pal.com", .origin = {Round::Word, Series::Substitution, 4, 0, U'"'},
+                       .letter = "\"", .name = "pay\"pal.com", .suffix = "com"};
+    const std::string csv = Text(Format::Csv, match);
+    EXPECT_EQ(csv, "\"pay,pal\",\"pay\"\"pal.com\",word,substitution,4,,\"\"\"\",\"pay\"\"pal.com\",com");
+    EXPECT_LE(csv.size(), RecordBound(Format::Csv, match, nullptr));
+    const Record suffix{.word = "paypal.com", .entry = "paypal.de", .other = Reason::Suffix, .name = "paypal.de",
+                        .suffix = "de"};
+    EXPECT_EQ(Text(Format::Csv, suffix), "paypal.com,paypal.de,word,suffix,,,,paypal.de,de");
 }

@@ -68,7 +68,7 @@ row() {
 
 #   name                                   typed              keys       line after them            list shown
 row 'an option ending in = takes no space' '--fo'             Tab        '--format='
-row 'the values of --format= are listed'   '--format='        'Tab Tab'  '--format='                'jsonl  lines  tsv'
+row 'the values of --format= are listed'   '--format='        'Tab Tab'  '--format='                'csv    jsonl  lines  tsv'
 row 'a value of --format= completes'       '--format=t'       Tab        '--format=tsv '
 row 'a value of --format completes'        '--format j'       Tab        '--format jsonl '
 row 'the named sets of --alphabet='        '--alphabet=l'     'Tab Tab'  '--alphabet=l'             'ldh    lower'
@@ -78,6 +78,7 @@ row 'a file after --match-file='           '--match-file='    Tab        '--matc
 row 'a file after -f'                      '-f '              Tab        '-f brands.txt '
 row 'options sharing a prefix are listed'  '--c'              'Tab Tab'  '--c'                      '--confusables  --contains     --count        --crlf'
 row 'an option that takes no value'        '--dom'            Tab        '--domain '
+row 'the header left out'                  '--no'             Tab        '--no-header '
 row 'nothing offered after --jobs='        '--jobs='          'Tab Tab'  '--jobs='
 row 'options taking a value end in ='      '--match'          'Tab Tab'  '--match'                  '--match        --match-file='
 row 'a short option completes'             '-u'               Tab        '-u '

@@ -169,7 +169,7 @@ ODD = {
         ["--domain", "--confusables", "--match", "paypal.com"], b"paypal.com..\n"),
     "two-trailing-dots-word": odd(
         ["--domain", "--match", "paypal.com.."], b"paypal.com\n", b"",
-        ["typonaut-cli: argument 1: 'paypal.com..' is not a domain name"], 1),
+        ["typonaut-cli: argument 1: 'paypal.com..' is not a domain name", "typonaut-cli: no protected word: nothing to match names against"], 1),
     "leading-dot-matches-by-its-tail": odd(
         ["--domain", "--format=tsv", "--match", "paypal.com"], b".paypal.com\n",
         tsv(("paypal.com", "paypal.com", "word", "substitution", "1", "", "p", ".paypal.com", "com"))),
@@ -189,7 +189,7 @@ ODD = {
         tsv((LONG_WORD, LONG_NAME, "word", "insertion", "193", "", "d", LONG_NAME, "com"))),
     "word-over-253": odd(
         ["--domain", "--match", LONG_WORD.replace("a", "aa", 1)], LONG_NAME.encode() + b"\n",
-        b"", [f"typonaut-cli: argument 1: '{LONG_WORD.replace('a', 'aa', 1)}' is not a domain name"], 1),
+        b"", [f"typonaut-cli: argument 1: '{LONG_WORD.replace('a', 'aa', 1)}' is not a domain name", "typonaut-cli: no protected word: nothing to match names against"], 1),
     "name-only-a-suffix": odd(
         ["--domain", "--confusables", "--match", "cp.uk"], b"co.uk\nCO.UK\n"),
     "words-not-domains": odd(
@@ -203,7 +203,7 @@ ODD = {
         file="paypal.com\nco.uk\n-paypal.com\n"),
     "wildcard-parent-is-a-suffix": odd(
         ["--domain", "--match", "sch.uk"], b"sch.uk\n", b"",
-        ["typonaut-cli: argument 1: 'sch.uk' is a public suffix, not a domain under one"], 1),
+        ["typonaut-cli: argument 1: 'sch.uk' is a public suffix, not a domain under one", "typonaut-cli: no protected word: nothing to match names against"], 1),
     "wildcard-and-exception-suffixes": odd(
         ["--domain", "--format=tsv", "--match", "city.kawasaki.jp", "paypal.com"],
         b"c1ty.kawasaki.jp\npaypal.kawasaki.jp\npaypal.city.kawasaki.jp\n",
@@ -212,9 +212,48 @@ ODD = {
     # libpsl's compiled list took x.m for a public suffix, as if "*.mm"
     # were "*.m"; names that end alike must each have their own suffix.
     "unknown-one-letter-top-label": odd(
-        ["--domain", "--format=tsv", "--match", "paypal.m"], b"a.b\nx.y.m\npaypa1.m\nlogin.paypa1.m\n",
-        tsv(("paypal.m", "paypa1.m", "word", "substitution", "6", "", "1", "paypa1.m", "m"),
-            ("paypal.m", "paypa1.m", "word", "substitution", "6", "", "1", "login.paypa1.m", "m"))),
+        ["--domain", "--format=tsv", "--match", "paypal"], b"a.b\nx.y.m\npaypa1.m\nlogin.paypa1.m\n",
+        tsv(("paypal", "paypa1.m", "word", "substitution", "6", "", "1", "paypa1.m", "m"),
+            ("paypal", "paypa1.m", "word", "substitution", "6", "", "1", "login.paypa1.m", "m"))),
+    "www-brand-is-its-domain": odd(
+        ["--domain", "--format=tsv", "--match", "www.paypal.com"], b"paypa1.com\nwww.paypa1.com\n",
+        tsv(("www.paypal.com", "paypa1.com", "word", "substitution", "6", "", "1", "paypa1.com", "com"),
+            ("www.paypal.com", "paypa1.com", "word", "substitution", "6", "", "1", "www.paypa1.com", "com")),
+        ["typonaut-cli: argument 1: 'www.paypal.com' is protected as its domain without www., "
+         "which covers its hosts"]),
+    "url-and-blanks-brands-are-their-hosts": odd(
+        ["--domain", "--match", "https://amazon.com/", "paypal.com  ", "HTTP://user@Ebay.com:8080/x?y#z"],
+        b"amaz0n.com\npaypa1.com\nebya.com\n", b"amaz0n.com\npaypa1.com\nebya.com\n"),
+    "bare-label-under-any-suffix": odd(
+        ["--domain", "--format=tsv", "--match", "paypal"], b"paypal.net\npaypa1.co.uk\npaypal\npaypal.m\n",
+        tsv(("paypal", "paypal.net", "word", "suffix", "", "", "", "paypal.net", "net"),
+            ("paypal", "paypa1.co.uk", "word", "substitution", "6", "", "1", "paypa1.co.uk", "co.uk"),
+            ("paypal", "paypal.m", "word", "suffix", "", "", "", "paypal.m", "m"))),
+    "bare-public-suffix-word": odd(
+        ["--domain", "--match", "com"], b"paypal.com\n", b"",
+        ["typonaut-cli: argument 1: 'com' is a public suffix, not a domain under one", "typonaut-cli: no protected word: nothing to match names against"], 1),
+    "file-name-as-word": odd(
+        ["--domain", "--match", "paypal.com", "names.txt"], b"paypa1.com\nnames.txt\n", b"paypa1.com\n",
+        ["typonaut-cli: argument 2: 'names.txt' ends in no suffix of the Public Suffix List: a file name? "
+         "(names are read from standard input)"], 1),
+    "names-as-urls-are-their-hosts": odd(
+        ["--domain", "--format=tsv", "--match", "ebay.com"],
+        b"ebay.com/login\nebya.com:443\nhttp://ebya.com\n ebya.com \nhttps://u@EBYA.com:8443/a?b#c\n[::1]:443\n",
+        tsv(("ebay.com", "ebay.com", "word", "substitution", "1", "", "e", "ebay.com/login", "com"),
+            ("ebay.com", "ebya.com", "word", "exchange", "3", "4", "", "ebya.com:443", "com"),
+            ("ebay.com", "ebya.com", "word", "exchange", "3", "4", "", "http://ebya.com", "com"),
+            ("ebay.com", "ebya.com", "word", "exchange", "3", "4", "", " ebya.com ", "com"),
+            ("ebay.com", "ebya.com", "word", "exchange", "3", "4", "", "https://u@EBYA.com:8443/a?b#c", "com"))),
+    "comments-and-a-byte-order-mark-in-a-brand-file": odd(
+        ["--domain", "--match-file={file}"], b"paypa1.com\namaz0n.com\n# brands\n", b"paypa1.com\namaz0n.com\n",
+        file="\ufeffpaypal.com\n# brands\n  # more\namazon.com\n"),
+    "byte-order-mark-on-standard-input": odd(
+        ["--domain", "--format=tsv", "--match", "paypal.com"], b"\xef\xbb\xbfpaypa1.com\n",
+        tsv(("paypal.com", "paypa1.com", "word", "substitution", "6", "", "1", "paypa1.com", "com"))),
+    "byte-order-mark-in-plain-mode": odd(
+        ["--match", "example.com"], b"\xef\xbb\xbfexampel.com\n", b"exampel.com\n"),
+    "empty-brand-file": odd(
+        ["--domain", "--match-file={file}"], b"paypa1.com\n", b"", ["typonaut-cli: no protected word: nothing to match names against"], 1, file=""),
     "private-suffix": odd(
         ["--domain", "--format=tsv", "--match", "paypal.com"], b"paypal.github.io\n",
         tsv(("paypal.com", "paypal.github.io", "word", "suffix", "", "", "", "paypal.github.io",

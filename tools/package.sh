@@ -75,7 +75,8 @@ declare -A holds=(
     [typonaut-cli]="usr/bin/typonaut-cli usr/share/man/man1/typonaut-cli.1.gz
                     usr/share/bash-completion/completions/typonaut-cli"
     [python3-typonaut]="usr/lib/python3/dist-packages/typonaut/__init__.py
-                        usr/lib/python3/dist-packages/typonaut/__init__.pyi"
+                        usr/lib/python3/dist-packages/typonaut/__init__.pyi
+                        usr/lib/python3/dist-packages/typonaut-$version.dist-info/METADATA"
 )
 for name in "${!holds[@]}"; do
     package=$out/${name}_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb

@@ -36,7 +36,7 @@ case ${1:-} in
     packages=(
         build-essential debhelper cmake pkgconf qt6-base-dev libxcb1-dev libicu-dev libidn2-dev publicsuffix
         libpsl-dev libgtest-dev fonts-liberation2 desktop-file-utils appstream man-db python3-icu python3-pytest
-        dh-python python3-dev pybind11-dev python3-dask python3-distributed
+        dh-python python3-dev pybind11-dev python3-dask python3-distributed python3-pandas
         acl bash-completion openbox tmux x11-utils xauth xvfb
         exfat-fuse exfatprogs fusefat dosfstools bindfs btrfs-progs locales-all
         dpkg-dev file binutils lintian devscripts
@@ -56,7 +56,7 @@ case ${1:-} in
         acl tmux bash-completion
         exfat-fuse exfatprogs fusefat dosfstools bindfs btrfs-progs locales-all
         python3-icu python3-pytest
-        python3-dev pybind11-dev python3-dask python3-distributed
+        python3-dev pybind11-dev python3-dask python3-distributed python3-pandas
         wamerican dnstwist
     )
     ;;

@@ -35,9 +35,34 @@ A Matcher pickles, so it runs wherever the names are: in a pool of
 processes, or on a Dask or Spark cluster, mapped over partitions of names.
 """
 
-from typonaut._typonaut import Entry, Match, _count, _entries, _Matcher, _texts
+from typonaut._typonaut import Entry, Match, _count, _entries, _Matcher, _texts, __version__
 
 __all__ = ["entries", "misspellings", "count", "Matcher", "Entry", "Match"]
+
+
+def _asdict(record):
+    """The record as a dict of its fields, in their order."""
+    return dict(zip(record._fields, record))
+
+
+# Records read as namedtuples do: pandas and csv.DictWriter take them so.
+for _record in (Entry, Match):
+    _record._fields = _record.__match_args__
+    _record._asdict = _asdict
+del _record
+
+
+def _check_flags(**flags):
+    for name, value in flags.items():
+        if not isinstance(value, bool):
+            raise TypeError(f"{name} must be bool, not {type(value).__name__}")
+
+
+def _check_iterable(value, name):
+    try:
+        iter(value)
+    except TypeError:
+        raise TypeError(f"{name} must be an iterable of str, not {type(value).__name__}") from None
 
 
 def entries(word, *, alphabet=None, unique=False, domain=False):
@@ -56,6 +81,7 @@ def entries(word, *, alphabet=None, unique=False, domain=False):
               that suffix are listed, with it; without alphabet the
               letters a..z, 0..9, '-' and '.'
     """
+    _check_flags(unique=unique, domain=domain)
     return _entries(word, alphabet, unique, domain)
 
 
@@ -64,6 +90,7 @@ def misspellings(word, *, alphabet=None, unique=False, domain=False):
 
     The options are those of entries().
     """
+    _check_flags(unique=unique, domain=domain)
     return _texts(word, alphabet, unique, domain)
 
 
@@ -73,6 +100,7 @@ def count(word, *, alphabet=None, unique=False, domain=False):
     Without unique or domain it follows from the word's length, and no
     list is made. The options are those of entries().
     """
+    _check_flags(unique=unique, domain=domain)
     return _count(word, alphabet, unique, domain)
 
 
@@ -112,9 +140,15 @@ class Matcher:
     include_protected  with contains, look inside the protected names
                  and their subdomains too
 
+    Words and names are taken as typonaut-cli takes them: with domain,
+    blanks around them are not part of them, a URL or host:port is its
+    host, a www. domain is protected as its domain without www. (with a
+    UserWarning) and a single label ("paypal") under every suffix.
+
     A word given twice counts once. An empty word, one that is not valid
-    text or, with domain, one that is no domain name is a ValueError; a
-    word that is not a str a TypeError.
+    text, no word at all or, with domain, one that is no domain name (or
+    under no suffix that the Public Suffix List names) is a ValueError; a
+    word that is not a str, or an option that is not a bool, a TypeError.
 
     A Matcher pickles as its words and options and is rebuilt from them,
     so it can be handed to worker processes. Threads may share one, and
@@ -137,6 +171,8 @@ class Matcher:
         allow=None,
         include_protected=False,
     ):
+        _check_iterable(words, "words")
+        _check_flags(ignore_case=ignore_case, idn=idn, domain=domain, confusables=confusables)
         self._core = _Matcher(
             words, alphabet, ignore_case, idn, domain, confusables, contains, edits, allow, include_protected
         )
@@ -149,12 +185,21 @@ class Matcher:
     def match(self, name):
         """The matches of one name (a str): a list of Match records, one for
         each protected word whose list holds it, in the order of the words;
-        empty when there is none."""
+        empty when there is none. One line end at the name's end is not
+        part of it, as with filter()."""
         return self._core.match(name)
 
     def filter(self, names):
         """The matches of each name of an iterable of str, in input order,
         each name's in the order of the words: an iterator of Match records.
+
+        A name is taken as typonaut-cli takes a line: one line end ("\\n" or
+        "\\r\\n") at its end is not part of it, so that the lines of a file
+        are names as they stand (filter(open("names.txt"))), and the record's
+        name is the name without it. A name that is not valid text (a lone
+        surrogate) is skipped with a UserWarning that gives its position
+        (from 0), and the rest are matched, as typonaut-cli reports such a
+        line and goes on; one that is not a str raises TypeError.
 
         Names are read ahead in batches of up to 4096 and matched without
         the GIL; for a feed where each name must be answered as it comes,
@@ -162,7 +207,26 @@ class Matcher:
         time: a call while another is reading or matching a batch raises
         ValueError and takes nothing.
         """
+        _check_iterable(names, "names")
         return self._core.filter(names)
+
+    def indexed(self, names):
+        """What filter() gives, each match as (index, Match): index is the
+        position of its name among the names, from 0."""
+        _check_iterable(names, "names")
+        return self._core.indexed(names)
+
+    def frame(self, names):
+        """The matches of names as a pandas DataFrame: a row a match, in the
+        order filter() gives them, with the column index (the position of
+        the name among the names, from 0), then the fields of Match. p and
+        q stay integers, with <NA> where a field does not apply (pandas'
+        Int64). Needs pandas (Debian's python3-pandas)."""
+        import pandas
+
+        rows = [(index, *match) for index, match in self.indexed(names)]
+        frame = pandas.DataFrame(rows, columns=("index",) + Match._fields)
+        return frame.astype({"index": "int64", "p": "Int64", "q": "Int64"})
 
     def __repr__(self):
         return repr(self._core)

@@ -1,11 +1,16 @@
 from _typeshed import structseq
-from typing import Any, Final, Iterable, Iterator, final
+from typing import Any, ClassVar, Final, Iterable, Iterator, final
+
+import pandas
 
 __all__ = ["entries", "misspellings", "count", "Matcher", "Entry", "Match"]
+__version__: str
 
 @final
 class Entry(structseq[Any], tuple[str, str, str, int, int | None, str | None]):
     __match_args__: Final = ("text", "round", "series", "p", "q", "letter")
+    _fields: ClassVar[tuple[str, ...]]
+    def _asdict(self) -> dict[str, Any]: ...
     @property
     def text(self) -> str: ...
     @property
@@ -22,6 +27,8 @@ class Entry(structseq[Any], tuple[str, str, str, int, int | None, str | None]):
 @final
 class Match(structseq[Any], tuple[str, str, str, str, int | None, int | None, str | None, str, str | None]):
     __match_args__: Final = ("word", "entry", "round", "series", "p", "q", "letter", "name", "suffix")
+    _fields: ClassVar[tuple[str, ...]]
+    def _asdict(self) -> dict[str, Any]: ...
     @property
     def word(self) -> str: ...
     @property
@@ -86,3 +93,5 @@ class Matcher:
     def words(self) -> tuple[str, ...]: ...
     def match(self, name: str) -> list[Match]: ...
     def filter(self, names: Iterable[str]) -> Iterator[Match]: ...
+    def indexed(self, names: Iterable[str]) -> Iterator[tuple[int, Match]]: ...
+    def frame(self, names: Iterable[str]) -> pandas.DataFrame: ...

@@ -134,7 +134,7 @@ void Check(const typonaut::Names &names, typonaut::NameMatcher::Scratch &kept, s
     typonaut::NameMatcher::Words protectedWords(names, LettersFor(names.options()), false);
     std::string compared;
     typonaut::DomainParts parts;
-    if (protectedWords.add(word) != typonaut::Names::WordForm::Ok)
+    if (!typonaut::Taken(protectedWords.add(word)))
         return;
     names.wordForm(word, compared, parts);
     const std::string base(parts.base), suffix(parts.suffix);
@@ -187,8 +187,11 @@ void Check(const typonaut::Names &names, typonaut::NameMatcher::Scratch &kept, s
         [&](const typonaut::Entry<char> &listed) {
             entry.clear();
             listed.appendTo(entry);
-            if (!names.entryReadsAsDomain(entry, suffix))
+            // A single label's entries, under a suffix no rule names.
+            if (suffix.empty() ? !names.entryReadsAsLabels(entry) : !names.entryReadsAsDomain(entry, suffix))
                 return true;
+            if (suffix.empty())
+                entry += ".zzqx";
             if (!Match(matcher, kept, entry, matches) || matches.empty())
                 __builtin_trap();
             return true;

@@ -3,6 +3,7 @@ against 10,000 protected domains, in partitions of a file of names read by
 4 worker processes, gives what typonaut-cli gives on the same file."""
 
 import logging
+import pathlib
 
 import dask.bag
 import distributed
@@ -60,3 +61,36 @@ def test_a_cluster_of_four_processes_matches_as_the_command_line(rng, tmp_path):
         # The Matcher goes to the workers pickled, as its words.
         found = lines.map_partitions(lambda part: list(matcher.filter(line.rstrip("\n") for line in part)))
         assert [as_dict(match) for match in found.compute()] == expected
+
+
+def test_the_readme_examples_run_as_written(tmp_path, monkeypatch, capsys):
+    readme = (pathlib.Path(__file__).parents[2] / "README.md").read_text()
+    section = readme[readme.index("### On a cluster"):readme.index("## Installing")]
+    blocks = [block.split("```")[0] for block in section.split("```python\n")[1:]]
+    assert len(blocks) == 3
+    (tmp_path / "brands.txt").write_text("paypal.com\namazon.com\n")
+    (tmp_path / "feeds").mkdir()
+    (tmp_path / "feeds" / "new-domains-1.txt").write_text("paypa1.com\nexample.org\n")
+    (tmp_path / "feeds" / "new-domains-2.txt").write_text("amaz0n.com\r\n")
+    (tmp_path / "feeds" / "new-domains-1.csv").write_text("domain,day\npaypa1.com,1\nexample.org,1\namaz0n.com,2\n")
+    monkeypatch.chdir(tmp_path)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                                  silence_logs=logging.ERROR) as cluster:
+        # The README's scheduler is this cluster's.
+        real = distributed.Client
+        monkeypatch.setattr(distributed, "Client", lambda address: real(cluster if address == "tcp://scheduler:8786"
+                                                                             else address))
+        scope = {}
+        try:
+            for block in blocks:
+                exec(compile(block, "README.md", "exec"), scope)
+        finally:
+            scope["client"].close()
+    printed = capsys.readouterr().out.splitlines()
+    assert printed[:2] == ["paypa1.com paypal.com substitution", "amaz0n.com amazon.com substitution"]
+    written = sorted(line for path in (tmp_path / "matches").glob("*.tsv") for line in path.read_text().splitlines())
+    assert written == ["amazon.com\tamaz0n.com\tword\tsubstitution\t5\t\t0\tamaz0n.com\tcom",
+                       "paypal.com\tpaypa1.com\tword\tsubstitution\t6\t\t1\tpaypa1.com\tcom"]
+    assert [line.split() for line in printed[2:]] == [["name", "word", "series"],
+                                                     ["paypa1.com", "paypal.com", "substitution"],
+                                                     ["amaz0n.com", "amazon.com", "substitution"]]

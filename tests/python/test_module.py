@@ -239,6 +239,8 @@ BAD_INPUT = [
     ("protected word not a str", lambda: typonaut.Matcher(["cat", 5]), TypeError),
     ("empty protected word", lambda: typonaut.Matcher(["cat", ""]), ValueError),
     ("protected word no domain", lambda: typonaut.Matcher(["co.uk"], domain=True), ValueError),
+    ("a file name for a domain", lambda: typonaut.Matcher(["names.txt"], domain=True), ValueError),
+    ("no protected word", lambda: typonaut.Matcher([]), ValueError),
     ("matcher's empty alphabet", lambda: typonaut.Matcher(["cat"], alphabet=""), ValueError),
     ("name not a str", lambda: typonaut.Matcher(["cat"]).match(None), TypeError),
     ("name with a lone surrogate", lambda: typonaut.Matcher(["cat"]).match("\ud800"), ValueError),
@@ -257,14 +259,108 @@ def test_bad_input_raises(case):
         call()
 
 
-@pytest.mark.parametrize("bad, error", [(5, TypeError), ("\ud800", ValueError)], ids=["not a str", "surrogate"])
-def test_a_bad_name_in_filter_comes_after_the_matches_before_it(bad, error):
+# Wrong types are named as Python names them, not by pybind11's signatures.
+NAMED_TYPE_ERRORS = [
+    (lambda: typonaut.Matcher(None), "words must be an iterable of str, not NoneType"),
+    (lambda: typonaut.Matcher(["cat"], domain="yes"), "domain must be bool, not str"),
+    (lambda: typonaut.Matcher(["cat"], ignore_case=1), "ignore_case must be bool, not int"),
+    (lambda: typonaut.Matcher(["cat"]).filter(None), "names must be an iterable of str, not NoneType"),
+    (lambda: typonaut.Matcher(["cat"]).indexed(5), "names must be an iterable of str, not int"),
+    (lambda: typonaut.entries("cat", unique=None), "unique must be bool, not NoneType"),
+    (lambda: typonaut.count(None), "word must be str, not NoneType"),
+]
+
+
+@pytest.mark.parametrize("call, message", NAMED_TYPE_ERRORS, ids=[m for _, m in NAMED_TYPE_ERRORS])
+def test_a_wrong_type_names_its_argument(call, message):
+    with pytest.raises(TypeError) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+def test_a_bad_name_in_filter_comes_after_the_matches_before_it():
     matcher = typonaut.Matcher(["cat"])
-    found = matcher.filter(["cat", "bat", bad, "cat"])
+    found = matcher.filter(["cat", "bat", 5, "cat"])
     assert [m.name for m in itertools.islice(found, 2)] == ["cat", "bat"]
-    with pytest.raises(error):
+    with pytest.raises(TypeError):
         next(found)
     assert list(found) == []
+
+
+def test_a_name_that_is_not_text_is_skipped_with_a_warning_and_the_rest_matched():
+    # As typonaut-cli reports a line that is not UTF-8 and goes on.
+    matcher = typonaut.Matcher(["cat"])
+    with pytest.warns(UserWarning, match="^the name at position 2 is not valid text \\(a lone surrogate\\): skipped$"):
+        found = [m.name for m in matcher.filter(["cat", "bat", "c\ud800t", "cot"])]
+    assert found == ["cat", "bat", "cot"]
+    with pytest.warns(UserWarning, match="position 1 "):
+        assert [i for i, _ in matcher.indexed(["x", "\udc80", "cut"])] == [2]
+
+
+# name as given, the name it is taken as: one line end off, as a line
+LINE_ENDS = [("cta\n", "cta"), ("cta\r\n", "cta"), ("cta", "cta"), ("cta\n\n", "cta\n"), ("cta\r", "cta"),
+             ("c\u00e9ta\n", "c\u00e9ta")]
+
+
+@pytest.mark.parametrize("given, taken", LINE_ENDS, ids=[repr(g) for g, _ in LINE_ENDS])
+def test_a_line_end_is_no_part_of_a_name(given, taken):
+    # The command line's records of the name as a line of its own.
+    expected = cli("--match", "-a", "a-z\u00e9", "cat", "ceta", stdin=taken + "\n") if "\n" not in taken else []
+    matcher = typonaut.Matcher(["cat", "ceta"], alphabet="a-z\u00e9")
+    for found in [list(matcher.filter([given])), matcher.match(given)]:
+        assert [as_dict(m) for m in found] == expected
+        assert all(m.name == taken for m in found) and (taken in ("cta", "c\u00e9ta")) == bool(found)
+
+
+def test_the_lines_of_a_file_are_matched_as_the_command_line_matches_them(tmp_path):
+    path = tmp_path / "names.txt"
+    path.write_bytes(b"paypa1.com\nPAYPAL.NET\r\nexample.org\nhttps://paypa1.co.uk/login\n ebya.com\nebya.com:443\ntyponat.de")
+    words = ["www.paypal.com", "https://ebay.com/", " typonaut "]
+    with pytest.warns(UserWarning, match="'www.paypal.com' is protected as its domain without www."):
+        matcher = typonaut.Matcher(words, domain=True)
+    with open(path, newline="") as names:
+        found = [as_dict(m) for m in matcher.filter(names)]
+    assert found == cli("--domain", "--match", *words, stdin=path.read_bytes().decode())
+    assert [m["name"] for m in found] == ["paypa1.com", "PAYPAL.NET", "https://paypa1.co.uk/login", " ebya.com",
+                                          "ebya.com:443", "typonat.de"]
+    assert [m["word"] for m in found] == ["www.paypal.com"] * 3 + ["https://ebay.com/"] * 2 + [" typonaut "]
+
+
+def test_records_read_as_namedtuples():
+    entry = next(typonaut.entries("cat"))
+    match = typonaut.Matcher(["cat"]).match("cta")[0]
+    assert typonaut.Entry._fields == ("text", "round", "series", "p", "q", "letter")
+    assert typonaut.Match._fields == FIELDS
+    assert entry._asdict() == {"text": "at", "round": "word", "series": "deletion", "p": 1, "q": None,
+                               "letter": None}
+    assert list(match._asdict()) == list(FIELDS) and match._asdict()["q"] == 3
+
+
+def test_a_frame_has_each_matchs_name_position_and_integers():
+    pandas = pytest.importorskip("pandas")
+    matcher = typonaut.Matcher(["paypal.com", "amazon.com"], domain=True)
+    names = ["example.org", "paypa1.com", "x.de", "paypal.net", "amaz0n.com"]
+    frame = matcher.frame(names)
+    assert list(frame.columns) == ["index", *FIELDS]
+    assert frame["index"].tolist() == [1, 3, 4]
+    assert [names[i] for i in frame["index"]] == frame["name"].tolist()
+    assert str(frame["index"].dtype) == "int64" and str(frame["p"].dtype) == "Int64"
+    assert frame["p"].tolist() == [6, pandas.NA, 5]
+    assert frame.drop(columns="index").to_dict("records") == [
+        {k: (pandas.NA if v is None and k in "pq" else v) for k, v in as_dict(m).items()}
+        for m in matcher.filter(names)]
+    empty = matcher.frame([])
+    assert list(empty.columns) == list(frame.columns) and list(empty.dtypes) == list(frame.dtypes)
+
+
+def test_the_version_is_the_command_lines_and_in_the_metadata():
+    import importlib.metadata
+    import os
+    import subprocess
+
+    version = subprocess.run([os.environ["TYPONAUT_CLI"], "--version"], stdout=subprocess.PIPE, check=True)
+    assert version.stdout.decode().splitlines()[0] == f"typonaut-cli (Typonaut) {typonaut.__version__}"
+    assert importlib.metadata.version("typonaut") == typonaut.__version__
 
 
 def test_an_error_of_the_names_comes_after_the_matches_before_it():
@@ -397,7 +493,8 @@ def test_the_stub_has_what_the_module_has():
     functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
     classes = {node.name: node for node in stub.body if isinstance(node, ast.ClassDef)}
     assert sorted(functions) + sorted(classes) == sorted(typonaut.__all__[:3]) + sorted(typonaut.__all__[3:])
-    members = lambda name: [n.name for n in classes[name].body if isinstance(n, ast.FunctionDef)]
+    members = lambda name: [n.name for n in classes[name].body if isinstance(n, ast.FunctionDef)
+                            and n.name != "_asdict"]
     for name, node in [*functions.items(), ("Matcher", next(n for n in classes["Matcher"].body if n.name == "__init__"))]:
         given = [a.arg for a in node.args.args + node.args.kwonlyargs if a.arg != "self"]
         assert given == list(inspect.signature(getattr(typonaut, name)).parameters)
@@ -406,7 +503,8 @@ def test_the_stub_has_what_the_module_has():
     assert tuple(members("Match")) == typonaut.Match.__match_args__ + CONTAINS_FIELDS
     assert all(hasattr(typonaut.Match, field) for field in CONTAINS_FIELDS)
     assert typonaut.Match.__match_args__ == FIELDS
-    assert set(members("Matcher")) - {"__init__"} == {"words", "match", "filter"}
+    assert set(members("Matcher")) - {"__init__"} == {"words", "match", "filter", "indexed", "frame"}
+    assert all(hasattr(typonaut.Entry, m) and hasattr(typonaut.Match, m) for m in ["_fields", "_asdict"])
     assert all(hasattr(typonaut.Matcher, m) for m in members("Matcher"))
 
 

@@ -12,6 +12,7 @@ Needs Debian's python3-icu and publicsuffix.
 """
 
 import json
+import re
 from dataclasses import dataclass, field
 from functools import lru_cache
 
@@ -111,6 +112,15 @@ def public_suffix(domain):
     while not is_public_suffix(domain):
         domain = domain.split(".", 1)[1]
     return domain
+
+
+def is_listed(suffix):
+    """Whether a rule of the list names a suffix, not only the default
+    rule `*` that makes any last label one."""
+    if "." in suffix:
+        return is_public_suffix(suffix)
+    kind = _suffix_table().get(suffix)
+    return kind is not None and not kind & _EXCEPTION
 
 
 def split_domain(c):
@@ -392,8 +402,27 @@ def _record(word, entry, origin, name=None, suffix=None):
             "suffix": suffix}
 
 
+BLANKS = " \t\n\v\f\r"
+BOM = b"\xef\xbb\xbf"
+
+
+def host_of(text):
+    """A domain or name as users write them: without the blanks around it,
+    and of a URL (scheme://user@host:port/path) or host:port the host."""
+    text = text.strip(BLANKS)
+    url = re.match(r"[A-Za-z][A-Za-z0-9+.-]*://", text)
+    if url:
+        text = re.split(r"[/?#]", text[url.end():], maxsplit=1)[0].rpartition("@")[2]
+    text = re.split(r"[/?#]", text, maxsplit=1)[0]
+    if text.count(":") == 1:
+        host, _, port = text.partition(":")
+        if port and all(c in "0123456789" for c in port):
+            text = host
+    return text
+
+
 def compared_form(line, o):
-    c = line
+    c = host_of(line) if o.domain else line
     if o.idn:
         decoded = to_unicode(line)
         if decoded is not None:
@@ -410,9 +439,19 @@ def _domain_word(c):
     # is an empty label all the same.
     if to_ascii(name) is None or "" in name.split("."):
         return None, "is not a domain name"
+    if "." not in name:
+        # A brand alone, under any suffix, unless the list names it.
+        if is_listed(name):
+            return None, "is a public suffix, not a domain under one"
+        return (name, ""), None
     base, suffix = split_domain(c)
     if not base:
         return None, "is a public suffix, not a domain under one"
+    if not is_listed(suffix):
+        return None, ("ends in no suffix of the Public Suffix List: a file name? "
+                      "(names are read from standard input)")
+    if base.startswith("www."):
+        return (base[4:], suffix), "www"
     return (base, suffix), None
 
 
@@ -449,7 +488,10 @@ class _Words:
             split = None
             if o.domain:
                 split, complaint = _domain_word(c)
-                if complaint:
+                if complaint == "www":
+                    result.errors.append(f"{PROGRAM}: {where}: '{word}' is protected as its domain "
+                                         "without www., which covers its hosts")
+                elif complaint:
                     result.errors.append(f"{PROGRAM}: {where}: '{word}' {complaint}")
                     result.status = 1
                     continue
@@ -493,6 +535,10 @@ def _match_records(o, words, line):
 
 def _match(o, entries, stdin, result):
     words = _Words(o, entries, result)
+    if not words.items:
+        result.errors.append(f"{PROGRAM}: no protected word: nothing to match names against")
+        result.status = 1
+        return
     w = _Writer(o)
     if o.format != "lines":
         w.header()
@@ -542,9 +588,14 @@ def _list(o, entries, result):
             if split:
                 if not is_host_part(entry):
                     continue
-                entry = entry + "." + split[1]
-                if not _reads_back(entry, split[1], o):
-                    continue
+                if not split[1]:
+                    # A brand alone: labels that read back as they stand.
+                    if to_ascii(entry) is None or compared_form(entry, o) != entry:
+                        continue
+                else:
+                    entry = entry + "." + split[1]
+                    if not _reads_back(entry, split[1], o):
+                        continue
             if o.unique:
                 if entry in seen:
                     continue
@@ -574,9 +625,14 @@ def run(args, stdin=b""):
             entries.append((f"argument {number}", value.encode("utf-8", "surrogateescape")))
         else:
             with open(value, "rb") as word_file:
-                for n, raw in _lines_of(word_file.read()):
+                data = word_file.read()
+            for n, raw in _lines_of(data[len(BOM):] if data.startswith(BOM) else data):
+                # Under --domain, a brand list's comment lines.
+                if not (o.domain and raw.lstrip(b" \t").startswith(b"#")):
                     entries.append((f"{value}: line {n}", raw))
 
+    if stdin.startswith(BOM):
+        stdin = stdin[len(BOM):]
     if o.matching:
         _match(o, entries, stdin, result)
     else:
