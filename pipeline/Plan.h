@@ -37,6 +37,8 @@ struct Request {
     std::optional<int> edits = {};
     std::optional<std::string> allow = {}; // a file's name
     bool includeProtected = false;
+    // A table of lookalikes (a file's name): names are read through it too.
+    std::optional<std::string> lookalikes = {};
 };
 
 enum class Task { List, Unique, Count, Match };
@@ -66,6 +68,7 @@ struct Plan {
     std::optional<unsigned> edits = {};
     std::optional<std::string> allow = {};
     bool includeProtected = false;
+    std::optional<std::string> lookalikes = {};
 };
 
 // The plan of `request`, or why its options cannot go together.
