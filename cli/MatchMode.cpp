@@ -6,6 +6,7 @@
 #include "ParallelMatch.h"
 
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,7 +42,15 @@ int MatchNames(const Options &options, StdoutBuffer &out, const typonaut::Names 
         fail("no protected word", "nothing to match names against");
         return fail.status();
     }
-    const typonaut::Matching matching(std::move(protectedWords));
+    std::optional<typonaut::Matching> made;
+    try {
+        made.emplace(std::move(protectedWords));
+    } catch (const std::runtime_error &error) {
+        // The table of lookalikes: nothing is matched without it.
+        fail("cannot use the table of lookalikes", error.what());
+        return fail.status();
+    }
+    const typonaut::Matching &matching = *made;
 
     EntryWriter writer(plan, out);
     writer.putHeader();

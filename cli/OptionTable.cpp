@@ -31,6 +31,7 @@ std::vector<OptionSpec> MakeTable()
         {"edits", 0, Argument::Text, "N", {}, Edits},
         {"allow", 0, Argument::File, "FILE", {}, Allow},
         {"include-protected", 0, Argument::None, nullptr, {}, IncludeProtected},
+        {"lookalikes", 0, Argument::File, "FILE", {}, LookalikesOption},
         {"jobs", 'j', Argument::Text, "N", {}, 'j'},
         {"match", 'm', Argument::None, nullptr, {}, 'm'},
         {"match-file", 'f', Argument::File, "FILE", {}, 'f'},

@@ -56,6 +56,8 @@ const char *const HelpText =
     "                  line) or its subdomains as containing a brand\n"
     "      --include-protected  with --contains, also look inside the protected\n"
     "                  names themselves and their subdomains\n"
+    "      --lookalikes=FILE  with --contains, also read names through the table\n"
+    "                  of FILE (0 as o, rn as m; letters without their marks)\n"
     "  -a, --alphabet=SET  put in the characters of SET, in its order: characters\n"
     "                  and ranges of any Unicode (a-z0-9-), \\ taking the next one\n"
     "                  as it is, or a named set: lower (a-z, the default) or ldh\n"
@@ -171,6 +173,9 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
             if (optarg[0] < '0' || optarg[0] > '9' || optarg[1] != 0)
                 return UsageError("invalid number of edits " + Quoted(optarg) + ": give 0, 1 or 2");
             request.edits = optarg[0] - '0';
+            break;
+        case LookalikesOption:
+            request.lookalikes = optarg;
             break;
         case Allow:
             request.allow = optarg;

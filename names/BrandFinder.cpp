@@ -196,24 +196,40 @@ auto Rank(const BrandOccurrence &o)
     return std::tuple(o.edits, o.readings, !o.labels, o.begin, o.end - o.begin);
 }
 
+// The text searched is the name's text itself.
+struct AsItStands {
+    CharactersView text;
+    static bool cuts(std::size_t) { return true; }
+    static std::size_t at(std::size_t i) { return i; }
+    static std::size_t readings(std::size_t, std::size_t) { return 0; }
+};
+
+// The text searched is its reading: a window stands where its characters
+// come from, holds the readings there, and is cut only between glyphs.
+struct AsRead {
+    CharactersView text;
+    const ReadText &read;
+    bool cuts(std::size_t i) const { return i == 0 || read.from[i] != read.from[i - 1]; }
+    std::size_t at(std::size_t i) const { return read.from[i]; }
+    std::size_t readings(std::size_t begin, std::size_t end) const
+    {
+        return std::size_t(std::count_if(read.readings.begin(), read.readings.end(), [&](const ReadText::Reading &r) {
+            return r.at < end && r.at + r.size > begin;
+        }));
+    }
+};
+
 } // namespace
 
 void BrandFinder::find(CharactersView text, const ReadText &read, Scratch &scratch,
                        std::vector<BrandOccurrence> &found) const
 {
-    find(text, scratch, found);
+    search(text, AsItStands{text}, scratch, found);
     std::vector<BrandOccurrence> &inRead = scratch.read_;
-    find(read.text, scratch, inRead);
+    search(read.text, AsRead{text, read}, scratch, inRead);
     std::vector<BrandOccurrence> merged;
     auto f = found.begin();
-    for (BrandOccurrence o : inRead) {
-        o.begin = read.from[o.begin];
-        o.end = read.from[o.end];
-        o.readings = std::size_t(std::count_if(read.readings.begin(), read.readings.end(), [&](const ReadText::Reading &r) {
-            return r.at < o.end && r.at + r.size > o.begin;
-        }));
-        o.labels = (o.begin == 0 || text[o.begin - 1] == '.') && o.end < text.size() && text[o.end] == '.' &&
-                   text[o.begin] != '.' && text[o.end - 1] != '.';
+    for (const BrandOccurrence &o : inRead) {
         for (; f != found.end() && f->brand < o.brand; ++f)
             merged.push_back(*f);
         if (f != found.end() && f->brand == o.brand) {
@@ -229,17 +245,25 @@ void BrandFinder::find(CharactersView text, const ReadText &read, Scratch &scrat
 
 void BrandFinder::find(CharactersView text, Scratch &scratch, std::vector<BrandOccurrence> &found) const
 {
+    search(text, AsItStands{text}, scratch, found);
+}
+
+// Boundaries and labels are the name's, whatever text is searched.
+template <class Place>
+void BrandFinder::search(CharactersView searched, const Place &place, Scratch &scratch,
+                         std::vector<BrandOccurrence> &found) const
+{
     found.clear();
     std::vector<std::uint64_t> &candidates = scratch.candidates_;
     candidates.clear();
-    const std::size_t size = text.size();
+    const std::size_t size = searched.size();
     const auto add = [&](std::uint32_t brand, std::ptrdiff_t from, std::ptrdiff_t to) {
         for (std::ptrdiff_t s = std::max<std::ptrdiff_t>(from, 0); s <= to && s < std::ptrdiff_t(size); ++s)
             candidates.push_back(std::uint64_t(brand) << 32 | std::uint64_t(s));
     };
     std::uint32_t state = 0;
     for (std::size_t t = 0; t < size; ++t) {
-        state = next_[state * width_ + symbol(text[t])];
+        state = next_[state * width_ + symbol(searched[t])];
         for (std::uint32_t s = state; s != 0; s = outLink_[s]) {
             for (std::uint32_t o = outBegin_[s]; o < outBegin_[s + 1]; ++o) {
                 const Output &out = outputs_[o];
@@ -255,24 +279,32 @@ void BrandFinder::find(CharactersView text, Scratch &scratch, std::vector<BrandO
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
+    const CharactersView text = place.text;
     for (const std::uint64_t candidate : candidates) {
         const auto b = std::size_t(candidate >> 32);
         const auto s = std::size_t(candidate & 0xFFFFFFFF);
+        if (!place.cuts(s))
+            continue;
         const Characters &brand = brands_[b];
         const std::size_t n = brand.size();
         const unsigned k = editsOf(b);
-        const bool anywhere = n >= LongBrand;
+        const std::size_t begin = place.at(s);
+        // Long brands count anywhere, short ones with an end at a boundary.
+        const bool bounded = n >= LongBrand || begin == 0 || IsBoundary(text[begin - 1]);
         for (std::size_t length = n > k ? n - k : 1; length <= n + k && s + length <= size; ++length) {
             const std::size_t e = s + length;
-            if (!anywhere && !(s == 0 || IsBoundary(text[s - 1]) || e == size || IsBoundary(text[e])))
+            if (!place.cuts(e))
                 continue;
-            const CharactersView window = text.subspan(s, length);
-            const auto edits = check(brand, window, k, scratch);
+            const std::size_t end = place.at(e);
+            if (!bounded && !(end == text.size() || IsBoundary(text[end])))
+                continue;
+            const auto edits = check(brand, searched.subspan(s, length), k, scratch);
             if (!edits)
                 continue;
-            BrandOccurrence occurrence{b, s, e, edits->edits, edits->first, edits->second};
-            occurrence.labels = (s == 0 || text[s - 1] == '.') && e < size && text[e] == '.' && window.front() != '.' &&
-                                window.back() != '.';
+            BrandOccurrence occurrence{b, begin, end, edits->edits, edits->first, edits->second};
+            occurrence.labels = (begin == 0 || text[begin - 1] == '.') && end < text.size() && text[end] == '.' &&
+                                text[begin] != '.' && text[end - 1] != '.';
+            occurrence.readings = place.readings(begin, end);
             if (found.empty() || found.back().brand != b)
                 found.push_back(occurrence);
             else if (Rank(occurrence) < Rank(found.back()))

@@ -69,8 +69,9 @@ public:
     // whole labels before part of one, leftmost, shortest), by brand.
     void find(CharactersView text, Scratch &scratch, std::vector<BrandOccurrence> &found) const;
     // The same in `text` and in its reading, whose occurrences count the
-    // readings they cover and stand where they come from in `text`: fewer
-    // edits first, then fewer readings.
+    // readings they cover and stand where they come from in `text`, at its
+    // boundaries and labels: fewer edits first, then fewer readings, then
+    // as above.
     void find(CharactersView text, const ReadText &read, Scratch &scratch, std::vector<BrandOccurrence> &found) const;
 
     std::size_t brands() const { return brands_.size(); }
@@ -98,6 +99,11 @@ private:
         const auto at = symbols_.find(c);
         return at == symbols_.end() ? 0 : at->second;
     }
+    // `searched` is the name's text or its reading; `place` tells where
+    // its windows stand in the name's text.
+    template <class Place>
+    void search(CharactersView searched, const Place &place, Scratch &scratch,
+                std::vector<BrandOccurrence> &found) const;
     bool twoEdits(CharactersView brand, CharactersView window, Scratch &scratch, Edits &edits) const;
 
     std::vector<Characters> brands_;

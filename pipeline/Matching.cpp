@@ -93,6 +93,20 @@ Matching::Matching(Words &&words)
     finder_.emplace(std::move(words.brands_), plan_.edits, plan_.alphabet);
     protected_.insert(words.protected_.begin(), words.protected_.end());
     allowed_.insert(words.allowed_.begin(), words.allowed_.end());
+    if (!plan_.lookalikes)
+        return;
+    lookalikes_ = std::make_unique<Lookalikes>(*plan_.lookalikes);
+    reader_ = [table = lookalikes_.get()](std::string_view base, ReadText &read) {
+        thread_local Lookalikes::Read made;
+        table->read(base, made);
+        ToCharacters(made.text, false, read.text);
+        read.from = made.from;
+        read.readings.resize(made.readings.size());
+        for (std::size_t i = 0; i < made.readings.size(); ++i) {
+            const Lookalikes::Reading &r = made.readings[i];
+            read.readings[i] = {r.at, r.size, r.glyph, r.reading};
+        }
+    };
 }
 
 bool Matching::match(std::string_view name, Scratch &scratch, NameMatches &found) const

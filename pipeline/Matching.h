@@ -6,6 +6,7 @@
 
 #include "BrandFinder.h"
 #include "Hash.h"
+#include "Lookalikes.h"
 #include "NameMatcher.h"
 #include "Names.h"
 #include "Plan.h"
@@ -109,8 +110,10 @@ public:
     explicit Matching(Words &&words);
 
     // With --contains, how a name's base reads with lookalikes (ReadText):
-    // brands are looked for in that reading too. Set before any matching;
-    // called from each matching thread at once.
+    // brands are looked for in that reading too. The plan's table of
+    // lookalikes sets it; set before any matching; called from each
+    // matching thread at once. Throws std::runtime_error when the table
+    // cannot be read.
     using Reader = std::function<void(std::string_view base, ReadText &read)>;
     void setReader(Reader reader) { reader_ = std::move(reader); }
 
@@ -153,6 +156,7 @@ private:
     NameMatcher matcher_;
     std::optional<BrandFinder> finder_;
     NameSet protected_, allowed_;
+    std::unique_ptr<Lookalikes> lookalikes_;
     Reader reader_;
 };
 

@@ -36,6 +36,8 @@ std::variant<Plan, std::string> ResolvePlan(Request request)
         return "--edits takes 0, 1 or 2, not " + std::to_string(*request.edits);
     if ((request.allow || request.includeProtected) && !request.contains)
         return std::string("--allow and --include-protected apply to --contains");
+    if (request.lookalikes && !request.contains)
+        return std::string("--lookalikes applies to --contains");
 
     Plan plan;
     plan.contains = request.contains;
@@ -43,6 +45,7 @@ std::variant<Plan, std::string> ResolvePlan(Request request)
         plan.edits = unsigned(*request.edits);
     plan.allow = std::move(request.allow);
     plan.includeProtected = request.includeProtected;
+    plan.lookalikes = std::move(request.lookalikes);
     plan.compare = request.compare.resolved();
     if (plan.compare.domain && !request.alphabet)
         request.alphabet = DomainAlphabet;

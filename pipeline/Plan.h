@@ -38,6 +38,8 @@ struct Request {
     std::optional<std::string> allow = {}; // a file's name
     bool includeProtected = false;
     bool noHeader = false; // TSV and CSV without their header line
+    // A table of lookalikes (a file's name): names are read through it too.
+    std::optional<std::string> lookalikes = {};
 };
 
 enum class Task { List, Unique, Count, Match };
@@ -73,6 +75,7 @@ struct Plan {
     // Whether --bytes could go with these options, and so a message about
     // text that is not UTF-8 may point to it.
     bool bytesPossible = true;
+    std::optional<std::string> lookalikes = {};
 };
 
 // Whether a line of a word file is a comment, when the plan skips them.

@@ -182,6 +182,68 @@ TEST(BrandFinder, AReadTextCountsItsReadingsWhereTheyCameFrom)
     EXPECT_EQ(std::tuple(found[0].begin, found[0].end, found[0].readings), std::tuple(0u, 5u, 1u));
 }
 
+// `text` read through a table of single code points, as Lookalikes reads it.
+typonaut::ReadText ReadThrough(const std::u32string &text, const std::map<char32_t, std::u32string> &table)
+{
+    typonaut::ReadText read;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto at = table.find(text[i]);
+        if (at == table.end()) {
+            read.text.push_back(text[i]);
+            read.from.push_back(i);
+            continue;
+        }
+        for (char32_t c : at->second) {
+            read.text.push_back(c);
+            read.from.push_back(i);
+        }
+        read.readings.push_back({i, 1, {}, {}});
+    }
+    read.from.push_back(text.size());
+    return read;
+}
+
+// Every occurrence in the reading is ranked as a whole, its own readings
+// counted, its boundaries judged on the text it was read from; a glyph
+// read as two letters is not cut.
+TEST(BrandFinder, TheBestOccurrenceInAReadingCountsItsOwnReadings)
+{
+    const std::map<char32_t, std::u32string> table{
+        {U'1', U"l"}, {U'5', U"s"}, {U'6', U"b"}, {U'7', U"t"}, {U'8', U"b"},
+        {U'9', U"g"}, {U'р', U"p"}, {U'ь', U"b"}, {U'w', U"vv"}};
+    struct Row {
+        std::string brand;
+        std::optional<unsigned> edits;
+        std::u32string text;
+        // begin, end, edits, readings, labels
+        std::optional<std::tuple<std::size_t, std::size_t, unsigned, std::size_t, bool>> best;
+    };
+    const Row rows[] = {
+        // "aypal" (1 reading) before "saypal" (2).
+        {"paypal", std::nullopt, U"715ayрal", std::tuple(3u, 8u, 1u, 1u, false)},
+        {"facebook", std::nullopt, U"faceьoo8k.de.host.example", std::tuple(0u, 7u, 1u, 1u, false)},
+        {"irs", 2u, U"9r5app", std::tuple(1u, 3u, 1u, 1u, false)},
+        // "1" before "ir5" is a boundary, though it reads as a letter.
+        {"irs", 0u, U"761ir5q", std::tuple(3u, 6u, 0u, 1u, false)},
+        {"vault", 0u, U"wault", std::nullopt},
+        {"vvault", 0u, U"wault", std::tuple(0u, 5u, 0u, 1u, false)},
+    };
+    const typonaut::Alphabet alphabet(typonaut::DomainAlphabet, false);
+    typonaut::BrandFinder::Scratch scratch;
+    std::vector<BrandOccurrence> found;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.brand + " in row " + std::to_string(&row - rows));
+        const typonaut::BrandFinder finder({CharactersOf(row.brand)}, row.edits, alphabet);
+        const typonaut::Characters text(row.text.begin(), row.text.end());
+        finder.find(text, ReadThrough(row.text, table), scratch, found);
+        ASSERT_EQ(found.size(), row.best ? 1u : 0u);
+        if (row.best) {
+            const BrandOccurrence &o = found[0];
+            EXPECT_EQ(std::tuple(o.begin, o.end, o.edits, o.readings, o.labels), *row.best);
+        }
+    }
+}
+
 // The matching of a run reads each base through the reader it is given,
 // and a record says which readings it used.
 TEST(BrandFinder, MatchingUsesTheReaderItIsGiven)

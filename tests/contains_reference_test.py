@@ -380,8 +380,9 @@ def test_random_names(knows_lookalikes, options, fixture_table):
     rng = random.Random(seed)
     brands = rng.sample(SHORT_BRANDS, 2) + rng.sample(LONG_BRANDS, 2)
     names = random_names(rng, brands, 150)
-    table = [] if os.path.exists(model.DEFAULT_LOOKALIKES) or not knows_lookalikes \
-        else [f"--lookalikes={fixture_table}"]
+    # The table is given: the program reads none unless told which.
+    table = [f"--lookalikes={model.DEFAULT_LOOKALIKES if os.path.exists(model.DEFAULT_LOOKALIKES) else fixture_table}"] \
+        if knows_lookalikes else []
     args = ["--domain", "--contains", *table, *OPTION_SETS[options], "--format=tsv", "--match",
             "--", *brands]
     want = compare(args, names, f"seed {seed} (TYPONAUT_SEED={SEED} replays)\n", knows_lookalikes)
