@@ -14,7 +14,7 @@ std::vector<std::string> AlphabetNames()
     return names;
 }
 
-std::vector<OptionSpec> MakeTable()
+std::vector<OptionEntry> MakeTable()
 {
     return {
         {"alphabet", 'a', Argument::Text, "SET", AlphabetNames(), 'a'},
@@ -44,18 +44,18 @@ std::vector<OptionSpec> MakeTable()
 std::vector<option> MakeLongOptions()
 {
     std::vector<option> options;
-    for (const OptionSpec &spec : OptionTable())
-        options.push_back({spec.name, spec.argument == Argument::None ? no_argument : required_argument, nullptr,
-                           spec.id});
+    for (const OptionEntry &entry : OptionTable())
+        options.push_back({entry.name, entry.argument == Argument::None ? no_argument : required_argument, nullptr,
+                           entry.id});
     options.push_back({nullptr, 0, nullptr, 0});
     return options;
 }
 
 } // namespace
 
-std::span<const OptionSpec> OptionTable()
+std::span<const OptionEntry> OptionTable()
 {
-    static const std::vector<OptionSpec> table = MakeTable();
+    static const std::vector<OptionEntry> table = MakeTable();
     return table;
 }
 
@@ -68,11 +68,11 @@ std::span<const option> LongOptions()
 std::string ShortOptions()
 {
     std::string letters;
-    for (const OptionSpec &spec : OptionTable()) {
-        if (spec.letter == 0)
+    for (const OptionEntry &entry : OptionTable()) {
+        if (entry.letter == 0)
             continue;
-        letters += spec.letter;
-        if (spec.argument != Argument::None)
+        letters += entry.letter;
+        if (entry.argument != Argument::None)
             letters += ':';
     }
     return letters;

@@ -23,7 +23,7 @@ enum class Argument {
     File,
 };
 
-struct OptionSpec {
+struct OptionEntry {
     const char *name;
     char letter; // 0 for none
     Argument argument;
@@ -35,7 +35,7 @@ struct OptionSpec {
 };
 
 // In the order getopt lists an abbreviation's possibilities.
-std::span<const OptionSpec> OptionTable();
+std::span<const OptionEntry> OptionTable();
 
 // getopt_long's array, ended by its zero entry.
 std::span<const option> LongOptions();

@@ -13,7 +13,7 @@
 namespace {
 
 using typonaut::cli::Argument;
-using typonaut::cli::OptionSpec;
+using typonaut::cli::OptionEntry;
 using typonaut::cli::OptionTable;
 
 // Words go into the script between apostrophes and as case patterns.
@@ -26,24 +26,24 @@ bool Plain(std::string_view word)
     return !word.empty();
 }
 
-std::string Pattern(const OptionSpec &spec)
+std::string Pattern(const OptionEntry &entry)
 {
-    std::string pattern = spec.letter != 0 ? std::string{'-', spec.letter, ' ', '|', ' '} : std::string();
-    return pattern + "--" + spec.name;
+    std::string pattern = entry.letter != 0 ? std::string{'-', entry.letter, ' ', '|', ' '} : std::string();
+    return pattern + "--" + entry.name;
 }
 
 std::string Values()
 {
     std::string arms;
-    for (const OptionSpec &spec : OptionTable()) {
-        if (spec.argument == Argument::None)
+    for (const OptionEntry &entry : OptionTable()) {
+        if (entry.argument == Argument::None)
             continue;
-        arms += "        " + Pattern(spec) + ")\n";
-        if (spec.argument == Argument::File) {
+        arms += "        " + Pattern(entry) + ")\n";
+        if (entry.argument == Argument::File) {
             arms += "            _filedir\n";
-        } else if (!spec.values.empty()) {
+        } else if (!entry.values.empty()) {
             std::string words;
-            for (const std::string &value : spec.values)
+            for (const std::string &value : entry.values)
                 words += (words.empty() ? "" : " ") + value;
             arms += "            COMPREPLY=($(compgen -W '" + words + "' -- \"$cur\"))\n";
         }
@@ -56,11 +56,11 @@ std::string Values()
 std::string Options()
 {
     std::string words;
-    for (const OptionSpec &spec : OptionTable())
-        words += std::string(words.empty() ? "" : " ") + "--" + spec.name + (spec.argument == Argument::None ? "" : "=");
-    for (const OptionSpec &spec : OptionTable()) {
-        if (spec.letter != 0)
-            words += std::string{' ', '-', spec.letter};
+    for (const OptionEntry &entry : OptionTable())
+        words += std::string(words.empty() ? "" : " ") + "--" + entry.name + (entry.argument == Argument::None ? "" : "=");
+    for (const OptionEntry &entry : OptionTable()) {
+        if (entry.letter != 0)
+            words += std::string{' ', '-', entry.letter};
     }
     return words;
 }
@@ -82,12 +82,12 @@ int main(int argc, char *argv[])
         std::cerr << "usage: typonaut-cli-completion TEMPLATE OUTPUT\n";
         return 2;
     }
-    for (const OptionSpec &spec : OptionTable()) {
-        bool plain = Plain(spec.name);
-        for (const std::string &value : spec.values)
+    for (const OptionEntry &entry : OptionTable()) {
+        bool plain = Plain(entry.name);
+        for (const std::string &value : entry.values)
             plain = plain && Plain(value);
         if (!plain) {
-            std::cerr << "typonaut-cli-completion: --" << spec.name << " has a name or value that is not plain\n";
+            std::cerr << "typonaut-cli-completion: --" << entry.name << " has a name or value that is not plain\n";
             return 1;
         }
     }

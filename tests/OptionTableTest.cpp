@@ -22,7 +22,7 @@
 
 using typonaut::cli::Argument;
 using typonaut::cli::HelpText;
-using typonaut::cli::OptionSpec;
+using typonaut::cli::OptionEntry;
 using typonaut::cli::OptionTable;
 using typonaut::cli::Options;
 using typonaut::cli::ParseOptions;
@@ -30,12 +30,12 @@ using typonaut::cli::ParseOptions;
 namespace {
 
 // "-a, --alphabet=SET" or "--idn": an option as its entry is headed.
-std::string Heading(const OptionSpec &spec)
+std::string Heading(const OptionEntry &entry)
 {
-    std::string heading = spec.letter != 0 ? std::string{'-', spec.letter, ',', ' '} : std::string();
-    heading += std::string("--") + spec.name;
-    if (spec.argument != Argument::None)
-        heading += std::string("=") + spec.argumentName;
+    std::string heading = entry.letter != 0 ? std::string{'-', entry.letter, ',', ' '} : std::string();
+    heading += std::string("--") + entry.name;
+    if (entry.argument != Argument::None)
+        heading += std::string("=") + entry.argumentName;
     return heading;
 }
 
@@ -48,8 +48,8 @@ std::vector<std::string> Sorted(std::vector<std::string> strings)
 std::vector<std::string> TableHeadings()
 {
     std::vector<std::string> headings;
-    for (const OptionSpec &spec : OptionTable())
-        headings.push_back(Heading(spec));
+    for (const OptionEntry &entry : OptionTable())
+        headings.push_back(Heading(entry));
     return Sorted(headings);
 }
 
@@ -164,10 +164,10 @@ std::vector<std::string> ManualHeadings()
 bool Known(const std::string &name)
 {
     int beginnings = 0;
-    for (const OptionSpec &spec : OptionTable()) {
-        if (name == spec.name)
+    for (const OptionEntry &entry : OptionTable()) {
+        if (name == entry.name)
             return true;
-        beginnings += std::string_view(spec.name).starts_with(name);
+        beginnings += std::string_view(entry.name).starts_with(name);
     }
     return beginnings == 1;
 }
@@ -223,15 +223,15 @@ TEST(OptionTable, NamesLettersAndIdsAreEachOnes)
 {
     std::vector<std::string> names, letters;
     std::vector<int> ids;
-    for (const OptionSpec &spec : OptionTable()) {
-        SCOPED_TRACE(spec.name);
-        names.push_back(spec.name);
-        ids.push_back(spec.id);
-        EXPECT_EQ(spec.argument == Argument::None, spec.argumentName == nullptr);
+    for (const OptionEntry &entry : OptionTable()) {
+        SCOPED_TRACE(entry.name);
+        names.push_back(entry.name);
+        ids.push_back(entry.id);
+        EXPECT_EQ(entry.argument == Argument::None, entry.argumentName == nullptr);
         // getopt returns the letter for the short option, the id for the long.
-        if (spec.letter != 0) {
-            letters.push_back({spec.letter});
-            EXPECT_EQ(spec.id, spec.letter);
+        if (entry.letter != 0) {
+            letters.push_back({entry.letter});
+            EXPECT_EQ(entry.id, entry.letter);
         }
     }
     for (auto *strings : {&names, &letters}) {
@@ -245,9 +245,9 @@ TEST(OptionTable, NamesLettersAndIdsAreEachOnes)
 // What completion offers for a value, the program takes.
 TEST(OptionTable, EachValueOfferedIsTaken)
 {
-    for (const OptionSpec &spec : OptionTable()) {
-        for (const std::string &value : spec.values) {
-            std::string option = std::string("--") + spec.name + "=" + value, program = "typonaut-cli", word = "cat";
+    for (const OptionEntry &entry : OptionTable()) {
+        for (const std::string &value : entry.values) {
+            std::string option = std::string("--") + entry.name + "=" + value, program = "typonaut-cli", word = "cat";
             SCOPED_TRACE(option);
             char *argv[] = {program.data(), option.data(), word.data(), nullptr};
             optind = 0; // getopt starts afresh
