@@ -96,10 +96,7 @@ BENCHMARK(BM_Contains)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTi
 double PeakMegabytes(bool contains)
 {
     const std::string names = TheFiles().names.string();
-    rusage usage{};
-    if (Wait(Start(Command(contains), {names.c_str(), "/dev/null"}), &usage) != 0)
-        return 0;
-    return double(usage.ru_maxrss) / 1024;
+    return RunPeakMegabytes(Command(contains), {names.c_str(), "/dev/null"});
 }
 
 } // namespace

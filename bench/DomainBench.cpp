@@ -169,10 +169,7 @@ BENCHMARK(BM_LongName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTi
 double PeakMegabytes(bool domain)
 {
     const std::string names = TheFiles().names.string();
-    rusage usage{};
-    if (Wait(Start(Command(domain), {names.c_str(), "/dev/null"}), &usage) != 0)
-        return 0;
-    return double(usage.ru_maxrss) / 1024;
+    return RunPeakMegabytes(Command(domain), {names.c_str(), "/dev/null"});
 }
 
 } // namespace

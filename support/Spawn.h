@@ -67,3 +67,13 @@ inline int Run(std::vector<std::string> command, const Streams &streams)
 {
     return Wait(Start(std::move(command), streams));
 }
+
+// The peak resident size of one run of `command`, in megabytes; 0 when it
+// failed.
+inline double RunPeakMegabytes(std::vector<std::string> command, const Streams &streams)
+{
+    rusage usage{};
+    if (Wait(Start(std::move(command), streams), &usage) != 0)
+        return 0;
+    return double(usage.ru_maxrss) / 1024;
+}
