@@ -45,9 +45,9 @@ int MatchNames(const Options &options, StdoutBuffer &out, const typonaut::Names 
     std::optional<typonaut::Matching> made;
     try {
         made.emplace(std::move(protectedWords));
-    } catch (const std::runtime_error &error) {
-        // The table of lookalikes: nothing is matched without it.
-        fail("cannot use the table of lookalikes", error.what());
+    } catch (const typonaut::Matching::Unreadable &error) {
+        // Nothing is matched without it.
+        fail("cannot use " + error.what_, error.what());
         return fail.status();
     }
     const typonaut::Matching &matching = *made;

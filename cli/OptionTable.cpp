@@ -32,6 +32,7 @@ std::vector<OptionEntry> MakeTable()
         {"allow", 0, Argument::File, "FILE", {}, Allow},
         {"include-protected", 0, Argument::None, nullptr, {}, IncludeProtected},
         {"lookalikes", 0, Argument::File, "FILE", {}, LookalikesOption},
+        {"dictionary", 0, Argument::File, "FILE", {}, DictionaryOption},
         {"jobs", 'j', Argument::Text, "N", {}, 'j'},
         {"match", 'm', Argument::None, nullptr, {}, 'm'},
         {"match-file", 'f', Argument::File, "FILE", {}, 'f'},

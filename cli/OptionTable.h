@@ -14,7 +14,7 @@ namespace typonaut::cli {
 
 // What ParseOptions switches on for an option without a letter; getopt
 // gives the letter for the others.
-enum OptionId : int { Crlf = 256, FormatOption, Idn, Domain, Confusables, Contains, Edits, Allow, IncludeProtected, NoHeader, LookalikesOption };
+enum OptionId : int { Crlf = 256, FormatOption, Idn, Domain, Confusables, Contains, Edits, Allow, IncludeProtected, NoHeader, LookalikesOption, DictionaryOption };
 
 enum class Argument {
     None,

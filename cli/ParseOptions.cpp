@@ -51,13 +51,15 @@ const char *const HelpText =
     "                  protected word's base, or an edit of it, anywhere\n"
     "                  (icloud-support.com, ebay.com.example.net, santanderbp.com)\n"
     "      --edits=N   with --contains, allow N edits (0, 1 or 2) for every\n"
-    "                  brand; by default 1 below 7 characters, 2 from there on\n"
+    "                  brand; by default by its length (see the manual)\n"
     "      --allow=FILE  with --contains, never report a name of FILE (one a\n"
     "                  line) or its subdomains as containing a brand\n"
     "      --include-protected  with --contains, also look inside the protected\n"
     "                  names themselves and their subdomains\n"
-    "      --lookalikes=FILE  with --contains, also read names through the table\n"
-    "                  of FILE (0 as o, rn as m; letters without their marks)\n"
+    "      --lookalikes=FILE  with --contains, read names through the table of\n"
+    "                  FILE (0 as o, rn as m), not the one the program holds\n"
+    "      --dictionary=FILE  with --contains, take the words that may be\n"
+    "                  joined to a short brand from FILE, not /usr/share/dict/words\n"
     "  -a, --alphabet=SET  put in the characters of SET, in its order: characters\n"
     "                  and ranges of any Unicode (a-z0-9-), \\ taking the next one\n"
     "                  as it is, or a named set: lower (a-z, the default) or ldh\n"
@@ -176,6 +178,9 @@ std::variant<Options, int> ParseOptions(int argc, char *argv[])
             break;
         case LookalikesOption:
             request.lookalikes = optarg;
+            break;
+        case DictionaryOption:
+            request.dictionary = optarg;
             break;
         case Allow:
             request.allow = optarg;

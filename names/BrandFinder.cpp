@@ -3,14 +3,122 @@
 #include "ExactCheck.h"
 
 #include <algorithm>
+#include <bit>
 #include <deque>
 #include <map>
 #include <tuple>
 
 namespace typonaut {
 
-BrandFinder::BrandFinder(std::vector<Characters> brands, std::optional<unsigned> edits, const Alphabet &alphabet)
-    : brands_(std::move(brands)), edits_(edits), packed_(alphabet.packed())
+Allowance DefaultAllowance(std::size_t length)
+{
+    if (length < LongBrand)
+        return {0, 1};
+    if (length < 8)
+        return {1, 1};
+    if (length < 10)
+        return {1, 2};
+    return {2, 2};
+}
+
+namespace {
+
+std::uint64_t CharacterHash(std::uint64_t c)
+{
+    // splitmix64's finaliser: sums of these tell multisets apart.
+    c += 0x9E3779B97F4A7C15ull;
+    c = (c ^ (c >> 30)) * 0xBF58476D1CE4E5B9ull;
+    c = (c ^ (c >> 27)) * 0x94D049BB133111EBull;
+    return c ^ (c >> 31);
+}
+
+// The letters of a stretch of `size` whose hashes sum to `sum`.
+std::uint64_t LettersKey(std::uint64_t sum, std::size_t size)
+{
+    return sum + CharacterHash(0x110000 + size);
+}
+
+// Each distinct way of taking up to `most` letters out of `sorted`, the
+// stretch's letters in order: key(sum taken, letters taken).
+template <class Key>
+void TakingOut(std::span<const std::uint32_t> sorted, unsigned most, Key &&key)
+{
+    key(std::uint64_t(0), 0u);
+    for (std::size_t i = 0; i < sorted.size() && most >= 1; ++i) {
+        if (i > 0 && sorted[i] == sorted[i - 1])
+            continue;
+        const std::uint64_t first = CharacterHash(sorted[i]);
+        key(first, 1u);
+        if (most < 2)
+            continue;
+        for (std::size_t j = i + 1; j < sorted.size(); ++j) {
+            // The same letter twice once, others once each.
+            if (j > i + 1 && sorted[j] == sorted[j - 1])
+                continue;
+            key(first + CharacterHash(sorted[j]), 2u);
+        }
+    }
+}
+
+// Whether Levenshtein's distance of a and b is at most `limit`, in the
+// band where it can be.
+bool LevenshteinWithin(CharactersView a, CharactersView b, std::size_t limit, std::vector<unsigned> &row)
+{
+    const std::size_t n = a.size(), m = b.size();
+    if ((n > m ? n - m : m - n) > limit)
+        return false;
+    const auto far = unsigned(limit + 1);
+    row.assign(m + 1, far);
+    for (std::size_t j = 0; j <= std::min(m, limit); ++j)
+        row[j] = unsigned(j);
+    for (std::size_t i = 1; i <= n; ++i) {
+        const std::size_t lo = i > limit ? i - limit : 1, hi = std::min(m, i + limit);
+        unsigned diagonal = row[lo - 1];
+        row[lo - 1] = lo == 1 && i <= limit ? unsigned(i) : far;
+        unsigned best = row[lo - 1];
+        for (std::size_t j = lo; j <= hi; ++j) {
+            const unsigned up = row[j];
+            const unsigned here = std::min({up + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1u : 0u)});
+            diagonal = up;
+            row[j] = std::min(here, far);
+            best = std::min(best, row[j]);
+        }
+        if (best > limit)
+            return false;
+    }
+    return row[m] <= limit;
+}
+
+// Whether more than k bits are set: as cheap for small k on any machine.
+bool MoreThan(std::uint64_t bits, unsigned k)
+{
+    for (unsigned i = 0; i < k && bits != 0; ++i)
+        bits &= bits - 1;
+    return bits != 0;
+}
+
+} // namespace
+
+std::uint64_t BrandFinder::LetterBit(std::uint32_t c)
+{
+    // Letters, digits, hyphen and dot each a bit of their own; the rest
+    // share the others'.
+    unsigned bit;
+    if (c >= 'a' && c <= 'z')
+        bit = c - 'a';
+    else if (c >= '0' && c <= '9')
+        bit = 26 + (c - '0');
+    else if (c == '-')
+        bit = 36;
+    else if (c == '.')
+        bit = 37;
+    else
+        bit = 38 + unsigned(CharacterHash(c) % 26);
+    return std::uint64_t(1) << bit;
+}
+
+BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const Alphabet &alphabet)
+    : brands_(std::move(brands)), rules_(std::move(rules)), packed_(alphabet.packed())
 {
     const Letters<char> &letters = alphabet.letters();
     Characters one;
@@ -21,10 +129,33 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, std::optional<unsigned>
 
     // The trie of all pieces, then its failure links, then flat.
     std::vector<std::map<std::uint32_t, std::uint32_t>> children(1);
-    std::vector<std::vector<Output>> own(1);
+    std::vector<std::vector<Piece>> own(1);
+    Characters sorted;
     for (std::size_t b = 0; b < brands_.size(); ++b) {
         const Characters &brand = brands_[b];
-        const std::size_t k = editsOf(b), n = brand.size(), pieces = 2 * k + 1;
+        const std::size_t n = brand.size();
+        const Allowance allowance =
+            rules_.edits ? Allowance{*rules_.edits, *rules_.edits} : DefaultAllowance(n);
+        allowances_.push_back(allowance);
+        std::uint64_t mask = 0;
+        for (std::uint32_t c : brand)
+            mask |= LetterBit(c);
+        masks_.push_back(mask);
+        asciiBrands_.push_back(std::all_of(brand.begin(), brand.end(), [](std::uint32_t c) { return c < 128; }));
+        if (allowance.between > allowance.inside) {
+            sorted.assign(brand.begin(), brand.end());
+            std::sort(sorted.begin(), sorted.end());
+            std::uint64_t sum = 0;
+            for (std::uint32_t c : brand)
+                sum += CharacterHash(c);
+            TakingOut(sorted, allowance.between, [&](std::uint64_t taken, unsigned count) {
+                between_.emplace_back(LettersKey(sum - taken, n - count), std::uint32_t(b));
+            });
+            betweenShortest_ = betweenLongest_ == 0 ? n : std::min(betweenShortest_, n);
+            betweenLongest_ = std::max(betweenLongest_, n);
+            betweenMost_ = std::max(betweenMost_, allowance.between);
+        }
+        const std::size_t k = allowance.inside, pieces = 2 * k + 1;
         if (n < pieces || n > 0xFFFF) {
             everywhere_.push_back(std::uint32_t(b));
             continue;
@@ -52,9 +183,18 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, std::optional<unsigned>
                 children.emplace_back();
                 own.emplace_back();
             }
-            own[state].push_back({std::uint32_t(b), std::uint16_t(begin), std::uint16_t(end - begin)});
+            own[state].push_back({std::uint32_t(b), std::uint16_t(begin), std::uint16_t(end - begin), std::uint32_t(n),
+                                  std::uint32_t(k), mask});
         }
     }
+    std::sort(between_.begin(), between_.end());
+    between_.erase(std::unique(between_.begin(), between_.end()), between_.end());
+    if (!between_.empty()) {
+        betweenBits_.assign(std::bit_ceil(between_.size() * 8) / 64 + 1, 0);
+        for (const auto &[key, brand] : between_)
+            betweenBits_[BetweenBit(key) / 64] |= std::uint64_t(1) << (BetweenBit(key) % 64);
+    }
+
     const std::size_t states = children.size();
     next_.assign(states * width_, 0);
     outLink_.assign(states, 0);
@@ -87,11 +227,9 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, std::optional<unsigned>
     outBegin_.push_back(std::uint32_t(outputs_.size()));
 }
 
-unsigned BrandFinder::editsOf(std::size_t brand) const
+Allowance BrandFinder::allowanceOf(std::size_t brand) const
 {
-    if (edits_)
-        return *edits_;
-    return brands_[brand].size() >= LongBrand ? 2 : 1;
+    return allowances_[brand];
 }
 
 bool BrandFinder::twoEdits(CharactersView brand, CharactersView window, Scratch &scratch, Edits &edits) const
@@ -128,6 +266,10 @@ bool BrandFinder::twoEdits(CharactersView brand, CharactersView window, Scratch 
         }
     }
     if (n - common > 2 || window.size() - common > 2)
+        return false;
+    // Each exchange costs Levenshtein two and keeps the letters; each other
+    // edit costs one and changes at most one letter each way.
+    if (!LevenshteinWithin(brand, window, 4 - std::max(n - common, window.size() - common), scratch.row_))
         return false;
 
     Characters &e = scratch.entry_;
@@ -225,6 +367,9 @@ void BrandFinder::find(CharactersView text, const ReadText &read, Scratch &scrat
                        std::vector<BrandOccurrence> &found) const
 {
     search(text, AsItStands{text}, scratch, found);
+    // A text without readings reads as it stands.
+    if (read.readings.empty())
+        return;
     std::vector<BrandOccurrence> &inRead = scratch.read_;
     search(read.text, AsRead{text, read}, scratch, inRead);
     std::vector<BrandOccurrence> merged;
@@ -248,58 +393,165 @@ void BrandFinder::find(CharactersView text, Scratch &scratch, std::vector<BrandO
     search(text, AsItStands{text}, scratch, found);
 }
 
+bool BrandFinder::counts(std::size_t brand, CharactersView text, std::size_t begin, std::size_t end,
+                         unsigned edits, Scratch &scratch) const
+{
+    const std::size_t n = brands_[brand].size();
+    if (edits > allowances_[brand].inside) {
+        if (!((begin == 0 || IsBoundary(text[begin - 1])) && (end == text.size() || IsBoundary(text[end]))))
+            return false;
+        // A short brand's edit: in the last label, or in front of a suffix.
+        if (n < LongBrand && std::find(text.begin() + std::ptrdiff_t(begin), text.end(), '.') != text.end()) {
+            if (end == text.size() || text[end] != '.' || !rules_.suffix)
+                return false;
+            const auto label = text.begin() + std::ptrdiff_t(end) + 1;
+            if (!rules_.suffix(CharactersView(label, std::find(label, text.end(), '.'))))
+                return false;
+        }
+    }
+    if (n >= LongBrand)
+        return true;
+    // The letters joined on either side, up to a boundary.
+    if (!rules_.dictionary) {
+        return (begin == 0 || IsBoundary(text[begin - 1])) && (end == text.size() || IsBoundary(text[end]));
+    }
+    if (!scratch.words_) {
+        rules_.dictionary->runs(text, IsBoundary, scratch.wordsBefore_, scratch.wordsAfter_);
+        scratch.words_ = true;
+    }
+    return scratch.wordsBefore_[begin] && scratch.wordsAfter_[end];
+}
+
 // Boundaries and labels are the name's, whatever text is searched.
 template <class Place>
 void BrandFinder::search(CharactersView searched, const Place &place, Scratch &scratch,
                          std::vector<BrandOccurrence> &found) const
 {
+    using Candidate = Scratch::Candidate;
     found.clear();
-    std::vector<std::uint64_t> &candidates = scratch.candidates_;
+    scratch.words_ = false;
+    std::vector<Candidate> &candidates = scratch.candidates_;
     candidates.clear();
     const std::size_t size = searched.size();
-    const auto add = [&](std::uint32_t brand, std::ptrdiff_t from, std::ptrdiff_t to) {
-        for (std::ptrdiff_t s = std::max<std::ptrdiff_t>(from, 0); s <= to && s < std::ptrdiff_t(size); ++s)
-            candidates.push_back(std::uint64_t(brand) << 32 | std::uint64_t(s));
+    const CharactersView text = place.text;
+
+    std::vector<std::uint64_t> &toEnd = scratch.toEnd_, &fromStart = scratch.fromStart_;
+    toEnd.resize(size);
+    fromStart.resize(size);
+    for (std::size_t i = 0; i < size; ++i)
+        fromStart[i] = (i % 64 != 0 ? fromStart[i - 1] : 0) | LetterBit(searched[i]);
+    for (std::size_t i = size; i-- > 0;)
+        toEnd[i] = ((i + 1) % 64 != 0 && i + 1 < size ? toEnd[i + 1] : 0) | LetterBit(searched[i]);
+    // The letters of [from, to), or more.
+    const auto lettersOf = [&](std::ptrdiff_t from, std::ptrdiff_t to) -> std::uint64_t {
+        from = std::max<std::ptrdiff_t>(from, 0);
+        to = std::min(to, std::ptrdiff_t(size));
+        if (from >= to)
+            return 0;
+        if (to - from > 64)
+            return ~std::uint64_t(0);
+        return toEnd[std::size_t(from)] | fromStart[std::size_t(to - 1)];
     };
-    std::uint32_t state = 0;
-    for (std::size_t t = 0; t < size; ++t) {
-        state = next_[state * width_ + symbol(searched[t])];
-        for (std::uint32_t s = state; s != 0; s = outLink_[s]) {
-            for (std::uint32_t o = outBegin_[s]; o < outBegin_[s + 1]; ++o) {
-                const Output &out = outputs_[o];
-                const auto k = std::ptrdiff_t(editsOf(out.brand));
-                // Where the brand would begin had no edit moved the piece.
-                const std::ptrdiff_t at = std::ptrdiff_t(t + 1) - out.size - out.offset;
-                add(out.brand, at - k, std::min(at + k, std::ptrdiff_t(t + 1) - out.size));
+    const auto add = [&](std::uint32_t brand, std::ptrdiff_t from, std::ptrdiff_t to) {
+        from = std::max<std::ptrdiff_t>(from, 0);
+        to = std::min(to, std::ptrdiff_t(size) - 1);
+        if (from <= to)
+            candidates.push_back({std::uint64_t(brand) << 32 | std::uint64_t(from), 0, std::uint32_t(to)});
+    };
+    scan(searched, [&](const Piece &piece, std::size_t end) {
+        const auto k = std::ptrdiff_t(piece.inside);
+        // Where the brand would begin had no edit moved the piece.
+        const std::ptrdiff_t at = std::ptrdiff_t(end) - piece.size - piece.offset;
+        // Within k edits, a stretch lacks at most k of the brand's letters.
+        if (k > 0 && MoreThan(piece.letters & ~lettersOf(at - k, at + std::ptrdiff_t(piece.brandSize) + 2 * k),
+                              unsigned(k)))
+            return;
+        add(piece.brand, at - k, std::min(at + k, std::ptrdiff_t(end) - piece.size));
+    });
+    for (std::uint32_t brand : everywhere_)
+        add(brand, 0, std::ptrdiff_t(size));
+
+    // Stretches with a boundary at both ends, by their letters.
+    if (!between_.empty()) {
+        Characters &sorted = scratch.entry_;
+        for (std::size_t s = 0; s < size; ++s) {
+            if (!place.cuts(s) || !(place.at(s) == 0 || IsBoundary(text[place.at(s) - 1])))
+                continue;
+            std::uint64_t sum = 0;
+            for (std::size_t e = s + 1; e <= size && e - s <= betweenLongest_ + betweenMost_; ++e) {
+                sum += CharacterHash(searched[e - 1]);
+                const std::size_t length = e - s;
+                if (length + betweenMost_ < betweenShortest_ || !place.cuts(e))
+                    continue;
+                const std::size_t end = place.at(e);
+                if (!(end == text.size() || IsBoundary(text[end])))
+                    continue;
+                sorted.assign(searched.begin() + std::ptrdiff_t(s), searched.begin() + std::ptrdiff_t(e));
+                std::sort(sorted.begin(), sorted.end());
+                TakingOut(sorted, betweenMost_, [&](std::uint64_t taken, unsigned count) {
+                    const std::uint64_t key = LettersKey(sum - taken, length - count);
+                    if (!(betweenBits_[BetweenBit(key) / 64] >> (BetweenBit(key) % 64) & 1))
+                        return;
+                    auto at = std::lower_bound(between_.begin(), between_.end(), std::pair(key, std::uint32_t(0)));
+                    for (; at != between_.end() && at->first == key; ++at)
+                        candidates.push_back(
+                            {std::uint64_t(at->second) << 32 | std::uint64_t(s), std::uint32_t(length), 0});
+                });
             }
         }
     }
-    for (std::uint32_t brand : everywhere_)
-        add(brand, 0, std::ptrdiff_t(size));
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
-    const CharactersView text = place.text;
-    for (const std::uint64_t candidate : candidates) {
-        const auto b = std::size_t(candidate >> 32);
-        const auto s = std::size_t(candidate & 0xFFFFFFFF);
+    int *const tally = scratch.counts_.data();
+    constexpr std::size_t NoBrand = std::size_t(-1);
+    std::size_t tallied = NoBrand;
+    const auto verify = [&](std::size_t b, std::size_t s, std::size_t stretch) {
         if (!place.cuts(s))
-            continue;
+            return;
         const Characters &brand = brands_[b];
         const std::size_t n = brand.size();
-        const unsigned k = editsOf(b);
+        const Allowance allowance = allowances_[b];
         const std::size_t begin = place.at(s);
-        // Long brands count anywhere, short ones with an end at a boundary.
-        const bool bounded = n >= LongBrand || begin == 0 || IsBoundary(text[begin - 1]);
-        for (std::size_t length = n > k ? n - k : 1; length <= n + k && s + length <= size; ++length) {
+        // A stretch between boundaries was found by its letters, with the
+        // edits there; the others by a piece, with the edits inside.
+        const unsigned k = stretch != 0 ? allowance.between : allowance.inside;
+        const std::size_t shortest = stretch != 0 ? stretch : n > k ? n - k : 1;
+        const std::size_t longest = std::min(stretch != 0 ? stretch : n + k, size - s);
+        // Each edit takes out at most one of the brand's letters and puts in
+        // at most one: counted for all lengths at once, which leaves few to
+        // check. The counts go back to 0.
+        const bool counted = k > 0 && asciiBrands_[b];
+        if (counted && MoreThan(masks_[b] & ~lettersOf(std::ptrdiff_t(s), std::ptrdiff_t(s + longest)), k))
+            return;
+        std::size_t common = 0;
+        if (counted) {
+            // Kept from one candidate of a brand to the next.
+            if (tallied != b) {
+                if (tallied != NoBrand) {
+                    for (std::uint32_t c : brands_[tallied])
+                        tally[c] = 0;
+                }
+                for (std::uint32_t c : brand)
+                    ++tally[c];
+                tallied = b;
+            }
+            for (std::size_t i = s; i < s + shortest - 1 && i < size; ++i)
+                common += searched[i] < 128 && tally[searched[i]]-- > 0;
+        }
+        for (std::size_t length = shortest; length <= longest; ++length) {
             const std::size_t e = s + length;
+            if (counted) {
+                const std::uint32_t c = searched[e - 1];
+                common += c < 128 && tally[c]-- > 0;
+                if (n - common > k || length - common > k)
+                    continue;
+            }
             if (!place.cuts(e))
                 continue;
             const std::size_t end = place.at(e);
-            if (!bounded && !(end == text.size() || IsBoundary(text[end])))
-                continue;
             const auto edits = check(brand, searched.subspan(s, length), k, scratch);
-            if (!edits)
+            if (!edits || !counts(b, text, begin, end, edits->edits, scratch))
                 continue;
             BrandOccurrence occurrence{b, begin, end, edits->edits, edits->first, edits->second};
             occurrence.labels = (begin == 0 || text[begin - 1] == '.') && end < text.size() && text[end] == '.' &&
@@ -310,6 +562,33 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
             else if (Rank(occurrence) < Rank(found.back()))
                 found.back() = occurrence;
         }
+        if (counted) {
+            for (std::size_t i = s; i < s + longest; ++i) {
+                if (searched[i] < 128)
+                    ++tally[searched[i]];
+            }
+        }
+    };
+    // Each start of a brand once, however many pieces led to it.
+    std::size_t doneBrand = NoBrand, doneUpTo = 0;
+    for (const Candidate &candidate : candidates) {
+        const auto b = std::size_t(candidate.brandAndStart >> 32);
+        const auto start = std::size_t(candidate.brandAndStart & 0xFFFFFFFF);
+        if (candidate.length != 0) {
+            verify(b, start, candidate.length);
+            continue;
+        }
+        if (doneBrand != b) {
+            doneBrand = b;
+            doneUpTo = 0;
+        }
+        for (std::size_t s = std::max(start, doneUpTo); s <= candidate.last; ++s)
+            verify(b, s, 0);
+        doneUpTo = std::max<std::size_t>(doneUpTo, candidate.last + 1);
+    }
+    if (tallied != NoBrand) {
+        for (std::uint32_t c : brands_[tallied])
+            tally[c] = 0;
     }
 }
 

@@ -5,15 +5,19 @@
 // in 2k+1 pieces keeps one of them unchanged (an exchange may break two),
 // at most k characters from where it stands in the brand; one scan of the
 // text for all pieces at once (Aho-Corasick, in flat tables) gives the
-// few places worth a look, and each is checked exactly, as the lists
-// have it.
+// places worth a look. Where more edits count between boundaries, the
+// stretches between them are looked up by the letters they hold. Each
+// place is checked exactly, as the lists have it.
 
 #include "Alphabet.h"
+#include "Dictionary.h"
 #include "Encodings.h"
 #include "Origin.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,9 +25,34 @@
 
 namespace typonaut {
 
-// From this many characters a brand matches within two edits, and
-// anywhere in a label; shorter ones within one, at a boundary.
+// Shorter brands stand in ordinary words by chance ("irs" in "first"):
+// they count only where the letters joined to them are words.
 inline constexpr std::size_t LongBrand = 7;
+
+// The edits a brand may have where it stands: anywhere, and with a
+// boundary at both ends (a whole label, or between hyphens and digits).
+struct Allowance {
+    unsigned inside = 0, between = 0;
+};
+
+// By the brand's length in code points, as measured on benign names: a
+// short brand exactly, or with one edit as a stretch of its own in the
+// name's last label or in front of a public suffix; from 7 one edit, from
+// 8 two between boundaries, from 10 two anywhere.
+Allowance DefaultAllowance(std::size_t length);
+
+// What decides, beyond the brands, whether an occurrence counts.
+struct BrandRules {
+    // For every brand, inside and between; else DefaultAllowance.
+    std::optional<unsigned> edits;
+    // The words that letters joined to a short brand may be; none: a
+    // short brand counts only with no letters joined to it. Outlives the
+    // finder.
+    const Dictionary *dictionary = nullptr;
+    // Whether a label is a public suffix of its own ("com"): with the
+    // default allowance a short brand's edit counts in front of one.
+    std::function<bool(CharactersView label)> suffix;
+};
 
 struct BrandOccurrence {
     std::size_t brand = 0;
@@ -51,18 +80,34 @@ struct ReadText {
 class BrandFinder
 {
 public:
-    // `edits`, when given, for every brand; else by the brand's length.
     // Brands are domains' bases, which hold no space: only the round of
     // the word itself is looked at.
-    BrandFinder(std::vector<Characters> brands, std::optional<unsigned> edits, const Alphabet &alphabet);
+    BrandFinder(std::vector<Characters> brands, BrandRules rules, const Alphabet &alphabet);
 
     class Scratch
     {
         friend class BrandFinder;
-        std::vector<std::uint64_t> candidates_; // brand << 32 | start
+        // A brand from each start to `last`, any length within its edits
+        // inside; or, with a length, a stretch between boundaries.
+        struct Candidate {
+            std::uint64_t brandAndStart; // brand << 32 | start
+            std::uint32_t length, last;
+            auto operator<=>(const Candidate &) const = default;
+        };
+        std::vector<Candidate> candidates_;
         Characters entry_;
         std::vector<BrandOccurrence> read_;
         std::vector<std::uint32_t> sortedA_, sortedB_;
+        // The letters from each character to the end of its block of 64,
+        // and from its block's start to it: any stretch of at most 64 has
+        // its letters from two.
+        std::vector<std::uint64_t> toEnd_, fromStart_;
+        std::vector<unsigned> row_;
+        std::array<int, 128> counts_{}; // of letters, 0 between uses
+        // Whether the letters before and after each place are words, once
+        // a short brand asks.
+        std::vector<std::uint8_t> wordsBefore_, wordsAfter_;
+        bool words_ = false;
     };
 
     // The best occurrence of each brand in `text` (fewest edits, then
@@ -76,7 +121,31 @@ public:
 
     std::size_t brands() const { return brands_.size(); }
     std::size_t brandSize(std::size_t brand) const { return brands_[brand].size(); }
-    unsigned editsOf(std::size_t brand) const;
+    Allowance allowanceOf(std::size_t brand) const;
+
+    // The pieces the scan looks for, and each place where one ends in
+    // `text`: hit(piece, end), `end` one past its last character.
+    struct Piece {
+        std::uint32_t brand;
+        std::uint16_t offset, size; // in the brand
+        // What the scan asks of the brand at each hit, at hand: its size,
+        // edits inside and letters (LetterBit).
+        std::uint32_t brandSize, inside;
+        std::uint64_t letters;
+    };
+    const std::vector<Piece> &pieces() const { return outputs_; }
+    template <class Hit>
+    void scan(CharactersView text, Hit &&hit) const
+    {
+        std::uint32_t state = 0;
+        for (std::size_t t = 0; t < text.size(); ++t) {
+            state = next_[state * width_ + symbol(text[t])];
+            for (std::uint32_t s = state; s != 0; s = outLink_[s]) {
+                for (std::uint32_t o = outBegin_[s]; o < outBegin_[s + 1]; ++o)
+                    hit(outputs_[o], t + 1);
+            }
+        }
+    }
 
     // How `window` stands to `brand` within `edits` edits: 0 when equal, 1
     // with the first origin in the brand's list, 2 with the first entry of
@@ -88,10 +157,6 @@ public:
     std::optional<Edits> check(CharactersView brand, CharactersView window, unsigned edits, Scratch &scratch) const;
 
 private:
-    struct Output {
-        std::uint32_t brand;
-        std::uint16_t offset, size; // of the piece in the brand
-    };
     std::uint32_t symbol(std::uint32_t c) const
     {
         if (c < 128)
@@ -105,9 +170,21 @@ private:
     void search(CharactersView searched, const Place &place, Scratch &scratch,
                 std::vector<BrandOccurrence> &found) const;
     bool twoEdits(CharactersView brand, CharactersView window, Scratch &scratch, Edits &edits) const;
+    // Whether an occurrence with `edits` edits at [begin, end) of `text`
+    // counts for `brand`.
+    bool counts(std::size_t brand, CharactersView text, std::size_t begin, std::size_t end, unsigned edits,
+                Scratch &scratch) const;
+
+    // The letters a character stands for in masks: a text whose mask
+    // lacks a brand's letters cannot hold the brand with fewer edits.
+    static std::uint64_t LetterBit(std::uint32_t c);
+    std::size_t BetweenBit(std::uint64_t key) const { return std::size_t(key >> 7) % (betweenBits_.size() * 64); }
 
     std::vector<Characters> brands_;
-    std::optional<unsigned> edits_;
+    BrandRules rules_;
+    std::vector<Allowance> allowances_;
+    std::vector<std::uint64_t> masks_; // of each brand's letters
+    std::vector<bool> asciiBrands_;
     PackedLetters packed_;
     Characters letters_; // the alphabet packed, in its order
     // The automaton: symbols are the pieces' characters, 0 any other.
@@ -117,9 +194,19 @@ private:
     std::vector<std::uint32_t> next_;          // state * width_ + symbol
     std::vector<std::uint32_t> outBegin_;      // outputs of a state, in outputs_, then the end
     std::vector<std::uint32_t> outLink_;       // the longest proper suffix state with outputs, 0 none
-    std::vector<Output> outputs_;
+    std::vector<Piece> outputs_;
     // Brands too short to cut in enough pieces: tried everywhere.
     std::vector<std::uint32_t> everywhere_;
+    // Brands with more edits between boundaries than inside, by the
+    // letters each keeps with up to that many taken out (a sum of the
+    // letters' hashes): a stretch within that many edits keeps the same
+    // with up to as many of its own taken out.
+    // Sorted, with a bit for each key's hash in front: most stretches
+    // hold no brand's letters, and find no bit.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> between_;
+    std::vector<std::uint64_t> betweenBits_;
+    std::size_t betweenShortest_ = 0, betweenLongest_ = 0;
+    unsigned betweenMost_ = 0;
 };
 
 // A text's boundaries for brands found inside labels.

@@ -19,6 +19,10 @@
 #define TYPONAUT_LOOKALIKES_FILE "/usr/share/typonaut/lookalikes.txt"
 #endif
 
+// data/lookalikes.txt, made into LookalikesData.cpp as the program is built.
+extern const char HeldLookalikes[];
+extern const std::size_t HeldLookalikesSize;
+
 namespace typonaut {
 
 namespace {
@@ -140,7 +144,6 @@ std::string Lookalikes::DefaultPath()
 
 Lookalikes::Lookalikes(const std::string &path)
 {
-    std::fill(pairs_.begin() + (0x80 << 8), pairs_.end(), NotAscii);
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file)
         throw std::runtime_error(path + ": " + std::strerror(errno));
@@ -153,6 +156,23 @@ Lookalikes::Lookalikes(const std::string &path)
     std::fclose(file);
     if (error)
         throw std::runtime_error(path + ": " + std::strerror(error));
+    parse(content, path);
+}
+
+const Lookalikes &Lookalikes::Held()
+{
+    static const Lookalikes held = [] {
+        Lookalikes table;
+        table.parse(std::string_view(HeldLookalikes, HeldLookalikesSize), "the table of lookalikes held");
+        return table;
+    }();
+    return held;
+}
+
+void Lookalikes::parse(std::string_view text, const std::string &path)
+{
+    std::fill(pairs_.begin() + (0x80 << 8), pairs_.end(), NotAscii);
+    std::string content(text);
     // As some editors begin UTF-8.
     if (content.starts_with("\xEF\xBB\xBF"))
         content.erase(0, 3);

@@ -21,8 +21,11 @@ public:
     // Throws std::runtime_error when the file cannot be read, or with the
     // file and line of a line that is not a reading.
     explicit Lookalikes(const std::string &path);
+    // The table the program holds, data/lookalikes.txt as it was built.
+    static const Lookalikes &Held();
 
-    // The table installed with the command line, as configured.
+    // Where the table the program holds is installed for reading, as
+    // configured.
     static std::string DefaultPath();
 
     // A glyph of the input, code points [at, at + size), read as `reading`;
@@ -53,6 +56,10 @@ public:
     void read(std::string_view text, Read &out) const;
 
 private:
+    Lookalikes() = default;
+    // The lines of `content`; `name` for messages.
+    void parse(std::string_view content, const std::string &name);
+
     struct Glyph {
         std::string text, reading;
         std::size_t readingSize = 0; // code points

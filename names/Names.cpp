@@ -132,6 +132,11 @@ DomainParts Names::split(std::string_view form, SuffixCache *cache) const
     return suffixes_->split(form, cache);
 }
 
+bool Names::isListed(std::string_view suffix) const
+{
+    return suffixes_ && suffixes_->isListed(suffix);
+}
+
 bool Names::isDomainName(std::string_view form) const
 {
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;

@@ -67,6 +67,10 @@ public:
     // most 253 characters there.
     bool isDomainName(std::string_view form) const;
 
+    // Whether a suffix that split gave, or a label, is named by a rule of
+    // the list ("com", "co.uk"), not only by its default rule.
+    bool isListed(std::string_view suffix) const;
+
     // Whether `entry`, an entry of a domain's base, put under the word's
     // suffix (appended to it here), is a domain name that is read back as
     // it stands: valid IDNA, its own compared form and under that suffix

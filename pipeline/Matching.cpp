@@ -90,13 +90,39 @@ Matching::Matching(Words &&words)
 {
     if (!plan_.contains)
         return;
-    finder_.emplace(std::move(words.brands_), plan_.edits, plan_.alphabet);
+    BrandRules rules;
+    rules.edits = plan_.edits;
+    // Only short brands ask for words: a run with long ones alone does not
+    // need the list.
+    if (std::any_of(words.brands_.begin(), words.brands_.end(),
+                    [](const Characters &brand) { return brand.size() < LongBrand; })) {
+        try {
+            dictionary_.emplace(Dictionary::Load(plan_.dictionary));
+        } catch (const std::runtime_error &error) {
+            throw Unreadable("the dictionary", error.what());
+        }
+        rules.dictionary = &*dictionary_;
+    }
+    const Names &names = words.names_;
+    rules.suffix = [&names](CharactersView text) {
+        std::string label;
+        for (std::uint32_t c : text)
+            AppendUtf8(char32_t(c), label);
+        return names.isListed(label);
+    };
+    finder_.emplace(std::move(words.brands_), std::move(rules), plan_.alphabet);
     protected_.insert(words.protected_.begin(), words.protected_.end());
     allowed_.insert(words.allowed_.begin(), words.allowed_.end());
-    if (!plan_.lookalikes)
-        return;
-    lookalikes_ = std::make_unique<Lookalikes>(*plan_.lookalikes);
-    reader_ = [table = lookalikes_.get()](std::string_view base, ReadText &read) {
+    const Lookalikes *table = &Lookalikes::Held();
+    if (plan_.lookalikes) {
+        try {
+            ownLookalikes_ = std::make_unique<Lookalikes>(*plan_.lookalikes);
+        } catch (const std::runtime_error &error) {
+            throw Unreadable("the table of lookalikes", error.what());
+        }
+        table = ownLookalikes_.get();
+    }
+    reader_ = [table](std::string_view base, ReadText &read) {
         thread_local Lookalikes::Read made;
         table->read(base, made);
         ToCharacters(made.text, false, read.text);

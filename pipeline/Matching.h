@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -107,13 +108,20 @@ public:
         std::vector<std::uint64_t> seen_;
     };
 
+    // A file that --contains reads and could not: which (`what`, the
+    // table of lookalikes or the dictionary) and why.
+    struct Unreadable : std::runtime_error {
+        Unreadable(std::string what, const std::string &why) : std::runtime_error(why), what_(std::move(what)) {}
+        std::string what_;
+    };
+
+    // Throws Unreadable.
     explicit Matching(Words &&words);
 
     // With --contains, how a name's base reads with lookalikes (ReadText):
     // brands are looked for in that reading too. The plan's table of
     // lookalikes sets it; set before any matching; called from each
-    // matching thread at once. Throws std::runtime_error when the table
-    // cannot be read.
+    // matching thread at once.
     using Reader = std::function<void(std::string_view base, ReadText &read)>;
     void setReader(Reader reader) { reader_ = std::move(reader); }
 
@@ -156,7 +164,8 @@ private:
     NameMatcher matcher_;
     std::optional<BrandFinder> finder_;
     NameSet protected_, allowed_;
-    std::unique_ptr<Lookalikes> lookalikes_;
+    std::unique_ptr<Lookalikes> ownLookalikes_;
+    std::optional<Dictionary> dictionary_;
     Reader reader_;
 };
 

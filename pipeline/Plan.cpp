@@ -1,5 +1,6 @@
 #include "Plan.h"
 
+#include "Dictionary.h"
 #include "Encodings.h"
 
 #include <sched.h>
@@ -38,6 +39,8 @@ std::variant<Plan, std::string> ResolvePlan(Request request)
         return std::string("--allow and --include-protected apply to --contains");
     if (request.lookalikes && !request.contains)
         return std::string("--lookalikes applies to --contains");
+    if (request.dictionary && !request.contains)
+        return std::string("--dictionary applies to --contains");
 
     Plan plan;
     plan.contains = request.contains;
@@ -46,6 +49,8 @@ std::variant<Plan, std::string> ResolvePlan(Request request)
     plan.allow = std::move(request.allow);
     plan.includeProtected = request.includeProtected;
     plan.lookalikes = std::move(request.lookalikes);
+    if (plan.contains)
+        plan.dictionary = request.dictionary.value_or(Dictionary::DefaultPath());
     plan.compare = request.compare.resolved();
     if (plan.compare.domain && !request.alphabet)
         request.alphabet = DomainAlphabet;

@@ -38,8 +38,12 @@ struct Request {
     std::optional<std::string> allow = {}; // a file's name
     bool includeProtected = false;
     bool noHeader = false; // TSV and CSV without their header line
-    // A table of lookalikes (a file's name): names are read through it too.
+    // A table of lookalikes (a file's name) that names are read through
+    // too, in place of the one the program holds.
     std::optional<std::string> lookalikes = {};
+    // The words that may be joined to a short brand, in place of the
+    // system's word list.
+    std::optional<std::string> dictionary = {};
 };
 
 enum class Task { List, Unique, Count, Match };
@@ -75,7 +79,10 @@ struct Plan {
     // Whether --bytes could go with these options, and so a message about
     // text that is not UTF-8 may point to it.
     bool bytesPossible = true;
+    // Names are read through this table, or the one the program holds.
     std::optional<std::string> lookalikes = {};
+    // With --contains, the word list of the words joined to short brands.
+    std::string dictionary;
 };
 
 // Whether a line of a word file is a comment, when the plan skips them.

@@ -258,6 +258,14 @@ std::optional<int> EditsOf(py::handle edits)
     return int(std::clamp(value, long(INT_MIN), long(INT_MAX)));
 }
 
+// A file's name that the package made a str, or None.
+std::optional<std::string> PathOf(py::handle path)
+{
+    if (path.is_none())
+        return std::nullopt;
+    return std::string(Utf8Of(path, "a file's name"));
+}
+
 // The plan of keyword arguments as typonaut-cli's options take them.
 typonaut::Plan PlanOf(typonaut::Request request)
 {
@@ -432,17 +440,21 @@ class Matcher
 {
 public:
     Matcher(py::iterable words, py::object alphabet, bool ignoreCase, bool idn, bool domain, bool confusables,
-            bool contains, py::object edits, py::object allow, bool includeProtected)
+            bool contains, py::object edits, py::object allow, bool includeProtected, py::object lookalikes,
+            py::object dictionary)
         : alphabet_(std::move(alphabet)),
           compare_{.ignoreCase = ignoreCase, .idn = idn, .domain = domain, .confusables = confusables},
           contains_(contains), edits_(std::move(edits)), includeProtected_(includeProtected),
+          lookalikes_(std::move(lookalikes)), dictionary_(std::move(dictionary)),
           plan_(PlanOf({.match = true,
                         .alphabet = AlphabetOf(alphabet_),
                         .compare = compare_,
                         .contains = contains,
                         .edits = EditsOf(edits_),
                         .allow = allow.is_none() ? std::nullopt : std::optional<std::string>(""),
-                        .includeProtected = includeProtected})),
+                        .includeProtected = includeProtected,
+                        .lookalikes = PathOf(lookalikes_),
+                        .dictionary = PathOf(dictionary_)})),
           names_(std::make_unique<Names>(plan_.compare))
     {
         typonaut::Matching::Words protectedWords(plan_, *names_);
@@ -467,7 +479,11 @@ public:
         // Names matched against nothing would all pass for safe.
         if (words_.empty())
             throw py::value_error("no protected word: nothing to match names against");
-        matching_ = std::make_unique<typonaut::Matching>(std::move(protectedWords));
+        try {
+            matching_ = std::make_unique<typonaut::Matching>(std::move(protectedWords));
+        } catch (const typonaut::Matching::Unreadable &error) {
+            throw py::value_error("cannot use " + error.what_ + ": " + error.what());
+        }
     }
 
     // The matches of each of `names`, viewing their UTF-8, into `found`.
@@ -553,7 +569,8 @@ public:
             allow = names;
         }
         return py::make_tuple(words(), alphabet_, compare_.ignoreCase, compare_.idn, compare_.domain,
-                              compare_.confusables, contains_, edits_, allow, includeProtected_);
+                              compare_.confusables, contains_, edits_, allow, includeProtected_, lookalikes_,
+                              dictionary_);
     }
 
     std::string repr() const
@@ -574,6 +591,10 @@ public:
         }
         if (!edits_.is_none())
             text += ", edits=" + std::string(py::str(edits_));
+        if (!lookalikes_.is_none())
+            text += ", lookalikes=" + Repr(lookalikes_);
+        if (!dictionary_.is_none())
+            text += ", dictionary=" + Repr(dictionary_);
         if (plan_.allow)
             text += ", allow=<" + std::to_string(allow_.size()) + (allow_.size() == 1 ? " name>" : " names>");
         return text + ")";
@@ -585,6 +606,7 @@ private:
     bool contains_;
     py::object edits_; // as given
     bool includeProtected_;
+    py::object lookalikes_, dictionary_; // file names as str, or None
     std::vector<py::str> allow_;
     typonaut::Plan plan_;
     // The matching refers to the plan and the names.
@@ -884,7 +906,8 @@ PYBIND11_MODULE(_typonaut, module)
     // The package's Matcher holds one: a class of Python, so that one made
     // by __new__ alone has no core to call instead of an unmade one.
     py::class_<Matcher>(module, "_Matcher")
-        .def(py::init<py::iterable, py::object, bool, bool, bool, bool, bool, py::object, py::object, bool>())
+        .def(py::init<py::iterable, py::object, bool, bool, bool, bool, bool, py::object, py::object, bool, py::object,
+                      py::object>())
         .def("match", &Matcher::match)
         .def("filter", [](py::object matcher, py::iterable names) { return Filter(std::move(matcher), std::move(names), false); })
         .def("indexed", [](py::object matcher, py::iterable names) { return Filter(std::move(matcher), std::move(names), true); })

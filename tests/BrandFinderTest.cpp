@@ -44,21 +44,69 @@ std::vector<std::pair<std::string, Origin>> ListOf(const std::string &word, cons
     return list;
 }
 
+// What the test's finders know of words and suffixes.
+const std::vector<std::string> TestWords = {"abc", "cab", "bcab", "ab"};
+bool TestSuffix(const std::string &label)
+{
+    return label == "ab";
+}
+
+// Whether `letters` are TestWords of at least 3 letters, one after the other.
+bool AreWords(const std::string &letters)
+{
+    if (letters.empty())
+        return true;
+    for (const std::string &word : TestWords) {
+        if (word.size() >= 3 && letters.starts_with(word) && AreWords(letters.substr(word.size())))
+            return true;
+    }
+    return false;
+}
+
 struct Model {
     std::string brand;
-    unsigned edits;
+    typonaut::Allowance allowance;
     std::map<std::string, Origin> one;
     std::map<std::string, std::pair<Origin, Origin>> two;
 
-    Model(std::string b, unsigned k, const std::string &letters) : brand(std::move(b)), edits(k)
+    Model(std::string b, typonaut::Allowance a, const std::string &letters) : brand(std::move(b)), allowance(a)
     {
         for (const auto &[entry, origin] : ListOf(brand, letters)) {
             one.emplace(entry, origin);
-            if (k < 2)
+            if (allowance.between < 2)
                 continue;
             for (const auto &[second, origin2] : ListOf(entry, letters))
                 two.emplace(second, std::pair(origin, origin2));
         }
+    }
+
+    static bool Boundary(char c) { return c == '.' || c == '-' || (c >= '0' && c <= '9'); }
+
+    // Whether an occurrence of text[i, j) with `edits` edits counts.
+    bool counts(const std::string &text, std::size_t i, std::size_t j, unsigned edits) const
+    {
+        const bool before = i == 0 || Boundary(text[i - 1]), after = j == text.size() || Boundary(text[j]);
+        if (edits > allowance.between)
+            return false;
+        if (edits > allowance.inside) {
+            if (!(before && after))
+                return false;
+            if (brand.size() < 7 && text.find('.', i) != std::string::npos) {
+                if (j == text.size() || text[j] != '.')
+                    return false;
+                const std::size_t dot = text.find('.', j + 1);
+                if (!TestSuffix(text.substr(j + 1, dot == std::string::npos ? std::string::npos : dot - j - 1)))
+                    return false;
+            }
+        }
+        if (brand.size() >= 7)
+            return true;
+        std::size_t from = i, to = j;
+        while (from > 0 && !Boundary(text[from - 1]))
+            --from;
+        while (to < text.size() && !Boundary(text[to]))
+            ++to;
+        return AreWords(text.substr(from, i - from)) && AreWords(text.substr(j, to - j));
     }
 
     std::optional<BrandOccurrence> best(const std::string &text) const
@@ -67,7 +115,6 @@ struct Model {
         const auto key = [](const BrandOccurrence &o) {
             return std::tuple(o.edits, o.readings, !o.labels, o.begin, o.end - o.begin);
         };
-        const auto boundary = [](char c) { return c == '.' || c == '-' || (c >= '0' && c <= '9'); };
         for (std::size_t i = 0; i < text.size(); ++i) {
             for (std::size_t j = i + 1; j <= text.size(); ++j) {
                 const std::string s = text.substr(i, j - i);
@@ -76,16 +123,16 @@ struct Model {
                 o.end = j;
                 if (s == brand) {
                     o.edits = 0;
-                } else if (edits >= 1 && one.contains(s)) {
+                } else if (one.contains(s)) {
                     o.edits = 1;
                     o.first = one.at(s);
-                } else if (edits >= 2 && two.contains(s)) {
+                } else if (two.contains(s)) {
                     o.edits = 2;
                     std::tie(o.first, o.second) = two.at(s);
                 } else {
                     continue;
                 }
-                if (brand.size() < 7 && !(i == 0 || boundary(text[i - 1]) || j == text.size() || boundary(text[j])))
+                if (!counts(text, i, j, o.edits))
                     continue;
                 o.labels = (i == 0 || text[i - 1] == '.') && j < text.size() && text[j] == '.' && s.front() != '.' &&
                            s.back() != '.';
@@ -96,6 +143,17 @@ struct Model {
         return best;
     }
 };
+
+// Rules for the test's brands: its words and suffixes, edits as given.
+typonaut::BrandRules TestRules(std::optional<unsigned> edits)
+{
+    static const typonaut::Dictionary dictionary(TestWords);
+    typonaut::BrandRules rules;
+    rules.edits = edits;
+    rules.dictionary = &dictionary;
+    rules.suffix = [](typonaut::CharactersView label) { return TestSuffix(std::string(label.begin(), label.end())); };
+    return rules;
+}
 
 typonaut::Characters CharactersOf(const std::string &text)
 {
@@ -115,12 +173,12 @@ TEST(BrandFinder, FindsWhatTheRulesFindOnRandomNamesAndBrands)
         std::vector<Model> models;
         std::vector<typonaut::Characters> brands;
         for (int b = 0; b < 3; ++b) {
-            const std::string brand = RandomText<std::string>(random.engine, brandPool, 1, 8);
-            const unsigned k = edits ? *edits : brand.size() >= 7 ? 2 : 1;
-            models.emplace_back(brand, k, letters);
+            const std::string brand = RandomText<std::string>(random.engine, brandPool, 1, 11);
+            models.emplace_back(brand, edits ? typonaut::Allowance{*edits, *edits} : typonaut::DefaultAllowance(brand.size()),
+                                letters);
             brands.push_back(CharactersOf(brand));
         }
-        const typonaut::BrandFinder finder(brands, edits, alphabet);
+        const typonaut::BrandFinder finder(brands, TestRules(edits), alphabet);
         typonaut::BrandFinder::Scratch scratch;
         std::vector<BrandOccurrence> found;
         for (int t = 0; t < 40; ++t) {
@@ -156,7 +214,7 @@ TEST(BrandFinder, FindsWhatTheRulesFindOnRandomNamesAndBrands)
 TEST(BrandFinder, AReadTextCountsItsReadingsWhereTheyCameFrom)
 {
     const typonaut::Alphabet alphabet(typonaut::DomainAlphabet, false);
-    const typonaut::BrandFinder finder({CharactersOf("paypal"), CharactersOf("ebay")}, std::nullopt, alphabet);
+    const typonaut::BrandFinder finder({CharactersOf("paypal"), CharactersOf("ebay")}, TestRules(1u), alphabet);
     typonaut::BrandFinder::Scratch scratch;
     std::vector<BrandOccurrence> found, plain;
     // "my-paypa1.ebay", read with 1 as l and "rn" nowhere.
@@ -176,7 +234,7 @@ TEST(BrandFinder, AReadTextCountsItsReadingsWhereTheyCameFrom)
     // A reading of two characters as one maps back over both.
     const typonaut::Characters two = CharactersOf("rnail.com");
     typonaut::ReadText asM{CharactersOf("mail.com"), {0, 2, 3, 4, 5, 6, 7, 8, 9}, {{0, 2, "rn", "m"}}};
-    const typonaut::BrandFinder mail({CharactersOf("mail")}, 0u, alphabet);
+    const typonaut::BrandFinder mail({CharactersOf("mail")}, TestRules(0u), alphabet);
     mail.find(two, asM, scratch, found);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(std::tuple(found[0].begin, found[0].end, found[0].readings), std::tuple(0u, 5u, 1u));
@@ -222,9 +280,12 @@ TEST(BrandFinder, TheBestOccurrenceInAReadingCountsItsOwnReadings)
         // "aypal" (1 reading) before "saypal" (2).
         {"paypal", std::nullopt, U"715ayрal", std::tuple(3u, 8u, 1u, 1u, false)},
         {"facebook", std::nullopt, U"faceьoo8k.de.host.example", std::tuple(0u, 7u, 1u, 1u, false)},
-        {"irs", 2u, U"9r5app", std::tuple(1u, 3u, 1u, 1u, false)},
-        // "1" before "ir5" is a boundary, though it reads as a letter.
-        {"irs", 0u, U"761ir5q", std::tuple(3u, 6u, 0u, 1u, false)},
+        {"irs", 2u, U"9r5-app", std::tuple(1u, 3u, 1u, 1u, false)},
+        // "1" before "ir5" is a boundary, though it reads as a letter; the
+        // letters joined to a short brand are judged as they stand.
+        {"irs", 0u, U"761ir5-q", std::tuple(3u, 6u, 0u, 1u, false)},
+        {"irs", 0u, U"761ir5q", std::nullopt},
+        {"irs", 0u, U"cabir5abc", std::tuple(3u, 6u, 0u, 1u, false)},
         {"vault", 0u, U"wault", std::nullopt},
         {"vvault", 0u, U"wault", std::tuple(0u, 5u, 0u, 1u, false)},
     };
@@ -233,7 +294,7 @@ TEST(BrandFinder, TheBestOccurrenceInAReadingCountsItsOwnReadings)
     std::vector<BrandOccurrence> found;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.brand + " in row " + std::to_string(&row - rows));
-        const typonaut::BrandFinder finder({CharactersOf(row.brand)}, row.edits, alphabet);
+        const typonaut::BrandFinder finder({CharactersOf(row.brand)}, TestRules(row.edits), alphabet);
         const typonaut::Characters text(row.text.begin(), row.text.end());
         finder.find(text, ReadThrough(row.text, table), scratch, found);
         ASSERT_EQ(found.size(), row.best ? 1u : 0u);

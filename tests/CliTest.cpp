@@ -953,7 +953,7 @@ TEST(Cli, ContainsFindsTheBrandAnywhereInTheName)
          "icloud.com\ticloud\tword\tcontains\t\t\t\tuserid-icloud.com\tcom\t8-13\tpart\t0\t\t\t\t\t\t75\n"
          "docusign.com\tdocusign\tword\tcontains\t\t\t\twww.docusign.com.kwmgutterman.example.com\tcom\t5-12\tlabels\t0\t\t\t\t\t\t100\n"
          "ebay.com\tebay\tword\tcontains\t\t\t\tcgi6.ebay.de.ws.example.com\tcom\t6-9\tlabels\t0\t\t\t\t\t\t90\n"
-         "icloud.com\t-cloud\tword\tsubstitution\t1\t\t-\t021-amazon-cloud.com\tcom\t11-16\tpart\t1\t\t\t\t\t\t50\n"
+         "icloud.com\tcloud\tword\tdeletion\t1\t\t\t021-amazon-cloud.com\tcom\t12-16\tpart\t1\t\t\t\t\t\t50\n"
          "amazon.com\tamazon\tword\tcontains\t\t\t\t021-amazon-cloud.com\tcom\t5-10\tpart\t0\t\t\t\t\t\t75\n"
          "steamcommunity.com\tsteamcommyniity\tword\tsubstitution\t10\t\ty\tsteamcommyniity.com\tcom\t1-15\tpart\t2\tinsertion\t12\t\ti\t\t35\n"
          "santander.com\tsantander\tword\tcontains\t\t\t\tsantanderbp.com\tcom\t1-9\tpart\t0\t\t\t\t\t\t85\n"

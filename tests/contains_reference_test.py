@@ -212,7 +212,7 @@ def test_examples_in_the_model(fixture_table):
 # Knobs of the model for measuring other defaults: name, knobs, whether
 # the name gets a record for irs.gov.
 KNOB_CASES = [
-    ("myirsloan.com", dict(dictionary=True, boundary="none"), True),
+    ("myirsloan.com", dict(dictionary=True, boundary="none", min_word=2), True),
     ("first.com", dict(dictionary=True, boundary="none", min_word=3), False),
     ("my-irs-help.com", dict(dictionary=True, boundary="none", min_word=3), True),
     ("irs-help.com", dict(boundary="both"), True),

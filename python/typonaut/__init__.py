@@ -35,6 +35,8 @@ A Matcher pickles, so it runs wherever the names are: in a pool of
 processes, or on a Dask or Spark cluster, mapped over partitions of names.
 """
 
+import os
+
 from typonaut._typonaut import Entry, Match, _count, _entries, _Matcher, _texts, __version__
 
 __all__ = ["entries", "misspellings", "count", "Matcher", "Entry", "Match"]
@@ -63,6 +65,17 @@ def _check_iterable(value, name):
         iter(value)
     except TypeError:
         raise TypeError(f"{name} must be an iterable of str, not {type(value).__name__}") from None
+
+
+def _path_or_none(value, name):
+    """A file's name as str, or None."""
+    if value is None:
+        return None
+    try:
+        path = os.fspath(value)
+    except TypeError:
+        raise TypeError(f"{name} must be a file's name (str or os.PathLike), not {type(value).__name__}") from None
+    return os.fsdecode(path)
 
 
 def entries(word, *, alphabet=None, unique=False, domain=False):
@@ -109,7 +122,8 @@ class Matcher:
 
     Matcher(words, *, alphabet=None, ignore_case=False, idn=False,
             domain=False, confusables=False, contains=False, edits=None,
-            allow=None, include_protected=False)
+            allow=None, include_protected=False, lookalikes=None,
+            dictionary=None)
 
     Built once from an iterable of words (str), without making their
     lists: a name is matched in time that grows with its length, not with
@@ -134,11 +148,18 @@ class Matcher:
                  series2, p2, q2, letter2, readings and score (attributes,
                  past the nine fields of the tuple) say where and how
     edits        with contains, the edits allowed for every brand (0, 1
-                 or 2); by default 1 below 7 characters, 2 from there on
+                 or 2); by default by the brand's length, as
+                 typonaut-cli(1) says
     allow        with contains, an iterable of names (str) whose names and
                  subdomains never hold a brand
     include_protected  with contains, look inside the protected names
                  and their subdomains too
+    lookalikes   with contains, a table of lookalikes (a file's name) to
+                 read names through, in place of the one the module holds
+                 (installed as /usr/share/typonaut/lookalikes.txt)
+    dictionary   with contains, the word list (a file's name) of the words
+                 that may be joined to a brand of fewer than 7 characters;
+                 /usr/share/dict/words by default
 
     Words and names are taken as typonaut-cli takes them: with domain,
     blanks around them are not part of them, a URL or host:port is its
@@ -170,11 +191,14 @@ class Matcher:
         edits=None,
         allow=None,
         include_protected=False,
+        lookalikes=None,
+        dictionary=None,
     ):
         _check_iterable(words, "words")
         _check_flags(ignore_case=ignore_case, idn=idn, domain=domain, confusables=confusables)
         self._core = _Matcher(
-            words, alphabet, ignore_case, idn, domain, confusables, contains, edits, allow, include_protected
+            words, alphabet, ignore_case, idn, domain, confusables, contains, edits, allow, include_protected,
+            _path_or_none(lookalikes, "lookalikes"), _path_or_none(dictionary, "dictionary")
         )
 
     @property
@@ -235,6 +259,9 @@ class Matcher:
         return self._core.state()
 
     def __setstate__(self, state):
-        if not isinstance(state, tuple) or len(state) != 10:
+        # A Matcher pickled before lookalikes= and dictionary= has none.
+        if isinstance(state, tuple) and len(state) == 10:
+            state += (None, None)
+        if not isinstance(state, tuple) or len(state) != 12:
             raise ValueError("not the state of a typonaut.Matcher")
         self._core = _Matcher(*state)

@@ -1,6 +1,8 @@
 from _typeshed import structseq
 from typing import Any, ClassVar, Final, Iterable, Iterator, final
 
+import os
+
 import pandas
 
 __all__ = ["entries", "misspellings", "count", "Matcher", "Entry", "Match"]
@@ -88,6 +90,8 @@ class Matcher:
         edits: int | None = None,
         allow: Iterable[str] | None = None,
         include_protected: bool = False,
+        lookalikes: str | os.PathLike[str] | None = None,
+        dictionary: str | os.PathLike[str] | None = None,
     ) -> None: ...
     @property
     def words(self) -> tuple[str, ...]: ...

@@ -45,17 +45,18 @@ class Knobs:
     DICTIONARY (of at least min_word letters); with between_before_suffix,
     a short brand's edits_between hold only in T's last label or in front
     of a public suffix."""
-    edits: list = field(default_factory=lambda: [(0, 1, 1), (LONG_BRAND, 2, 2)])
+    edits: list = field(default_factory=lambda: [(0, 0, 1), (LONG_BRAND, 1, 1), (8, 1, 2), (10, 2, 2)])
     long_from: int = LONG_BRAND
-    boundary: str = "either"          # either, both, none
+    boundary: str = "none"            # either, both, none
     edits_at_boundary: bool = False
-    dictionary: bool = False
-    min_word: int = 2
-    between_before_suffix: bool = False
+    dictionary: bool = True
+    min_word: int = 3
+    between_before_suffix: bool = True
 
 
 KNOBS = Knobs()
 DICTIONARY = "/usr/share/dict/words"
+_dictionary_path = None                # --dictionary, for the run at hand
 
 
 # --- Lists ----------------------------------------------------------------------
@@ -187,9 +188,9 @@ def at_boundary(t, i, j, rule="either"):
     return {"either": before or after, "both": before and after, "none": True}[rule]
 
 
-@lru_cache(maxsize=1)
-def dictionary_words(min_word):
-    with open(DICTIONARY, encoding="utf-8") as f:
+@lru_cache(maxsize=4)
+def dictionary_words(min_word, path=None):
+    with open(path or DICTIONARY, encoding="utf-8") as f:
         return frozenset(w for w in (line.strip().lower() for line in f)
                          if len(w) >= min_word and w.isascii() and w.isalpha())
 
@@ -210,7 +211,7 @@ def splits_into_words(text, words):
 def glued_letters_are_words(t, i, j):
     """Whether the letters glued to T[i..j] on either side (up to a dot,
     hyphen or digit) are dictionary words."""
-    words = dictionary_words(KNOBS.min_word)
+    words = dictionary_words(KNOBS.min_word, _dictionary_path)
     start = i - 1
     while start > 0 and t[start - 1] not in BOUNDARY:
         start -= 1
@@ -350,6 +351,7 @@ class ContainsOptions:
     allow: str = None
     include_protected: bool = False
     lookalikes: str = None
+    dictionary: str = None
 
 
 def split_options(args):
@@ -374,6 +376,8 @@ def split_options(args):
             c.allow = value
         elif name == "--lookalikes" and eq:
             c.lookalikes = value
+        elif name == "--dictionary" and eq:
+            c.dictionary = value
         else:
             rest.append(a)
     return c, rest
@@ -436,6 +440,8 @@ def run(args, stdin=b"", readings=True):
         with open(c.allow, encoding="utf-8") as f:
             allowed = [domain_form(line.strip(), o) for line in f
                        if line.strip() and not line.lstrip().startswith("#")]
+    global _dictionary_path
+    _dictionary_path = c.dictionary
     path = c.lookalikes or DEFAULT_LOOKALIKES
     table = (load_lookalikes(path) if os.path.exists(path) else {}) if readings else None
     result.records = []

@@ -1,0 +1,115 @@
+#include "Dictionary.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace typonaut {
+
+namespace {
+
+// A polynomial hash, the same whether a text is grown at its end or at
+// its start: the sum of c times Base to the power of the characters
+// after c.
+constexpr std::uint64_t Base = 0x100000001B3ull;
+
+std::uint64_t HashOf(std::string_view word)
+{
+    std::uint64_t hash = 0;
+    for (char c : word)
+        hash = hash * Base + static_cast<unsigned char>(c);
+    return hash;
+}
+
+} // namespace
+
+Dictionary::Dictionary(std::span<const std::string> words)
+{
+    for (const std::string &line : words) {
+        const auto first = line.find_first_not_of(" \t\r\n\v\f");
+        if (first == std::string::npos)
+            continue;
+        std::string word = line.substr(first, line.find_last_not_of(" \t\r\n\v\f") + 1 - first);
+        if (word.size() < ShortestWord ||
+            !std::all_of(word.begin(), word.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
+            continue;
+        for (char &c : word)
+            c = char(c | 0x20);
+        const std::uint64_t hash = HashOf(word);
+        const auto [first2, last] = words_.equal_range(hash);
+        if (std::none_of(first2, last, [&](const auto &entry) { return entry.second == word; })) {
+            longest_ = std::max(longest_, word.size());
+            words_.emplace(hash, std::move(word));
+        }
+    }
+}
+
+Dictionary Dictionary::Load(const std::string &path)
+{
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        throw std::runtime_error(path + ": " + std::strerror(errno));
+    std::vector<std::string> lines;
+    std::string content;
+    char buffer[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        content.append(buffer, got);
+    const int error = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (error)
+        throw std::runtime_error(path + ": " + std::strerror(error));
+    for (std::size_t begin = 0; begin < content.size();) {
+        const std::size_t end = std::min(content.find('\n', begin), content.size());
+        lines.emplace_back(content, begin, end - begin);
+        begin = end + 1;
+    }
+    return Dictionary(lines);
+}
+
+bool Dictionary::isWord(std::uint64_t hash, CharactersView letters) const
+{
+    const auto [first, last] = words_.equal_range(hash);
+    return std::any_of(first, last, [&](const auto &entry) {
+        return std::equal(entry.second.begin(), entry.second.end(), letters.begin(), letters.end(),
+                          [](char a, std::uint32_t b) { return static_cast<unsigned char>(a) == b; });
+    });
+}
+
+void Dictionary::runs(CharactersView text, bool (*boundary)(std::uint32_t), std::vector<std::uint8_t> &before,
+                      std::vector<std::uint8_t> &after) const
+{
+    const std::size_t size = text.size();
+    before.assign(size + 1, 0);
+    after.assign(size + 1, 0);
+    // From each place a split reaches, each word that begins there.
+    for (std::size_t a = 0; a <= size; ++a) {
+        if (a == 0 || boundary(text[a - 1]))
+            before[a] = 1;
+        if (!before[a])
+            continue;
+        std::uint64_t hash = 0;
+        for (std::size_t k = a; k < size && k - a < longest_ && !boundary(text[k]); ++k) {
+            hash = hash * Base + text[k];
+            if (k + 1 - a >= ShortestWord && isWord(hash, text.subspan(a, k + 1 - a)))
+                before[k + 1] = 1;
+        }
+    }
+    for (std::size_t k = size + 1; k-- > 0;) {
+        if (k == size || boundary(text[k]))
+            after[k] = 1;
+        if (!after[k])
+            continue;
+        std::uint64_t hash = 0, power = 1;
+        for (std::size_t a = k; a > 0 && k - a < longest_ && !boundary(text[a - 1]); --a) {
+            hash += text[a - 1] * power;
+            power *= Base;
+            if (k + 1 - a >= ShortestWord && isWord(hash, text.subspan(a - 1, k + 1 - a)))
+                after[a - 1] = 1;
+        }
+    }
+}
+
+} // namespace typonaut

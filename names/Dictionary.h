@@ -1,0 +1,51 @@
+#pragma once
+
+// The words of a language, as a word list has them (/usr/share/dict/words,
+// one a line): letters joined to a short brand count only when they are
+// such words one after the other, as in "ebaylogin", not "first" ("irs").
+
+#include "Encodings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace typonaut {
+
+class Dictionary
+{
+public:
+    // Words shorter than this are most pairs of letters: they would let
+    // anything through.
+    static constexpr std::size_t ShortestWord = 3;
+
+    // The words of at least ShortestWord ASCII letters, lower case; lines
+    // with anything else (a possessive, an accent) are skipped.
+    explicit Dictionary(std::span<const std::string> words);
+    // The same from a file, one a line. Throws std::runtime_error when it
+    // cannot be read.
+    static Dictionary Load(const std::string &path);
+    static std::string DefaultPath() { return "/usr/share/dict/words"; }
+
+    std::size_t size() const { return words_.size(); }
+
+    // For each place i of `text` (0 to its size), whether the run of
+    // characters that are not boundaries before it, back to a boundary or
+    // the start, is words one after the other (`before`), and the run
+    // after it, up to a boundary or the end (`after`). An empty run is.
+    // Linear in the text for a given longest word.
+    void runs(CharactersView text, bool (*boundary)(std::uint32_t), std::vector<std::uint8_t> &before,
+              std::vector<std::uint8_t> &after) const;
+
+private:
+    bool isWord(std::uint64_t hash, CharactersView letters) const;
+
+    std::unordered_multimap<std::uint64_t, std::string> words_;
+    std::size_t longest_ = 0;
+};
+
+} // namespace typonaut
