@@ -187,6 +187,12 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
                                   std::uint32_t(k), mask});
         }
     }
+    // The longest stretch a brand's letters are looked for in.
+    std::size_t widest = 1;
+    for (std::size_t b = 0; b < brands_.size(); ++b)
+        widest = std::max(widest, brands_[b].size() + 3 * allowances_[b].inside);
+    levels_ = std::size_t(std::bit_width(std::min<std::size_t>(widest, 64)));
+
     std::sort(between_.begin(), between_.end());
     between_.erase(std::unique(between_.begin(), between_.end()), between_.end());
     if (!between_.empty()) {
@@ -435,13 +441,30 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
     const std::size_t size = searched.size();
     const CharactersView text = place.text;
 
-    std::vector<std::uint64_t> &toEnd = scratch.toEnd_, &fromStart = scratch.fromStart_;
-    toEnd.resize(size);
-    fromStart.resize(size);
-    for (std::size_t i = 0; i < size; ++i)
-        fromStart[i] = (i % 64 != 0 ? fromStart[i - 1] : 0) | LetterBit(searched[i]);
-    for (std::size_t i = size; i-- > 0;)
-        toEnd[i] = ((i + 1) % 64 != 0 && i + 1 < size ? toEnd[i + 1] : 0) | LetterBit(searched[i]);
+    // The letters of each stretch of 2^level from each place, up to 64:
+    // any stretch of at most 64 has its letters from two. A long text has
+    // those of its blocks of 64 instead, which hold a stretch's and more.
+    std::vector<std::uint64_t> &spans = scratch.spans_;
+    const bool exact = size <= ExactLettersUpTo;
+    const std::size_t levels = exact ? levels_ : 2;
+    spans.resize(levels * size);
+    if (exact) {
+        for (std::size_t i = 0; i < size; ++i)
+            spans[i] = LetterBit(searched[i]);
+        for (std::size_t level = 1; level < levels; ++level) {
+            const std::size_t half = std::size_t(1) << (level - 1);
+            std::uint64_t *row = &spans[level * size];
+            const std::uint64_t *below = &spans[(level - 1) * size];
+            for (std::size_t i = 0; i < size; ++i)
+                row[i] = below[i] | (i + half < size ? below[i + half] : 0);
+        }
+    } else {
+        std::uint64_t *toEnd = &spans[0], *fromStart = &spans[size];
+        for (std::size_t i = 0; i < size; ++i)
+            fromStart[i] = (i % 64 != 0 ? fromStart[i - 1] : 0) | LetterBit(searched[i]);
+        for (std::size_t i = size; i-- > 0;)
+            toEnd[i] = ((i + 1) % 64 != 0 && i + 1 < size ? toEnd[i + 1] : 0) | LetterBit(searched[i]);
+    }
     // The letters of [from, to), or more.
     const auto lettersOf = [&](std::ptrdiff_t from, std::ptrdiff_t to) -> std::uint64_t {
         from = std::max<std::ptrdiff_t>(from, 0);
@@ -450,7 +473,13 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
             return 0;
         if (to - from > 64)
             return ~std::uint64_t(0);
-        return toEnd[std::size_t(from)] | fromStart[std::size_t(to - 1)];
+        if (!exact)
+            return spans[std::size_t(from)] | spans[size + std::size_t(to - 1)];
+        const auto level = std::size_t(std::bit_width(std::uint64_t(to - from)) - 1);
+        if (level >= levels)
+            return ~std::uint64_t(0);
+        const std::uint64_t *row = &spans[level * size];
+        return row[from] | row[std::size_t(to) - (std::size_t(1) << level)];
     };
     const auto add = [&](std::uint32_t brand, std::ptrdiff_t from, std::ptrdiff_t to) {
         from = std::max<std::ptrdiff_t>(from, 0);

@@ -98,10 +98,8 @@ public:
         Characters entry_;
         std::vector<BrandOccurrence> read_;
         std::vector<std::uint32_t> sortedA_, sortedB_;
-        // The letters from each character to the end of its block of 64,
-        // and from its block's start to it: any stretch of at most 64 has
-        // its letters from two.
-        std::vector<std::uint64_t> toEnd_, fromStart_;
+        std::vector<std::uint64_t> spans_; // letters of stretches, see search
+
         std::vector<unsigned> row_;
         std::array<int, 128> counts_{}; // of letters, 0 between uses
         // Whether the letters before and after each place are words, once
@@ -178,12 +176,14 @@ private:
     // The letters a character stands for in masks: a text whose mask
     // lacks a brand's letters cannot hold the brand with fewer edits.
     static std::uint64_t LetterBit(std::uint32_t c);
+    static constexpr std::size_t ExactLettersUpTo = 4096;
     std::size_t BetweenBit(std::uint64_t key) const { return std::size_t(key >> 7) % (betweenBits_.size() * 64); }
 
     std::vector<Characters> brands_;
     BrandRules rules_;
     std::vector<Allowance> allowances_;
     std::vector<std::uint64_t> masks_; // of each brand's letters
+    std::size_t levels_ = 7;           // of stretches' letters, see search
     std::vector<bool> asciiBrands_;
     PackedLetters packed_;
     Characters letters_; // the alphabet packed, in its order
