@@ -3,18 +3,24 @@
 // 1,000,000 names read from the same file in the page cache, both writing
 // to /dev/null. Three names in a hundred use a brand as phishing names
 // do: joined to words, with a hyphen, as labels in front of another
-// domain; the rest are random labels. Then each side's peak memory.
+// domain; the rest are random labels. Then each side's peak memory, and
+// a zone file's worth: the names 200 times over, 200,000,000, through a
+// pipe.
 
 #include "PrivateFolder.h"
 #include "RatioReporter.h"
 #include "Spawn.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +29,7 @@ namespace {
 
 constexpr int Words = 10000;
 constexpr int Names = 1000000;
+constexpr int ZoneNames = 200000000;
 
 struct Files {
     PrivateFolder folder{"typonaut-contains-bench"};
@@ -99,6 +106,35 @@ double PeakMegabytes(bool contains)
     return RunPeakMegabytes(Command(contains), {names.c_str(), "/dev/null"});
 }
 
+// The seconds and peak megabytes of --contains over the names `times`
+// times over, written into a pipe as fast as it takes them.
+std::pair<double, double> ZoneRun(int times)
+{
+    std::ifstream file(TheFiles().names, std::ios::binary);
+    const std::string names((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return {0, 0};
+    const auto begin = std::chrono::steady_clock::now();
+    const pid_t pid = Start(Command(true), {.out = "/dev/null", .closeFd = pipeFds[1], .inFd = pipeFds[0]});
+    ::close(pipeFds[0]);
+    for (int i = 0; i < times && pid > 0; ++i) {
+        for (std::size_t at = 0; at < names.size();) {
+            const ssize_t wrote = ::write(pipeFds[1], names.data() + at, names.size() - at);
+            if (wrote <= 0)
+                break;
+            at += std::size_t(wrote);
+        }
+    }
+    ::close(pipeFds[1]);
+    rusage usage{};
+    const int status = Wait(pid, &usage);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (status != 0)
+        return {0, 0};
+    return {seconds, double(usage.ru_maxrss) / 1024};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,5 +147,10 @@ int main(int argc, char **argv)
                         "BM_Contains/0");
     std::printf("match peak memory for --contains: %.0f MB; without: %.0f MB\n", PeakMegabytes(true),
                 PeakMegabytes(false));
-    return 0;
+    std::fflush(stdout);
+    const auto [seconds, megabytes] = ZoneRun(ZoneNames / Names);
+    std::printf("match time for 200,000,000 names against 10,000 brands with --contains: %.0f s on all cores, "
+                "peak memory %.0f MB\n",
+                seconds, megabytes);
+    return seconds > 0 ? 0 : 1;
 }

@@ -364,6 +364,15 @@ TEST(Cli, BadInputIsReportedAndTheRestStillListed)
          "read from standard input)\n"},
         {"an empty protected list", {"-f", "/dev/null"}, "cat\n", "", 1,
          "typonaut-cli: no protected word: nothing to match names against\n"},
+        {"a dictionary that cannot be read", {"--domain", "--contains", "--dictionary=/nonexistent/words", "-m", "ebay.com"},
+         "ebaylogin.com\n", "", 1,
+         "typonaut-cli: cannot use the dictionary: /nonexistent/words: No such file or directory\n"},
+        // Read only when a short brand needs it.
+        {"and one that no brand needs", {"--domain", "--contains", "--dictionary=/nonexistent/words", "-m",
+                                         "steamcommunity.com"},
+         "steamcommunity-login.com\n", "steamcommunity-login.com\n", 0, ""},
+        {"a table of lookalikes that cannot be read", {"--domain", "--contains", "--lookalikes=/", "-m", "ebay.com"},
+         "ebaylogin.com\n", "", 1, "typonaut-cli: cannot use the table of lookalikes: /: Is a directory\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -930,7 +939,8 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
 // record saying where it stands and how, and what is never reported.
 TEST(Cli, ContainsFindsTheBrandAnywhereInTheName)
 {
-    TempFile brands, allow;
+    TempFile brands, allow, words;
+    std::ofstream(words.path) << "zzq\nLogin\n";
     std::ofstream(brands.path) << "santander.com\nbarclays.com\nicloud.com\ndocusign.com\nebay.com\namazon.com\n"
                                   "steamcommunity.com\nmessenger.com\nwhatsapp.com\nirs.gov\npaypal.com\n";
     std::ofstream(allow.path) << "# ours\n\nexample.org\n";
@@ -980,6 +990,15 @@ TEST(Cli, ContainsFindsTheBrandAnywhereInTheName)
          "\"letter\":null,\"name\":\"secure-ebay.com\",\"suffix\":\"com\",\"at\":\"8-11\",\"how\":\"part\",\"edits\":0,"
          "\"series2\":null,\"p2\":null,\"q2\":null,\"letter2\":null,\"readings\":\"\",\"score\":75}\n",
          0},
+        // Letters joined to a short brand count when they are words of 3
+        // letters or more; a name is read through the table held unless
+        // another is named.
+        {"words joined, and the table held", {"--domain", "--contains", "-m", "ebay.com"},
+         "ebaylogin.com\nebayzzq.com\nmyebay.com\n3baylogin.com\n", "ebaylogin.com\n3baylogin.com\n", 0},
+        {"--dictionary and --lookalikes", {"--domain", "--contains", "--dictionary=" + words.path, "--lookalikes=/dev/null",
+                                           "-m", "ebay.com"},
+         "ebaylogin.com\nebayzzq.com\nmyebay.com\n3baylogin.com\n", "ebaylogin.com\nebayzzq.com\n", 0},
+        {"--dictionary without --contains", {"--domain", "--dictionary=" + words.path, "-m", "ebay.com"}, "", "", 2},
         {"an allowlist that cannot be read", {"--domain", "--contains", "--allow=/nonexistent/allow.txt", "-m", "ebay.com"},
          "ebay.example.net\n", "", 1},
         {"--contains without --domain", {"--contains", "-m", "ebay"}, "ebay\n", "", 2},

@@ -186,6 +186,43 @@ def test_contains_gives_the_command_lines_records(edits, include_protected, tmp_
     assert len(got) == 0 or len(matcher.match(PHISHING[0])[0]) == len(FIELDS)
 
 
+def test_lookalikes_and_dictionary_give_the_command_lines_records(tmp_path):
+    table = tmp_path / "table.txt"
+    table.write_text("# ours\nq\ta\n", encoding="utf-8")
+    words = tmp_path / "words.txt"
+    words.write_text("Login\nqzx\nit's\n", encoding="utf-8")
+    names = ["secure-3bay.com", "ebaylogin.com", "ebayqzx.com", "ebayzzz.com", "qmazon-help.com", "ébay.net"]
+    for lookalikes, dictionary in [(None, None), (table, words)]:
+        options = ["--domain", "--contains"]
+        options += [f"--lookalikes={lookalikes}"] if lookalikes else []
+        options += [f"--dictionary={dictionary}"] if dictionary else []
+        expected = cli(*options, "--match", "ebay.com", "amazon.com", stdin="".join(n + "\n" for n in names))
+        matcher = typonaut.Matcher(["ebay.com", "amazon.com"], domain=True, contains=True, lookalikes=lookalikes,
+                                   dictionary=dictionary)
+        got = [{field: getattr(m, field) for field in FIELDS + CONTAINS_FIELDS} for m in matcher.filter(names)]
+        assert got == expected
+        copy = pickle.loads(pickle.dumps(matcher))
+        assert [tuple(m) for m in copy.filter(names)] == [tuple(m) for m in matcher.filter(names)]
+    # The held table reads 3 as e; ours only q as a, and our words hold qzx.
+    assert {m.name for m in typonaut.Matcher(["ebay.com"], domain=True, contains=True).filter(names)} >= {
+        "secure-3bay.com", "ebaylogin.com", "ébay.net"}
+    ours = typonaut.Matcher(["ebay.com", "amazon.com"], domain=True, contains=True, lookalikes=table,
+                            dictionary=words)
+    # 3bay is one edit of ebay between boundaries, read or not.
+    assert {m.name for m in ours.filter(names)} == {"secure-3bay.com", "ebaylogin.com", "ebayqzx.com",
+                                                    "qmazon-help.com", "ébay.net"}
+
+
+@pytest.mark.parametrize("options, error", [
+    ({"lookalikes": "/nonexistent/table.txt"}, "cannot use the table of lookalikes: /nonexistent/table.txt: "),
+    ({"dictionary": "/nonexistent/words"}, "cannot use the dictionary: /nonexistent/words: "),
+    ({"lookalikes": 3}, "lookalikes must be a file's name"),
+])
+def test_files_of_contains_that_cannot_be_used(options, error):
+    with pytest.raises((ValueError, TypeError), match=error):
+        typonaut.Matcher(["ebay.com"], domain=True, contains=True, **options)
+
+
 @pytest.mark.parametrize("options, error", [
     ({"contains": True}, "--contains applies to --domain with --match or --match-file"),
     ({"domain": True, "edits": 1}, "--edits applies to --contains"),
