@@ -440,6 +440,8 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
     candidates.clear();
     const std::size_t size = searched.size();
     const CharactersView text = place.text;
+    if (size == 0)
+        return;
 
     // The letters of each stretch of 2^level from each place, up to 64:
     // any stretch of at most 64 has its letters from two. A long text has

@@ -8,8 +8,9 @@
 // input to input, with the suffixes of names before, finds what the
 // matcher's own, new one finds. Under --domain the word's base found
 // inside the name's base holds what its record claims: the piece is the
-// brand or its edits as they stand in the lists, at a boundary when the
-// brand is short, whole labels when it says so.
+// brand or its edits as they stand in the lists, between boundaries when
+// the brand is short (no dictionary) or has more edits than inside, whole
+// labels when it says so.
 
 #include "Alphabet.h"
 #include "BrandFinder.h"
@@ -91,14 +92,23 @@ void CheckContained(const typonaut::Names &names, std::string_view base, std::st
     const typonaut::PackedLetters &letters = alphabet.packed();
     for (unsigned edits = 0; edits <= 3; ++edits) {
         const std::optional<unsigned> given = edits == 3 ? std::nullopt : std::optional(edits);
-        const typonaut::BrandFinder finder({brand}, given, alphabet);
+        typonaut::BrandRules rules;
+        rules.edits = given;
+        rules.suffix = [&names](typonaut::CharactersView label) {
+            std::string text;
+            for (std::uint32_t c : label)
+                typonaut::AppendUtf8(char32_t(c), text);
+            return names.isListed(text);
+        };
+        const typonaut::BrandFinder finder({brand}, rules, alphabet);
+        const typonaut::Allowance allowance = finder.allowanceOf(0);
         typonaut::BrandFinder::Scratch scratch;
         std::vector<typonaut::BrandOccurrence> found;
         finder.find(text, scratch, found);
         if (found.size() > 1)
             __builtin_trap();
         for (const typonaut::BrandOccurrence &o : found) {
-            if (o.begin >= o.end || o.end > text.size() || o.edits > finder.editsOf(0))
+            if (o.begin >= o.end || o.end > text.size() || o.edits > allowance.between)
                 __builtin_trap();
             const typonaut::CharactersView window = typonaut::CharactersView(text).subspan(o.begin, o.end - o.begin);
             const bool equal = std::equal(brand.begin(), brand.end(), window.begin(), window.end());
@@ -112,9 +122,9 @@ void CheckContained(const typonaut::Names &names, std::string_view base, std::st
                 if (first || !second || !(*second == o.second))
                     __builtin_trap();
             }
-            const bool short_ = brand.size() < typonaut::LongBrand;
-            if (short_ && !(o.begin == 0 || typonaut::IsBoundary(text[o.begin - 1]) || o.end == text.size() ||
-                            typonaut::IsBoundary(text[o.end])))
+            const bool between = (o.begin == 0 || typonaut::IsBoundary(text[o.begin - 1])) &&
+                                 (o.end == text.size() || typonaut::IsBoundary(text[o.end]));
+            if ((brand.size() < typonaut::LongBrand || o.edits > allowance.inside) && !between)
                 __builtin_trap();
             const bool labels = (o.begin == 0 || text[o.begin - 1] == '.') && o.end < text.size() && text[o.end] == '.' &&
                                 window.front() != '.' && window.back() != '.';
@@ -122,6 +132,7 @@ void CheckContained(const typonaut::Names &names, std::string_view base, std::st
                 __builtin_trap();
         }
         // The brand unchanged, wherever it stands by the rules, is found.
+        // (A long one: a short one stands where no letters are joined.)
         if (found.empty() && brand.size() >= typonaut::LongBrand &&
             std::search(text.begin(), text.end(), brand.begin(), brand.end()) != text.end())
             __builtin_trap();
