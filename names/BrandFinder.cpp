@@ -127,9 +127,9 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
         letters_.push_back(one.empty() ? 0 : one[0]);
     }
 
-    // The trie of all pieces, then its failure links, then flat.
-    std::vector<std::map<std::uint32_t, std::uint32_t>> children(1);
-    std::vector<std::vector<Piece>> own(1);
+    // The pieces first, their characters numbered as symbols; then the
+    // trie of all pieces in one flat table, then its failure links.
+    std::vector<Piece> pieces;
     Characters sorted;
     for (std::size_t b = 0; b < brands_.size(); ++b) {
         const Characters &brand = brands_[b];
@@ -155,38 +155,76 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
             betweenLongest_ = std::max(betweenLongest_, n);
             betweenMost_ = std::max(betweenMost_, allowance.between);
         }
-        const std::size_t k = allowance.inside, pieces = 2 * k + 1;
-        if (n < pieces || n > 0xFFFF) {
+        const std::size_t k = allowance.inside, count = 2 * k + 1;
+        if (n < count || n > 0xFFFF) {
             everywhere_.push_back(std::uint32_t(b));
             continue;
         }
-        for (std::size_t j = 0; j < pieces; ++j) {
-            const std::size_t begin = j * n / pieces, end = (j + 1) * n / pieces;
-            std::uint32_t state = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t begin = j * n / count, end = (j + 1) * n / count;
             for (std::size_t i = begin; i < end; ++i) {
                 const std::uint32_t c = brand[i];
-                std::uint32_t s = c < 128 ? ascii_[c] : (symbols_.contains(c) ? symbols_[c] : 0);
-                if (s == 0) {
+                std::uint32_t &s = c < 128 ? ascii_[c] : symbols_[c];
+                if (s == 0)
                     s = width_++;
-                    if (c < 128)
-                        ascii_[c] = s;
-                    else
-                        symbols_[c] = s;
-                }
-                const auto at = children[state].find(s);
-                if (at != children[state].end()) {
-                    state = at->second;
-                    continue;
-                }
-                children[state][s] = std::uint32_t(children.size());
-                state = std::uint32_t(children.size());
-                children.emplace_back();
-                own.emplace_back();
             }
-            own[state].push_back({std::uint32_t(b), std::uint16_t(begin), std::uint16_t(end - begin), std::uint32_t(n),
-                                  std::uint32_t(k), mask});
+            pieces.push_back({std::uint32_t(b), std::uint16_t(begin), std::uint16_t(end - begin), std::uint32_t(n),
+                              std::uint32_t(k), mask});
         }
     }
+
+    // A state's row holds its children (0 none: the root is no one's)
+    // until the breadth-first walk below fills it with every move.
+    next_.assign(width_, 0);
+    std::vector<std::uint32_t> pieceState;
+    pieceState.reserve(pieces.size());
+    std::uint32_t states = 1;
+    for (const Piece &piece : pieces) {
+        const Characters &brand = brands_[piece.brand];
+        std::uint32_t state = 0;
+        for (std::size_t i = piece.offset; i < std::size_t(piece.offset) + piece.size; ++i) {
+            const std::size_t at = std::size_t(state) * width_ + symbol(brand[i]);
+            if (next_[at] == 0) {
+                next_[at] = states++;
+                next_.resize(std::size_t(states) * width_, 0);
+            }
+            state = next_[at];
+        }
+        pieceState.push_back(state);
+    }
+    std::vector<std::uint32_t> outputsOf(states, 0), fail(states, 0);
+    for (std::uint32_t state : pieceState)
+        ++outputsOf[state];
+    outLink_.assign(states, 0);
+    std::deque<std::uint32_t> queue;
+    for (std::uint32_t s = 0; s < width_; ++s) {
+        if (next_[s] != 0)
+            queue.push_back(next_[s]);
+    }
+    while (!queue.empty()) {
+        const std::uint32_t state = queue.front();
+        queue.pop_front();
+        const std::uint32_t f = fail[state];
+        outLink_[state] = outputsOf[f] == 0 ? outLink_[f] : f;
+        // Breadth first, the failure's row is complete.
+        for (std::uint32_t s = 0; s < width_; ++s) {
+            std::uint32_t &move = next_[std::size_t(state) * width_ + s];
+            if (move != 0) {
+                fail[move] = next_[std::size_t(f) * width_ + s];
+                queue.push_back(move);
+            } else {
+                move = next_[std::size_t(f) * width_ + s];
+            }
+        }
+    }
+    outBegin_.assign(std::size_t(states) + 1, 0);
+    for (std::uint32_t s = 0; s < states; ++s)
+        outBegin_[s + 1] = outBegin_[s] + outputsOf[s];
+    outputs_.resize(pieces.size());
+    std::vector<std::uint32_t> placed(outBegin_.begin(), outBegin_.end() - 1);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        outputs_[placed[pieceState[i]]++] = pieces[i];
+
     // The longest stretch a brand's letters are looked for in.
     std::size_t widest = 1;
     for (std::size_t b = 0; b < brands_.size(); ++b)
@@ -200,37 +238,6 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
         for (const auto &[key, brand] : between_)
             betweenBits_[BetweenBit(key) / 64] |= std::uint64_t(1) << (BetweenBit(key) % 64);
     }
-
-    const std::size_t states = children.size();
-    next_.assign(states * width_, 0);
-    outLink_.assign(states, 0);
-    std::vector<std::uint32_t> fail(states, 0);
-    std::deque<std::uint32_t> queue;
-    for (const auto &[s, child] : children[0]) {
-        next_[s] = child;
-        queue.push_back(child);
-    }
-    while (!queue.empty()) {
-        const std::uint32_t state = queue.front();
-        queue.pop_front();
-        const std::uint32_t f = fail[state];
-        outLink_[state] = own[f].empty() ? outLink_[f] : f;
-        for (std::uint32_t s = 0; s < width_; ++s)
-            next_[state * width_ + s] = next_[f * width_ + s];
-        for (const auto &[s, child] : children[state]) {
-            fail[child] = next_[f * width_ + s];
-            next_[state * width_ + s] = child;
-            queue.push_back(child);
-        }
-    }
-    // Breadth first, a state's failure comes before it: the table of the
-    // failure was complete when copied.
-    outBegin_.reserve(states + 1);
-    for (std::size_t s = 0; s < states; ++s) {
-        outBegin_.push_back(std::uint32_t(outputs_.size()));
-        outputs_.insert(outputs_.end(), own[s].begin(), own[s].end());
-    }
-    outBegin_.push_back(std::uint32_t(outputs_.size()));
 }
 
 Allowance BrandFinder::allowanceOf(std::size_t brand) const

@@ -1,6 +1,7 @@
 #include "Dictionary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,34 +16,43 @@ namespace {
 // after c.
 constexpr std::uint64_t Base = 0x100000001B3ull;
 
-std::uint64_t HashOf(std::string_view word)
-{
-    std::uint64_t hash = 0;
-    for (char c : word)
-        hash = hash * Base + static_cast<unsigned char>(c);
-    return hash;
-}
-
 } // namespace
 
 Dictionary::Dictionary(std::span<const std::string> words)
 {
-    for (const std::string &line : words) {
-        const auto first = line.find_first_not_of(" \t\r\n\v\f");
-        if (first == std::string::npos)
-            continue;
-        std::string word = line.substr(first, line.find_last_not_of(" \t\r\n\v\f") + 1 - first);
-        if (word.size() < ShortestWord ||
-            !std::all_of(word.begin(), word.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
-            continue;
-        for (char &c : word)
-            c = char(c | 0x20);
-        const std::uint64_t hash = HashOf(word);
-        const auto [first2, last] = words_.equal_range(hash);
-        if (std::none_of(first2, last, [&](const auto &entry) { return entry.second == word; })) {
-            longest_ = std::max(longest_, word.size());
-            words_.emplace(hash, std::move(word));
-        }
+    for (const std::string &line : words)
+        add(line);
+    index();
+}
+
+void Dictionary::add(std::string_view line)
+{
+    const auto first = line.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string_view::npos)
+        return;
+    const std::string_view word = line.substr(first, line.find_last_not_of(" \t\r\n\v\f") + 1 - first);
+    if (word.size() < ShortestWord ||
+        !std::all_of(word.begin(), word.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
+        return;
+    const auto at = std::uint32_t(text_.size());
+    std::uint64_t hash = 0;
+    for (char c : word) {
+        text_ += char(c | 0x20);
+        hash = hash * Base + static_cast<unsigned char>(c | 0x20);
+    }
+    words_.push_back({hash, at, std::uint32_t(word.size())});
+    longest_ = std::max(longest_, word.size());
+}
+
+void Dictionary::index()
+{
+    slots_.assign(std::bit_ceil(2 * words_.size() + 2), 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        std::size_t at = std::size_t(words_[i].hash >> 20) & mask;
+        while (slots_[at] != 0)
+            at = (at + 1) & mask;
+        slots_[at] = std::uint32_t(i + 1);
     }
 }
 
@@ -51,7 +61,6 @@ Dictionary Dictionary::Load(const std::string &path)
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file)
         throw std::runtime_error(path + ": " + std::strerror(errno));
-    std::vector<std::string> lines;
     std::string content;
     char buffer[1 << 16];
     std::size_t got;
@@ -61,21 +70,31 @@ Dictionary Dictionary::Load(const std::string &path)
     std::fclose(file);
     if (error)
         throw std::runtime_error(path + ": " + std::strerror(error));
+    Dictionary dictionary;
     for (std::size_t begin = 0; begin < content.size();) {
         const std::size_t end = std::min(content.find('\n', begin), content.size());
-        lines.emplace_back(content, begin, end - begin);
+        dictionary.add(std::string_view(content).substr(begin, end - begin));
         begin = end + 1;
     }
-    return Dictionary(lines);
+    dictionary.index();
+    return dictionary;
 }
 
 bool Dictionary::isWord(std::uint64_t hash, CharactersView letters) const
 {
-    const auto [first, last] = words_.equal_range(hash);
-    return std::any_of(first, last, [&](const auto &entry) {
-        return std::equal(entry.second.begin(), entry.second.end(), letters.begin(), letters.end(),
-                          [](char a, std::uint32_t b) { return static_cast<unsigned char>(a) == b; });
-    });
+    if (slots_.empty())
+        return false;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = std::size_t(hash >> 20) & mask; slots_[at] != 0; at = (at + 1) & mask) {
+        const Word &w = words_[slots_[at] - 1];
+        if (w.hash != hash)
+            continue;
+        const std::string_view word = std::string_view(text_).substr(w.at, w.size);
+        if (std::equal(word.begin(), word.end(), letters.begin(), letters.end(),
+                       [](char a, std::uint32_t b) { return static_cast<unsigned char>(a) == b; }))
+            return true;
+    }
+    return false;
 }
 
 void Dictionary::runs(CharactersView text, bool (*boundary)(std::uint32_t), std::vector<std::uint8_t> &before,

@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace typonaut {
@@ -42,9 +41,22 @@ public:
               std::vector<std::uint8_t> &after) const;
 
 private:
+    Dictionary() = default;
+    void add(std::string_view line);
+    void index();
     bool isWord(std::uint64_t hash, CharactersView letters) const;
 
-    std::unordered_multimap<std::uint64_t, std::string> words_;
+    // Each word's hash and place in `text_`, found through `slots_` (one
+    // more than a word's index, 0 empty, by hash from there on): flat and
+    // made in one pass, as a word list of a hundred thousand lines is
+    // read at each start.
+    struct Word {
+        std::uint64_t hash;
+        std::uint32_t at, size;
+    };
+    std::vector<Word> words_;
+    std::vector<std::uint32_t> slots_;
+    std::string text_;
     std::size_t longest_ = 0;
 };
 
