@@ -1,12 +1,11 @@
 // typonaut-cli --domain --contains beside the same run without
 // --contains (the floor), on all cores, 10,000 protected domains and
 // 1,000,000 names read from the same file in the page cache, both writing
-// to /dev/null. Three names in a hundred use a brand as phishing names
-// do: joined to words, with a hyphen, as labels in front of another
-// domain; the rest are random labels. Then each side's peak memory, and
-// a zone file's worth: the names 200 times over, 200,000,000, through a
+// to /dev/null (ContainsData.h). Then each side's peak memory, and a
+// zone file's worth: the names 200 times over, 200,000,000, through a
 // pipe.
 
+#include "ContainsData.h"
 #include "PrivateFolder.h"
 #include "RatioReporter.h"
 #include "Spawn.h"
@@ -21,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -42,39 +40,13 @@ const Files &TheFiles()
         Files f;
         f.words = f.folder.path() / "words.txt";
         f.names = f.folder.path() / "names.txt";
-        std::mt19937_64 random(20261226);
-        const std::vector<std::string> suffixes = {"com", "net", "org", "de", "co.uk", "io"};
-        const auto label = [&](std::size_t length) {
-            std::string t;
-            for (std::size_t i = 0; i < length; ++i)
-                t += char('a' + random() % 26);
-            return t;
-        };
-        const auto suffix = [&] { return suffixes[random() % suffixes.size()]; };
-        std::vector<std::string> bases;
+        const ContainsData data = MakeContainsData(Words, Names);
         std::ofstream words(f.words);
-        for (int i = 0; i < Words; ++i) {
-            bases.push_back(label(5 + random() % 10));
-            words << bases.back() << '.' << suffix() << '\n';
-        }
+        for (const ContainsDomain &word : data.words)
+            words << word.text() << '\n';
         std::ofstream names(f.names);
-        for (int i = 0; i < Names; ++i) {
-            std::string name = label(5 + random() % 12);
-            if (random() % 100 < 3) {
-                const std::string &brand = bases[random() % bases.size()];
-                switch (random() % 3) {
-                case 0:
-                    name = brand + "-" + name;
-                    break;
-                case 1:
-                    name += brand;
-                    break;
-                default:
-                    name = "www." + brand + ".com." + name;
-                }
-            }
-            names << name << '.' << suffix() << '\n';
-        }
+        for (const ContainsDomain &name : data.names)
+            names << name.text() << '\n';
         return f;
     }();
     return files;

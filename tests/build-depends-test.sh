@@ -13,6 +13,7 @@ declare -A needless=(
     [binutils]="build-essential, which every Debian build has"
     [qt6-qpa-plugins]="qt6-base-dev depends on it"
     [libbenchmark-dev]="debian/rules leaves the benchmarks out"
+    [libvectorscan-dev]="only the scan benchmark (bench/ScanBench.cpp) links it, and debian/rules leaves the benchmarks out"
     [libqt6svg6]="only the window's icon, which no test looks at, is SVG"
     [wamerican]="only the benchmark name sets (bench/ContainsSets.py) read its words"
     [dnstwist]="only the benchmark name sets (bench/ContainsSets.py) use it"

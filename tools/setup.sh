@@ -59,6 +59,11 @@ case ${1:-} in
         python3-dev pybind11-dev python3-dask python3-distributed python3-pandas
         wamerican dnstwist
     )
+    # Vectorscan, which bench/ScanBench.cpp measures our scan against, is
+    # built for few architectures; elsewhere that benchmark is left out.
+    case $(dpkg --print-architecture) in
+    amd64 | arm64) packages+=(libvectorscan-dev) ;;
+    esac
     ;;
 esac
 packages+=("$@")
