@@ -1093,6 +1093,13 @@ TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
         {"words of a file", {"--match-file", words.path}, "cat\ndog\n", "", 1, outOfMemory},
         {"a count", {"--count"}, "cat\n" + longer + "\na b\n",
          "188\n" + typonaut::MisspellListSizeText(15'000'000, 5'000'000) + "\n321\n", 0, ""},
+        // The lists that --contains reads stop at a line too long, as names do.
+        {"a dictionary without line breaks", {"--domain", "--contains", "--dictionary=/dev/zero", "-m", "ebay.com"},
+         "ebay-login.com\n", "", 1,
+         "typonaut-cli: cannot use the dictionary: /dev/zero: line 1: longer than 1048576 bytes\n"},
+        {"a table of lookalikes without line breaks",
+         {"--domain", "--contains", "--lookalikes=/dev/zero", "-m", "ebay.com"}, "ebay-login.com\n", "", 1,
+         "typonaut-cli: cannot use the table of lookalikes: /dev/zero: line 1: longer than 1048576 bytes\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
