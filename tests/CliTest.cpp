@@ -930,10 +930,11 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
 // record saying where it stands and how, and what is never reported.
 TEST(Cli, ContainsFindsTheBrandAnywhereInTheName)
 {
-    TempFile brands, allow;
+    TempFile brands, allow, dictionary;
     std::ofstream(brands.path) << "santander.com\nbarclays.com\nicloud.com\ndocusign.com\nebay.com\namazon.com\n"
                                   "steamcommunity.com\nmessenger.com\nwhatsapp.com\nirs.gov\npaypal.com\n";
     std::ofstream(allow.path) << "# ours\n\nexample.org\n";
+    std::ofstream(dictionary.path) << "\xEF\xBB\xBFsecure\nlogin\n";
     const std::string header =
         "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix\tat\thow\tedits\tseries2\tp2\tq2\tletter2\treadings\tscore\n";
     const std::vector<std::string> tsv = {"--domain", "--contains", "-f", brands.path, "--format=tsv"};
@@ -982,6 +983,10 @@ TEST(Cli, ContainsFindsTheBrandAnywhereInTheName)
          0},
         {"an allowlist that cannot be read", {"--domain", "--contains", "--allow=/nonexistent/allow.txt", "-m", "ebay.com"},
          "ebay.example.net\n", "", 1},
+        // As in a -f file, a byte order mark is not part of the first word.
+        {"a dictionary with a byte order mark", {"--domain", "--contains", "--dictionary=" + dictionary.path, "-m",
+                                                 "ebay.com"},
+         "secureebay.com\nebaylogin.com\nebayshop.com\n", "secureebay.com\nebaylogin.com\n", 0},
         {"--contains without --domain", {"--contains", "-m", "ebay"}, "ebay\n", "", 2},
         {"--edits=3", {"--domain", "--contains", "--edits=3", "-m", "ebay.com"}, "ebay\n", "", 2},
     });
