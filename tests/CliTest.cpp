@@ -939,11 +939,12 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
 // record saying where it stands and how, and what is never reported.
 TEST(Cli, ContainsFindsTheBrandAnywhereInTheName)
 {
-    TempFile brands, allow, words;
+    TempFile brands, allow, words, dictionary;
     std::ofstream(words.path) << "zzq\nLogin\n";
     std::ofstream(brands.path) << "santander.com\nbarclays.com\nicloud.com\ndocusign.com\nebay.com\namazon.com\n"
                                   "steamcommunity.com\nmessenger.com\nwhatsapp.com\nirs.gov\npaypal.com\n";
     std::ofstream(allow.path) << "# ours\n\nexample.org\n";
+    std::ofstream(dictionary.path) << "\xEF\xBB\xBFsecure\nlogin\n";
     const std::string header =
         "word\tentry\tround\tseries\tp\tq\tletter\tname\tsuffix\tat\thow\tedits\tseries2\tp2\tq2\tletter2\treadings\tscore\n";
     const std::vector<std::string> tsv = {"--domain", "--contains", "-f", brands.path, "--format=tsv"};
@@ -1001,6 +1002,10 @@ TEST(Cli, ContainsFindsTheBrandAnywhereInTheName)
         {"--dictionary without --contains", {"--domain", "--dictionary=" + words.path, "-m", "ebay.com"}, "", "", 2},
         {"an allowlist that cannot be read", {"--domain", "--contains", "--allow=/nonexistent/allow.txt", "-m", "ebay.com"},
          "ebay.example.net\n", "", 1},
+        // As in a -f file, a byte order mark is not part of the first word.
+        {"a dictionary with a byte order mark", {"--domain", "--contains", "--dictionary=" + dictionary.path, "-m",
+                                                 "ebay.com"},
+         "secureebay.com\nebaylogin.com\nebayshop.com\n", "secureebay.com\nebaylogin.com\n", 0},
         {"--contains without --domain", {"--contains", "-m", "ebay"}, "ebay\n", "", 2},
         {"--edits=3", {"--domain", "--contains", "--edits=3", "-m", "ebay.com"}, "ebay\n", "", 2},
     });
@@ -1112,6 +1117,13 @@ TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
         {"words of a file", {"--match-file", words.path}, "cat\ndog\n", "", 1, outOfMemory},
         {"a count", {"--count"}, "cat\n" + longer + "\na b\n",
          "188\n" + typonaut::MisspellListSizeText(15'000'000, 5'000'000) + "\n321\n", 0, ""},
+        // The lists that --contains reads stop at a line too long, as names do.
+        {"a dictionary without line breaks", {"--domain", "--contains", "--dictionary=/dev/zero", "-m", "ebay.com"},
+         "ebay-login.com\n", "", 1,
+         "typonaut-cli: cannot use the dictionary: /dev/zero: line 1: longer than 1048576 bytes\n"},
+        {"a table of lookalikes without line breaks",
+         {"--domain", "--contains", "--lookalikes=/dev/zero", "-m", "ebay.com"}, "ebay-login.com\n", "", 1,
+         "typonaut-cli: cannot use the table of lookalikes: /dev/zero: line 1: longer than 1048576 bytes\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -286,6 +286,13 @@ BAD_INPUT = [
     ("bad state", lambda: typonaut.Matcher.__new__(typonaut.Matcher).__setstate__(("x",)), ValueError),
     ("matcher never made", lambda: typonaut.Matcher.__new__(typonaut.Matcher).match("x"), AttributeError),
     ("iterator not from entries", lambda: type(typonaut.entries("a"))(), TypeError),
+    # A NUL would end the file's name where the system reads it.
+    ("NUL in a dictionary's name", lambda: typonaut.Matcher(["ebay.com"], domain=True, contains=True,
+                                                            dictionary="/usr/share/dict/words\0.bak"), ValueError),
+    ("NUL in a table's name", lambda: typonaut.Matcher(["ebay.com"], domain=True, contains=True,
+                                                        lookalikes="/dev/null\0.bak"), ValueError),
+    ("edits past any int", lambda: typonaut.Matcher(["ebay.com"], domain=True, contains=True, edits=2**70),
+     ValueError),
 ]
 
 
@@ -301,6 +308,9 @@ NAMED_TYPE_ERRORS = [
     (lambda: typonaut.Matcher(None), "words must be an iterable of str, not NoneType"),
     (lambda: typonaut.Matcher(["cat"], domain="yes"), "domain must be bool, not str"),
     (lambda: typonaut.Matcher(["cat"], ignore_case=1), "ignore_case must be bool, not int"),
+    (lambda: typonaut.Matcher(["ebay.com"], domain=True, contains=1), "contains must be bool, not int"),
+    (lambda: typonaut.Matcher(["ebay.com"], domain=True, contains=True, include_protected=None),
+     "include_protected must be bool, not NoneType"),
     (lambda: typonaut.Matcher(["cat"]).filter(None), "names must be an iterable of str, not NoneType"),
     (lambda: typonaut.Matcher(["cat"]).indexed(5), "names must be an iterable of str, not int"),
     (lambda: typonaut.entries("cat", unique=None), "unique must be bool, not NoneType"),
