@@ -366,11 +366,15 @@ struct AsRead {
     const ReadText &read;
     bool cuts(std::size_t i) const { return i == 0 || read.from[i] != read.from[i - 1]; }
     std::size_t at(std::size_t i) const { return read.from[i]; }
+    // The readings are in order and do not overlap: those over [begin,
+    // end) are one run of them.
     std::size_t readings(std::size_t begin, std::size_t end) const
     {
-        return std::size_t(std::count_if(read.readings.begin(), read.readings.end(), [&](const ReadText::Reading &r) {
-            return r.at < end && r.at + r.size > begin;
-        }));
+        const auto first = std::partition_point(read.readings.begin(), read.readings.end(),
+                                                [&](const ReadText::Reading &r) { return r.at + r.size <= begin; });
+        const auto last = std::partition_point(first, read.readings.end(),
+                                               [&](const ReadText::Reading &r) { return r.at < end; });
+        return std::size_t(last - first);
     }
 };
 
@@ -414,7 +418,7 @@ bool BrandFinder::counts(std::size_t brand, CharactersView text, std::size_t beg
         if (!((begin == 0 || IsBoundary(text[begin - 1])) && (end == text.size() || IsBoundary(text[end]))))
             return false;
         // A short brand's edit: in the last label, or in front of a suffix.
-        if (n < LongBrand && std::find(text.begin() + std::ptrdiff_t(begin), text.end(), '.') != text.end()) {
+        if (n < LongBrand && scratch.lastDot_ != NoDot && begin <= scratch.lastDot_) {
             if (end == text.size() || text[end] != '.' || !rules_.suffix)
                 return false;
             const auto label = text.begin() + std::ptrdiff_t(end) + 1;
@@ -443,6 +447,10 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
     using Candidate = Scratch::Candidate;
     found.clear();
     scratch.words_ = false;
+    {
+        const auto dot = std::find(place.text.rbegin(), place.text.rend(), '.');
+        scratch.lastDot_ = dot == place.text.rend() ? NoDot : std::size_t(place.text.rend() - dot) - 1;
+    }
     std::vector<Candidate> &candidates = scratch.candidates_;
     candidates.clear();
     const std::size_t size = searched.size();
@@ -553,7 +561,16 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
         const std::size_t begin = place.at(s);
         // A stretch between boundaries was found by its letters, with the
         // edits there; the others by a piece, with the edits inside.
-        const unsigned k = stretch != 0 ? allowance.between : allowance.inside;
+        unsigned k = stretch != 0 ? allowance.between : allowance.inside;
+        // A place further on ranks before the best so far only with no
+        // more edits, and nothing ranks before the brand as it stands in
+        // whole labels with no reading.
+        if (!found.empty() && found.back().brand == b) {
+            const BrandOccurrence &best = found.back();
+            if (best.edits == 0 && best.readings == 0 && best.labels)
+                return;
+            k = std::min(k, best.edits);
+        }
         const std::size_t shortest = stretch != 0 ? stretch : n > k ? n - k : 1;
         const std::size_t longest = std::min(stretch != 0 ? stretch : n + k, size - s);
         // Each edit takes out at most one of the brand's letters and puts in

@@ -106,6 +106,7 @@ public:
         // a short brand asks.
         std::vector<std::uint8_t> wordsBefore_, wordsAfter_;
         bool words_ = false;
+        std::size_t lastDot_ = 0; // in the name's text, or NoDot
     };
 
     // The best occurrence of each brand in `text` (fewest edits, then
@@ -177,6 +178,7 @@ private:
     // lacks a brand's letters cannot hold the brand with fewer edits.
     static std::uint64_t LetterBit(std::uint32_t c);
     static constexpr std::size_t ExactLettersUpTo = 4096;
+    static constexpr std::size_t NoDot = std::size_t(-1);
     std::size_t BetweenBit(std::uint64_t key) const { return std::size_t(key >> 7) % (betweenBits_.size() * 64); }
 
     std::vector<Characters> brands_;

@@ -1,5 +1,7 @@
 #include "Dictionary.h"
 
+#include "TextFile.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -31,7 +33,7 @@ void Dictionary::add(std::string_view line)
     if (first == std::string_view::npos)
         return;
     const std::string_view word = line.substr(first, line.find_last_not_of(" \t\r\n\v\f") + 1 - first);
-    if (word.size() < ShortestWord ||
+    if (word.size() < ShortestWord || word.size() > LongestWord ||
         !std::all_of(word.begin(), word.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
         return;
     const auto at = std::uint32_t(text_.size());
@@ -58,18 +60,7 @@ void Dictionary::index()
 
 Dictionary Dictionary::Load(const std::string &path)
 {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        throw std::runtime_error(path + ": " + std::strerror(errno));
-    std::string content;
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, got);
-    const int error = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (error)
-        throw std::runtime_error(path + ": " + std::strerror(error));
+    const std::string content = ReadTextFile(path);
     Dictionary dictionary;
     for (std::size_t begin = 0; begin < content.size();) {
         const std::size_t end = std::min(content.find('\n', begin), content.size());

@@ -21,9 +21,11 @@ public:
     // Words shorter than this are most pairs of letters: they would let
     // anything through.
     static constexpr std::size_t ShortestWord = 3;
+    // Letters joined to a brand within a label are no longer than one.
+    static constexpr std::size_t LongestWord = 63;
 
-    // The words of at least ShortestWord ASCII letters, lower case; lines
-    // with anything else (a possessive, an accent) are skipped.
+    // The words of ShortestWord to LongestWord ASCII letters, lower case;
+    // lines with anything else (a possessive, an accent) are skipped.
     explicit Dictionary(std::span<const std::string> words);
     // The same from a file, one a line. Throws std::runtime_error when it
     // cannot be read.

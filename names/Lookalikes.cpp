@@ -1,5 +1,7 @@
 #include "Lookalikes.h"
 
+#include "TextFile.h"
+
 #include "Encodings.h"
 #include "IcuText.h"
 
@@ -144,19 +146,7 @@ std::string Lookalikes::DefaultPath()
 
 Lookalikes::Lookalikes(const std::string &path)
 {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        throw std::runtime_error(path + ": " + std::strerror(errno));
-    std::string content;
-    char buffer[1 << 14];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, got);
-    const int error = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (error)
-        throw std::runtime_error(path + ": " + std::strerror(error));
-    parse(content, path);
+    parse(ReadTextFile(path), path);
 }
 
 const Lookalikes &Lookalikes::Held()
@@ -226,14 +216,18 @@ void Lookalikes::parse(std::string_view text, const std::string &path)
         const auto lead = static_cast<unsigned char>(glyph.front());
         std::vector<std::uint32_t> &list = byFirstByte_[lead];
         list.push_back(index);
-        std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return glyphs_[a].text.size() > glyphs_[b].text.size();
-        });
         const auto second = glyph.size() > 1 ? static_cast<unsigned char>(glyph[1]) : -1;
         for (unsigned next = 0; next < 256; ++next) {
             if (second < 0 || unsigned(second) == next)
                 pairs_[lead << 8 | next] |= BeginsGlyph;
         }
+    }
+    // Longest first, once all are in: a table of many lines loads in
+    // the time of its lines.
+    for (std::vector<std::uint32_t> &list : byFirstByte_) {
+        std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return glyphs_[a].text.size() > glyphs_[b].text.size();
+        });
     }
 }
 

@@ -113,6 +113,10 @@ Matching::Matching(Words &&words)
     finder_.emplace(std::move(words.brands_), std::move(rules), plan_.alphabet);
     protected_.insert(words.protected_.begin(), words.protected_.end());
     allowed_.insert(words.allowed_.begin(), words.allowed_.end());
+    for (const std::string &name : protected_)
+        longestProtected_ = std::max(longestProtected_, name.size());
+    for (const std::string &name : allowed_)
+        longestAllowed_ = std::max(longestAllowed_, name.size());
     const Lookalikes *table = &Lookalikes::Held();
     if (plan_.lookalikes) {
         try {
@@ -142,11 +146,18 @@ bool Matching::match(std::string_view name, Scratch &scratch, NameMatches &found
     return found.notText.size() == notText;
 }
 
-bool Matching::Under(std::string_view form, const NameSet &set)
+bool Matching::Under(std::string_view form, const NameSet &set, std::size_t longest)
 {
     if (set.empty())
         return false;
-    for (std::size_t at = 0;;) {
+    std::size_t at = 0;
+    if (form.size() > longest) {
+        const std::size_t dot = form.find('.', form.size() - longest - 1);
+        if (dot == std::string_view::npos)
+            return false;
+        at = dot + 1;
+    }
+    for (;;) {
         if (set.contains(form.substr(at)))
             return true;
         const std::size_t dot = form.find('.', at);
@@ -179,7 +190,8 @@ void Matching::contained(std::size_t name, std::span<const NameMatch> whole, Scr
     const DomainParts parts = scratch.matcher_.parts(name);
     std::vector<BrandOccurrence> &occurrences = scratch.found_;
     occurrences.clear();
-    if ((plan_.includeProtected || !Under(form, protected_)) && !Under(form, allowed_) && !parts.base.empty()) {
+    if ((plan_.includeProtected || !Under(form, protected_, longestProtected_)) &&
+        !Under(form, allowed_, longestAllowed_) && !parts.base.empty()) {
         ToCharacters(parts.base, false, scratch.base_);
         if (reader_) {
             reader_(parts.base, scratch.read_);
@@ -218,12 +230,14 @@ void Matching::contained(std::size_t name, std::span<const NameMatch> whole, Scr
         NameMatches::Contained c{o.begin, o.end, o.labels, o.edits, o.second, o.readings};
         c.readingsAt = found.text.size();
         if (reader_ && o.readings > 0) {
-            for (const ReadText::Reading &r : scratch.read_.readings) {
-                if (r.at < o.end && r.at + r.size > o.begin) {
-                    if (found.text.size() > c.readingsAt)
-                        found.text += ',';
-                    ((found.text += r.glyph) += '>') += r.reading;
-                }
+            // In order, none overlapping: those over the piece are a run.
+            const std::vector<ReadText::Reading> &all = scratch.read_.readings;
+            auto r = std::partition_point(all.begin(), all.end(),
+                                          [&](const ReadText::Reading &x) { return x.at + x.size <= o.begin; });
+            for (; r != all.end() && r->at < o.end; ++r) {
+                if (found.text.size() > c.readingsAt)
+                    found.text += ',';
+                ((found.text += r->glyph) += '>') += r->reading;
             }
         }
         c.readingsSize = found.text.size() - c.readingsAt;

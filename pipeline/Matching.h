@@ -154,8 +154,10 @@ public:
 
 private:
     using NameSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
-    // Whether a compared form is one of `set` or a subdomain of one.
-    static bool Under(std::string_view form, const NameSet &set);
+    // Whether a compared form is one of `set` or a subdomain of one, whose
+    // names are at most `longest` bytes: only ends that short are looked
+    // up, so that a name of many labels costs no more than its last ones.
+    static bool Under(std::string_view form, const NameSet &set, std::size_t longest);
     void contained(std::size_t name, std::span<const NameMatch> whole, Scratch &scratch, NameMatches &found) const;
     void append(const NameMatch &match, NameMatches &found) const;
 
@@ -164,6 +166,7 @@ private:
     NameMatcher matcher_;
     std::optional<BrandFinder> finder_;
     NameSet protected_, allowed_;
+    std::size_t longestProtected_ = 0, longestAllowed_ = 0;
     std::unique_ptr<Lookalikes> ownLookalikes_;
     std::optional<Dictionary> dictionary_;
     Reader reader_;

@@ -1121,8 +1121,10 @@ TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
         {"a dictionary without line breaks", {"--domain", "--contains", "--dictionary=/dev/zero", "-m", "ebay.com"},
          "ebay-login.com\n", "", 1,
          "typonaut-cli: cannot use the dictionary: /dev/zero: line 1: longer than 1048576 bytes\n"},
+        // A long brand: no dictionary takes room under the limit.
         {"a table of lookalikes without line breaks",
-         {"--domain", "--contains", "--lookalikes=/dev/zero", "-m", "ebay.com"}, "ebay-login.com\n", "", 1,
+         {"--domain", "--contains", "--lookalikes=/dev/zero", "-m", "steamcommunity.com"}, "steamcommunity-login.com\n",
+         "", 1,
          "typonaut-cli: cannot use the table of lookalikes: /dev/zero: line 1: longer than 1048576 bytes\n"},
     };
     for (const Case &c : cases) {
