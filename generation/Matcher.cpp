@@ -355,10 +355,34 @@ void Matcher::prepare(std::span<const CharactersView> names, Scratch &scratch) c
         __builtin_prefetch(&buckets_[High(key, buckets_.size())]);
 }
 
-const std::vector<std::uint32_t> &Matcher::candidates(std::size_t i, CharactersView name, Scratch &scratch) const
+void Matcher::gather(std::span<const CharactersView> names, Scratch &scratch) const
 {
+    prepare(names, scratch);
     std::vector<std::uint32_t> &found = scratch.found_;
     found.clear();
+    scratch.foundAt_.assign(1, 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        candidates(i, names[i], scratch);
+        scratch.foundAt_.push_back(found.size());
+    }
+    // Each word is checked against its name once all of them are asked
+    // for: where a word is, then its characters.
+    for (const std::uint32_t id : found)
+        __builtin_prefetch(&words_.forms_[id]);
+    for (const std::uint32_t id : found) {
+        const Forms &forms = words_.forms_[id];
+        const std::uint32_t *first = words_.characters_.data() + forms.begin;
+        if (const std::size_t size = forms.size + (forms.noSpace != Absent ? forms.noSpace : 0); size > 0) {
+            __builtin_prefetch(first);
+            __builtin_prefetch(first + size - 1);
+        }
+    }
+}
+
+void Matcher::candidates(std::size_t i, CharactersView name, Scratch &scratch) const
+{
+    std::vector<std::uint32_t> &found = scratch.found_;
+    const std::size_t begin = found.size();
     const Scratch::Name &prepared = scratch.names_[i];
     const std::vector<std::uint64_t> &keys = scratch.keys_;
     std::size_t from = prepared.from;
@@ -375,9 +399,8 @@ const std::vector<std::uint32_t> &Matcher::candidates(std::size_t i, CharactersV
         if (const std::uint32_t *value = find(keys[k]))
             take(*value, found);
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
+    std::sort(found.begin() + std::ptrdiff_t(begin), found.end());
+    found.erase(std::unique(found.begin() + std::ptrdiff_t(begin), found.end()), found.end());
 }
 
 // Too many anagrams of the name to check each: only those that share a

@@ -66,7 +66,10 @@ public:
         };
         std::vector<std::uint64_t> values_, prefix_, powers_, keys_, exchanges_;
         std::vector<Name> names_;
+        // The words that each name of a batch may be in the list of, in
+        // word order: the i-th name's from foundAt_[i] to foundAt_[i + 1].
         std::vector<std::uint32_t> found_;
+        std::vector<std::size_t> foundAt_;
     };
 
     // The protected words, gathered one at a time; the matcher is made of
@@ -107,8 +110,8 @@ public:
     template <typename Found>
     void match(CharactersView name, Scratch &scratch, Found &&found) const
     {
-        prepare(std::span(&name, 1), scratch);
-        for (std::uint32_t id : candidates(0, name, scratch)) {
+        gather(std::span(&name, 1), scratch);
+        for (std::uint32_t id : scratch.found_) {
             if (const auto origin = firstOrigin(id, name))
                 found(std::size_t(id), *origin);
         }
@@ -121,9 +124,10 @@ public:
     {
         for (std::size_t begin = 0; begin < names.size(); begin += Batch) {
             const auto batch = names.subspan(begin, std::min(Batch, names.size() - begin));
-            prepare(batch, scratch);
+            gather(batch, scratch);
             for (std::size_t i = 0; i < batch.size(); ++i) {
-                for (std::uint32_t id : candidates(i, batch[i], scratch)) {
+                for (std::size_t k = scratch.foundAt_[i]; k < scratch.foundAt_[i + 1]; ++k) {
+                    const std::uint32_t id = scratch.found_[k];
                     if (const auto origin = firstOrigin(id, batch[i]))
                         found(begin + i, std::size_t(id), *origin);
                 }
@@ -152,11 +156,16 @@ private:
     void keysOf(std::uint32_t id, std::vector<std::uint64_t> &keys, Scratch &scratch) const;
     template <typename Each>
     void insertAll(Each &&each);
-    static constexpr std::size_t Batch = 8;
+    // Enough names that the memory each step waits for, for all of them,
+    // is on its way at once.
+    static constexpr std::size_t Batch = 32;
+    // The words that each of `names` may be in the list of, in the
+    // scratch, each with its characters on their way from memory.
+    void gather(std::span<const CharactersView> names, Scratch &scratch) const;
     // Each name's probes, on their way from memory.
     void prepare(std::span<const CharactersView> names, Scratch &scratch) const;
-    // The words that the i-th name prepared may be in the list of.
-    const std::vector<std::uint32_t> &candidates(std::size_t i, CharactersView name, Scratch &scratch) const;
+    // Appends the words that the i-th name prepared may be in the list of.
+    void candidates(std::size_t i, CharactersView name, Scratch &scratch) const;
     std::size_t findCrowded();
     void anagrams(CharactersView name, Scratch &scratch) const;
     void exchanges(CharactersView name, Scratch &scratch) const;
