@@ -223,7 +223,7 @@ void Matcher::index()
     // About six keys to a bucket of eight: most buckets have room, and a
     // look-up mostly reads one cache line; few of the keys missing get
     // that far, past the filter. The filter has eight bits a key and
-    // passes one key in twenty that the table does not hold.
+    // passes one key in thirty that the table does not hold.
     const std::size_t count = std::max<std::size_t>(1, (keys + 5) / 6);
     const std::size_t words = std::max<std::size_t>(1, (keys + 7) / 8);
     afford(count * sizeof(Bucket) + words * sizeof(std::uint64_t));

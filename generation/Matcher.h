@@ -189,7 +189,7 @@ private:
 
     Words words_;
     std::vector<Bucket, matcher::PagesAllocator<Bucket>> buckets_;
-    // Two bits a key in one word, for a look-up that touches only what
+    // Three bits a key in one word, for a look-up that touches only what
     // stays in the cache when the key is missing, as most are.
     std::vector<std::uint64_t, matcher::PagesAllocator<std::uint64_t>> filter_;
     std::vector<std::uint32_t> lists_;
