@@ -153,9 +153,15 @@ private:
     };
     static constexpr std::uint32_t List = std::uint32_t(1) << 31;
 
-    void keysOf(std::uint32_t id, std::vector<std::uint64_t> &keys, Scratch &scratch) const;
-    template <typename Each>
-    void insertAll(Each &&each);
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t limit;
+    };
+    void keysOf(std::uint32_t id, std::vector<Keyed> &keys, Scratch &scratch) const;
+    void quartersOf(std::uint32_t id, const std::vector<std::uint64_t> &multisets, std::vector<Keyed> &keys,
+                    Scratch &scratch) const;
+    template <typename Ids, typename KeysOf, typename Each>
+    void insertAll(const Ids &ids, KeysOf &&keysOf, Each &&each);
     // Enough names that the memory each step waits for, for all of them,
     // is on its way at once.
     static constexpr std::size_t Batch = 32;
@@ -166,7 +172,6 @@ private:
     void prepare(std::span<const CharactersView> names, Scratch &scratch) const;
     // Appends the words that the i-th name prepared may be in the list of.
     void candidates(std::size_t i, CharactersView name, Scratch &scratch) const;
-    std::size_t findCrowded();
     void anagrams(CharactersView name, Scratch &scratch) const;
     void exchanges(CharactersView name, Scratch &scratch) const;
     // False when the table cannot hold the key; true almost only when it does.
