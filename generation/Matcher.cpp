@@ -135,27 +135,31 @@ void Matcher::quartersOf(std::uint32_t id, const std::vector<std::uint64_t> &mul
 
 [[gnu::always_inline]] inline const std::uint32_t *Matcher::find(std::uint64_t key) const
 {
-    const std::uint32_t fingerprint = std::max(std::uint32_t(key), std::uint32_t(1));
+    const std::uint16_t fingerprint = FingerprintOf(key);
     for (std::uint64_t b = High(key, buckets_.size());;) {
         const Bucket &bucket = buckets_[b];
         // All slots at once, without a branch on each: where a key is
-        // missing, the slot it would stop at is random.
+        // missing, the slot it would stop at is random. Slots 0 to 7, then
+        // 2 to 9, two bits of the mask a slot.
 #if defined(__SSE2__)
-        const __m128i wanted = _mm_set1_epi32(int(fingerprint)), zero = _mm_setzero_si128();
-        const auto *lanes = reinterpret_cast<const __m128i *>(bucket.fingerprints);
-        const __m128i low = _mm_load_si128(lanes), high = _mm_load_si128(lanes + 1);
-        const auto mask = [](__m128i equal) { return unsigned(_mm_movemask_ps(_mm_castsi128_ps(equal))); };
-        const unsigned match = mask(_mm_cmpeq_epi32(low, wanted)) | mask(_mm_cmpeq_epi32(high, wanted)) << 4;
-        const unsigned empty = mask(_mm_cmpeq_epi32(low, zero)) | mask(_mm_cmpeq_epi32(high, zero)) << 4;
+        static_assert(Slots == 10);
+        const __m128i wanted = _mm_set1_epi16(short(fingerprint)), zero = _mm_setzero_si128();
+        const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i *>(bucket.fingerprints));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bucket.fingerprints + 2));
+        const auto mask = [](__m128i equal) { return unsigned(_mm_movemask_epi8(equal)); };
+        const unsigned match = mask(_mm_cmpeq_epi16(low, wanted)) | mask(_mm_cmpeq_epi16(high, wanted)) << 4;
+        const unsigned empty = mask(_mm_cmpeq_epi16(low, zero)) | mask(_mm_cmpeq_epi16(high, zero)) << 4;
+        if (match)
+            return &bucket.values[std::countr_zero(match) / 2];
 #else
         unsigned match = 0, empty = 0;
         for (std::size_t s = 0; s < Slots; ++s) {
             match |= unsigned(bucket.fingerprints[s] == fingerprint) << s;
             empty |= unsigned(bucket.fingerprints[s] == 0) << s;
         }
-#endif
         if (match)
             return &bucket.values[std::countr_zero(match)];
+#endif
         if (empty)
             return nullptr;
         if (++b == buckets_.size())
@@ -246,7 +250,7 @@ void Matcher::index()
     std::vector<std::uint64_t> crowding; // multisets found crowded in this pass
     const auto insert = [&](const Keyed &keyed, std::uint32_t id) {
         filter_[High(keyed.key, filter_.size())] |= FilterBits(keyed.key);
-        const std::uint32_t fingerprint = std::max(std::uint32_t(keyed.key), std::uint32_t(1));
+        const std::uint16_t fingerprint = FingerprintOf(keyed.key);
         for (std::uint64_t b = High(keyed.key, buckets_.size());; b = b + 1 == buckets_.size() ? 0 : b + 1) {
             Bucket &bucket = buckets_[b];
             for (std::size_t s = 0; s < Slots; ++s) {
@@ -277,11 +281,11 @@ void Matcher::index()
     };
     const auto byKeys = [&](std::uint32_t id, std::vector<Keyed> &out) { keysOf(id, out, scratch_); };
     for (;;) {
-        // About six keys to a bucket of eight: most buckets have room, and
+        // About eight keys to a bucket of ten: most buckets have room, and
         // a look-up mostly reads one cache line; few of the keys missing
         // get that far, past the filter. The filter has eight bits a key
         // and passes one key in thirty that the table does not hold.
-        const std::size_t count = std::max<std::size_t>(1, (keys + 5) / 6);
+        const std::size_t count = std::max<std::size_t>(1, (keys + 7) / 8);
         const std::size_t words = std::max<std::size_t>(1, (keys + 7) / 8);
         buckets_ = {};
         filter_ = {};
@@ -316,7 +320,7 @@ void Matcher::index()
         for (const std::uint32_t id : ids)
             forms += words_.forms_[id].noSpace != Absent ? 2 : 1;
         keys += Pairs * forms;
-        if (used + Pairs * forms > 7 * buckets_.size())
+        if (used + Pairs * forms > 9 * buckets_.size())
             continue;
         insertAll(ids, [&](std::uint32_t id, std::vector<Keyed> &out) { quartersOf(id, crowding, out, scratch_); },
                   insert);

@@ -142,15 +142,20 @@ public:
     }
 
 private:
-    // Keys by fingerprint, a cache line each; a key whose bucket is full
+    // Keys by fingerprint, ten to a cache line; a key whose bucket is full
     // goes on to the next. Fingerprint 0 marks an empty slot. A value is
     // the one word with the key, or, with List set, where in lists_ the
-    // words with the key stand: their number, then the words.
-    static constexpr std::size_t Slots = 8;
+    // words with the key stand: their number, then the words. Keys of a
+    // fingerprint in one bucket share their words, each checked exactly:
+    // sixteen bits make that rare, and the table a fifth smaller than
+    // thirty-two.
+    static constexpr std::size_t Slots = 10;
     struct alignas(64) Bucket {
-        std::uint32_t fingerprints[Slots] = {};
+        std::uint16_t fingerprints[Slots] = {};
         std::uint32_t values[Slots] = {};
     };
+    // Bits that neither the bucket nor the filter is chosen by.
+    static std::uint16_t FingerprintOf(std::uint64_t key) { return std::max(std::uint16_t(key >> 32), std::uint16_t(1)); }
     static constexpr std::uint32_t List = std::uint32_t(1) << 31;
 
     struct Keyed {
