@@ -239,11 +239,12 @@ void Matcher::index()
     words_.forms_.shrink_to_fit();
 
     // Each key is put in once. A key that more words have links them
-    // (the last first) until their lists are laid out in lists_; a
-    // multiset's link counts its words, to tell when it is crowded.
+    // (the last first) until their lists are laid out in lists_; the last
+    // link counts them, and says whether the key was found crowded.
     struct Link {
         std::uint32_t id, next, count;
     };
+    constexpr std::uint32_t Crowded = std::uint32_t(1) << 31, Count = Crowded - 1;
     std::vector<Link> links;
     const auto held = [&] { return heldBytes() + links.capacity() * sizeof(Link); };
     std::size_t used = 0;
@@ -273,8 +274,12 @@ void Matcher::index()
                 const Link &first = links[value & ~List];
                 links.push_back({id, value & ~List, first.count + 1});
                 value = List | std::uint32_t(links.size() - 1);
-                if (keyed.limit != 0 && links.back().count == keyed.limit + 1)
+                // Another key of the fingerprint may have counted too.
+                if (std::uint32_t &count = links.back().count;
+                    keyed.limit != 0 && !(count & Crowded) && count > keyed.limit) {
+                    count |= Crowded;
                     crowding.push_back(keyed.key);
+                }
                 return;
             }
         }
@@ -304,13 +309,13 @@ void Matcher::index()
         std::erase_if(crowding, [&](std::uint64_t multiset) {
             return std::binary_search(crowded_.begin(), crowded_.end(), multiset);
         });
+        if (crowding.empty())
+            break;
         std::vector<std::uint32_t> ids;
         for (const std::uint64_t multiset : crowding) {
             for (std::uint32_t l = *find(multiset) & ~List; l != Absent; l = links[l].next)
                 ids.push_back(links[l].id);
         }
-        if (crowding.empty())
-            break;
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         std::vector<std::uint64_t> all;
@@ -340,7 +345,7 @@ void Matcher::index()
             std::uint32_t &value = bucket.values[s];
             if (!(value & List))
                 continue;
-            const std::uint32_t count = links[value & ~List].count;
+            const std::uint32_t count = links[value & ~List].count & Count;
             lists_[at] = count;
             std::uint32_t *word = &lists_[at + count];
             for (std::uint32_t l = value & ~List; l != Absent; l = links[l].next)
