@@ -16,7 +16,8 @@ namespace {
 
 // A word's slot holds the high half of its hash, which also says where
 // its place is: the table grows by one reading of the old in order, with
-// no word hashed again.
+// no word hashed again. The matcher takes fewer than 2^31 words, so the
+// table has at most 2^32 slots.
 std::size_t Place(std::uint64_t slot, std::size_t size)
 {
     return std::size_t(slot >> 32) >> (32 - std::countr_zero(size));
