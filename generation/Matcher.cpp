@@ -69,26 +69,28 @@ std::optional<Origin> Matcher::firstOrigin(std::uint32_t id, CharactersView name
 
 // The word's keys, each once: the hash of each form, of each of its
 // deletions (one for a run of equal characters) and of its multiset, and
-// for a form with many anagrams the keys of its pairs of quarters.
-void Matcher::keysOf(std::uint32_t id, std::vector<std::uint64_t> &keys, Scratch &scratch) const
+// for a form with many anagrams the keys of its pairs of quarters. A
+// multiset's limit is the exchanges of its form: past that many forms
+// with it, it is crowded; every other key's is 0.
+void Matcher::keysOf(std::uint32_t id, std::vector<Keyed> &keys, Scratch &scratch) const
 {
     keys.clear();
     const Forms &forms = words_.forms_[id];
     const auto addForm = [&](CharactersView f) {
         const std::size_t n = f.size();
         const std::uint64_t sum = Hash(f, scratch.values_, scratch.prefix_);
-        keys.push_back(Key(n, scratch.prefix_[n]));
+        keys.push_back({Key(n, scratch.prefix_[n]), 0});
         if (n >= 2) {
             const std::uint64_t multiset = MultisetKey(n, sum);
-            keys.push_back(multiset);
+            keys.push_back({multiset, std::uint32_t(std::min<std::size_t>(Exchanges(n), List))});
             if (std::binary_search(crowded_.begin(), crowded_.end(), multiset)) {
                 for (std::size_t pair = 0; pair < Pairs; ++pair)
-                    keys.push_back(QuartersKey(n, sum, pair, scratch.prefix_));
+                    keys.push_back({QuartersKey(n, sum, pair, scratch.prefix_), 0});
             }
         }
         for (std::size_t p = 0; p < n; ++p) {
             if (p == 0 || f[p] != f[p - 1])
-                keys.push_back(Key(n - 1, Deletion(scratch.prefix_, p)));
+                keys.push_back({Key(n - 1, Deletion(scratch.prefix_, p)), 0});
         }
     };
     addForm(form(forms.begin, forms.size));
@@ -96,9 +98,33 @@ void Matcher::keysOf(std::uint32_t id, std::vector<std::uint64_t> &keys, Scratch
         // With one space, the word without its spaces is among the word's
         // deletions: a key made twice is kept once.
         addForm(form(forms.begin + forms.size, forms.noSpace));
-        std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        const auto byKey = [](const Keyed &a, const Keyed &b) { return a.key < b.key; };
+        std::sort(keys.begin(), keys.end(), byKey);
+        keys.erase(std::unique(keys.begin(), keys.end(), [](const Keyed &a, const Keyed &b) { return a.key == b.key; }),
+                   keys.end());
     }
+}
+
+// The keys of the pairs of quarters of each form of the word whose
+// multiset is one of `multisets` (sorted).
+void Matcher::quartersOf(std::uint32_t id, const std::vector<std::uint64_t> &multisets, std::vector<Keyed> &keys,
+                         Scratch &scratch) const
+{
+    keys.clear();
+    const Forms &forms = words_.forms_[id];
+    const auto addForm = [&](CharactersView f) {
+        const std::size_t n = f.size();
+        if (n < 2)
+            return;
+        const std::uint64_t sum = Hash(f, scratch.values_, scratch.prefix_);
+        if (std::binary_search(multisets.begin(), multisets.end(), MultisetKey(n, sum))) {
+            for (std::size_t pair = 0; pair < Pairs; ++pair)
+                keys.push_back({QuartersKey(n, sum, pair, scratch.prefix_), 0});
+        }
+    };
+    addForm(form(forms.begin, forms.size));
+    if (forms.noSpace != Absent)
+        addForm(form(forms.begin + forms.size, forms.noSpace));
 }
 
 [[gnu::always_inline]] inline bool Matcher::mayHold(std::uint64_t key) const
@@ -109,27 +135,31 @@ void Matcher::keysOf(std::uint32_t id, std::vector<std::uint64_t> &keys, Scratch
 
 [[gnu::always_inline]] inline const std::uint32_t *Matcher::find(std::uint64_t key) const
 {
-    const std::uint32_t fingerprint = std::max(std::uint32_t(key), std::uint32_t(1));
+    const std::uint16_t fingerprint = FingerprintOf(key);
     for (std::uint64_t b = High(key, buckets_.size());;) {
         const Bucket &bucket = buckets_[b];
         // All slots at once, without a branch on each: where a key is
-        // missing, the slot it would stop at is random.
+        // missing, the slot it would stop at is random. Slots 0 to 7, then
+        // 2 to 9, two bits of the mask a slot.
 #if defined(__SSE2__)
-        const __m128i wanted = _mm_set1_epi32(int(fingerprint)), zero = _mm_setzero_si128();
-        const auto *lanes = reinterpret_cast<const __m128i *>(bucket.fingerprints);
-        const __m128i low = _mm_load_si128(lanes), high = _mm_load_si128(lanes + 1);
-        const auto mask = [](__m128i equal) { return unsigned(_mm_movemask_ps(_mm_castsi128_ps(equal))); };
-        const unsigned match = mask(_mm_cmpeq_epi32(low, wanted)) | mask(_mm_cmpeq_epi32(high, wanted)) << 4;
-        const unsigned empty = mask(_mm_cmpeq_epi32(low, zero)) | mask(_mm_cmpeq_epi32(high, zero)) << 4;
+        static_assert(Slots == 10);
+        const __m128i wanted = _mm_set1_epi16(short(fingerprint)), zero = _mm_setzero_si128();
+        const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i *>(bucket.fingerprints));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bucket.fingerprints + 2));
+        const auto mask = [](__m128i equal) { return unsigned(_mm_movemask_epi8(equal)); };
+        const unsigned match = mask(_mm_cmpeq_epi16(low, wanted)) | mask(_mm_cmpeq_epi16(high, wanted)) << 4;
+        const unsigned empty = mask(_mm_cmpeq_epi16(low, zero)) | mask(_mm_cmpeq_epi16(high, zero)) << 4;
+        if (match)
+            return &bucket.values[std::countr_zero(match) / 2];
 #else
         unsigned match = 0, empty = 0;
         for (std::size_t s = 0; s < Slots; ++s) {
             match |= unsigned(bucket.fingerprints[s] == fingerprint) << s;
             empty |= unsigned(bucket.fingerprints[s] == 0) << s;
         }
-#endif
         if (match)
             return &bucket.values[std::countr_zero(match)];
+#endif
         if (empty)
             return nullptr;
         if (++b == buckets_.size())
@@ -137,65 +167,53 @@ void Matcher::keysOf(std::uint32_t id, std::vector<std::uint64_t> &keys, Scratch
     }
 }
 
-// Hands each key of every word to `each` with the word, a batch at a time
+// Hands each key of the words to `each` with the word, a batch at a time
 // so that the batch's buckets are on their way from memory together.
-template <typename Each>
-void Matcher::insertAll(Each &&each)
+template <typename Ids, typename KeysOf, typename Each>
+void Matcher::insertAll(const Ids &ids, KeysOf &&keysOf, Each &&each)
 {
     constexpr std::size_t Batch = 256;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> batch;
-    std::vector<std::uint64_t> keys;
+    struct Pending {
+        Keyed keyed;
+        std::uint32_t id;
+    };
+    std::vector<Pending> batch;
+    std::vector<Keyed> keys;
     const auto flush = [&] {
-        for (const auto &[key, id] : batch) {
-            __builtin_prefetch(&buckets_[High(key, buckets_.size())], 1);
-            __builtin_prefetch(&filter_[High(key, filter_.size())], 1);
+        for (const Pending &p : batch) {
+            __builtin_prefetch(&buckets_[High(p.keyed.key, buckets_.size())], 1);
+            __builtin_prefetch(&filter_[High(p.keyed.key, filter_.size())], 1);
         }
-        for (const auto &[key, id] : batch)
-            each(key, id);
+        for (const Pending &p : batch)
+            each(p.keyed, p.id);
         batch.clear();
     };
-    for (std::uint32_t id = 0; id < words_.forms_.size(); ++id) {
-        keysOf(id, keys, scratch_);
-        for (std::uint64_t key : keys)
-            batch.emplace_back(key, id);
+    for (const std::uint32_t id : ids) {
+        keysOf(id, keys);
+        for (const Keyed &keyed : keys)
+            batch.push_back({keyed, id});
         if (batch.size() >= Batch)
             flush();
     }
     flush();
 }
 
-// The multisets that more forms have than a name has exchanges; the
-// number of those forms.
-std::size_t Matcher::findCrowded()
-{
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> multisets; // and the length
-    const auto spaced = std::size_t(std::count_if(words_.forms_.begin(), words_.forms_.end(),
-                                                  [](const Forms &forms) { return forms.noSpace != Absent; }));
-    afford((words_.forms_.size() + spaced) * sizeof(multisets[0]));
-    multisets.reserve(words_.forms_.size() + spaced);
-    for (std::uint32_t id = 0; id < words_.forms_.size(); ++id) {
-        const Forms &forms = words_.forms_[id];
-        const auto addForm = [&](CharactersView f) {
-            if (f.size() >= 2)
-                multisets.emplace_back(MultisetKey(f.size(), Hash(f, scratch_.values_, scratch_.prefix_)),
-                                       std::uint32_t(f.size()));
-        };
-        addForm(form(forms.begin, forms.size));
-        if (forms.noSpace != Absent)
-            addForm(form(forms.begin + forms.size, forms.noSpace));
-    }
-    std::sort(multisets.begin(), multisets.end());
-    std::size_t crowding = 0;
-    for (std::size_t i = 0, j = 0; i < multisets.size(); i = j) {
-        while (j < multisets.size() && multisets[j].first == multisets[i].first)
-            ++j;
-        if (j - i > Exchanges(multisets[i].second)) {
-            crowded_.push_back(multisets[i].first);
-            crowding += j - i;
-        }
-    }
-    return crowding;
-}
+namespace {
+
+// The words 0 to n - 1, as insertAll takes them.
+struct Numbers {
+    std::uint32_t n;
+    struct Iterator {
+        std::uint32_t i;
+        std::uint32_t operator*() const { return i; }
+        Iterator &operator++() { return ++i, *this; }
+        bool operator!=(const Iterator &other) const { return i != other.i; }
+    };
+    Iterator begin() const { return {0}; }
+    Iterator end() const { return {n}; }
+};
+
+} // namespace
 
 Matcher::Matcher(Words &&words) : words_(std::move(words))
 {
@@ -219,65 +237,123 @@ void Matcher::index()
     words_.characters_.shrink_to_fit();
     afford(words_.forms_.size() * sizeof(Forms));
     words_.forms_.shrink_to_fit();
-    keys += Pairs * findCrowded();
-    // About six keys to a bucket of eight: most buckets have room, and a
-    // look-up mostly reads one cache line; few of the keys missing get
-    // that far, past the filter. The filter has eight bits a key and
-    // passes one key in twenty that the table does not hold.
-    const std::size_t count = std::max<std::size_t>(1, (keys + 5) / 6);
-    const std::size_t words = std::max<std::size_t>(1, (keys + 7) / 8);
-    afford(count * sizeof(Bucket) + words * sizeof(std::uint64_t));
-    buckets_.resize(count);
-    filter_.resize(words);
-    const auto next = [&](std::uint64_t b) { return b + 1 == buckets_.size() ? 0 : b + 1; };
-    // First the number of words each key has.
-    insertAll([&](std::uint64_t key, std::uint32_t) {
-        filter_[High(key, filter_.size())] |= FilterBits(key);
-        const std::uint32_t fingerprint = std::max(std::uint32_t(key), std::uint32_t(1));
-        for (std::uint64_t b = High(key, buckets_.size());; b = next(b)) {
+
+    // Each key is put in once. A key that more words have links them
+    // (the last first) until their lists are laid out in lists_; the last
+    // link counts them, and says whether the key was found crowded.
+    struct Link {
+        std::uint32_t id, next, count;
+    };
+    constexpr std::uint32_t Crowded = std::uint32_t(1) << 31, Count = Crowded - 1;
+    std::vector<Link> links;
+    const auto held = [&] { return heldBytes() + links.capacity() * sizeof(Link); };
+    std::size_t used = 0;
+    std::vector<std::uint64_t> crowding; // multisets found crowded in this pass
+    const auto insert = [&](const Keyed &keyed, std::uint32_t id) {
+        filter_[High(keyed.key, filter_.size())] |= FilterBits(keyed.key);
+        const std::uint16_t fingerprint = FingerprintOf(keyed.key);
+        for (std::uint64_t b = High(keyed.key, buckets_.size());; b = b + 1 == buckets_.size() ? 0 : b + 1) {
             Bucket &bucket = buckets_[b];
             for (std::size_t s = 0; s < Slots; ++s) {
-                if (bucket.fingerprints[s] == fingerprint) {
-                    ++bucket.values[s];
-                    return;
-                }
+                std::uint32_t &value = bucket.values[s];
                 if (bucket.fingerprints[s] == 0) {
                     bucket.fingerprints[s] = fingerprint;
-                    bucket.values[s] = 1;
+                    value = id;
+                    ++used;
                     return;
                 }
+                if (bucket.fingerprints[s] != fingerprint)
+                    continue;
+                if (links.size() >= List - 1)
+                    throw std::bad_alloc();
+                Grow(links, 2, [&](std::size_t bytes) { words_.afford(held(), bytes); });
+                if (!(value & List)) {
+                    links.push_back({value, Absent, 1});
+                    value = List | std::uint32_t(links.size() - 1);
+                }
+                const Link &first = links[value & ~List];
+                links.push_back({id, value & ~List, first.count + 1});
+                value = List | std::uint32_t(links.size() - 1);
+                // Another key of the fingerprint may have counted too.
+                if (std::uint32_t &count = links.back().count;
+                    keyed.limit != 0 && !(count & Crowded) && count > keyed.limit) {
+                    count |= Crowded;
+                    crowding.push_back(keyed.key);
+                }
+                return;
             }
         }
-    });
-    // Then room in lists_ for each key that more than one word has.
-    std::size_t size = 0;
-    for (const Bucket &bucket : buckets_) {
-        for (std::size_t s = 0; s < Slots && bucket.fingerprints[s] != 0; ++s)
-            size += bucket.values[s] > 1 ? 1 + std::size_t(bucket.values[s]) : 0;
+    };
+    const auto byKeys = [&](std::uint32_t id, std::vector<Keyed> &out) { keysOf(id, out, scratch_); };
+    for (;;) {
+        // About eight keys to a bucket of ten: most buckets have room, and
+        // a look-up mostly reads one cache line; few of the keys missing
+        // get that far, past the filter. The filter has eight bits a key
+        // and passes one key in thirty that the table does not hold.
+        const std::size_t count = std::max<std::size_t>(1, (keys + 7) / 8);
+        const std::size_t words = std::max<std::size_t>(1, (keys + 7) / 8);
+        buckets_ = {};
+        filter_ = {};
+        links.clear();
+        used = 0;
+        crowding.clear();
+        words_.afford(held(), count * sizeof(Bucket) + words * sizeof(std::uint64_t));
+        buckets_.resize(count);
+        filter_.resize(words);
+        insertAll(Numbers{std::uint32_t(words_.forms_.size())}, byKeys, insert);
+        // The words of a crowded multiset are indexed by their pairs of
+        // quarters too, in the room left when there is enough; else all
+        // over again, in a table made for them.
+        std::sort(crowding.begin(), crowding.end());
+        crowding.erase(std::unique(crowding.begin(), crowding.end()), crowding.end());
+        std::erase_if(crowding, [&](std::uint64_t multiset) {
+            return std::binary_search(crowded_.begin(), crowded_.end(), multiset);
+        });
+        if (crowding.empty())
+            break;
+        std::vector<std::uint32_t> ids;
+        for (const std::uint64_t multiset : crowding) {
+            for (std::uint32_t l = *find(multiset) & ~List; l != Absent; l = links[l].next)
+                ids.push_back(links[l].id);
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        std::vector<std::uint64_t> all;
+        std::merge(crowded_.begin(), crowded_.end(), crowding.begin(), crowding.end(), std::back_inserter(all));
+        crowded_ = std::move(all);
+        std::size_t forms = 0;
+        for (const std::uint32_t id : ids)
+            forms += words_.forms_[id].noSpace != Absent ? 2 : 1;
+        keys += Pairs * forms;
+        if (used + Pairs * forms > 9 * buckets_.size())
+            continue;
+        insertAll(ids, [&](std::uint32_t id, std::vector<Keyed> &out) { quartersOf(id, crowding, out, scratch_); },
+                  insert);
+        break;
     }
+    // Then each list in lists_: its number of words, then the words.
+    std::size_t size = 0;
+    for (const Link &link : links)
+        size += link.next == Absent ? 2 : 1;
     if (size >= List - 1)
         throw std::bad_alloc();
-    afford(size * sizeof(std::uint32_t));
-    lists_.assign(size, 0);
-    constexpr std::uint32_t Single = ~std::uint32_t(0); // until its word is in
+    words_.afford(held(), size * sizeof(std::uint32_t));
+    lists_.resize(size);
     std::uint32_t at = 0;
     for (Bucket &bucket : buckets_) {
         for (std::size_t s = 0; s < Slots && bucket.fingerprints[s] != 0; ++s) {
-            const std::uint32_t words = bucket.values[s];
-            bucket.values[s] = words == 1 ? Single : List | at;
-            at += words == 1 ? 0 : 1 + words;
+            std::uint32_t &value = bucket.values[s];
+            if (!(value & List))
+                continue;
+            const std::uint32_t count = links[value & ~List].count & Count;
+            lists_[at] = count;
+            std::uint32_t *word = &lists_[at + count];
+            for (std::uint32_t l = value & ~List; l != Absent; l = links[l].next)
+                *word-- = links[l].id;
+            value = List | at;
+            at += 1 + count;
         }
     }
-    // Then the words, each list in word order, its first place counting.
-    insertAll([&](std::uint64_t key, std::uint32_t id) {
-        std::uint32_t &value = const_cast<std::uint32_t &>(*find(key));
-        if (value == Single) {
-            value = id;
-        } else {
-            std::uint32_t *list = &lists_[value & ~List];
-            list[1 + (*list)++] = id;
-        }
-    });
 }
 
 void Matcher::take(std::uint32_t value, std::vector<std::uint32_t> &found) const
@@ -355,10 +431,34 @@ void Matcher::prepare(std::span<const CharactersView> names, Scratch &scratch) c
         __builtin_prefetch(&buckets_[High(key, buckets_.size())]);
 }
 
-const std::vector<std::uint32_t> &Matcher::candidates(std::size_t i, CharactersView name, Scratch &scratch) const
+void Matcher::gather(std::span<const CharactersView> names, Scratch &scratch) const
 {
+    prepare(names, scratch);
     std::vector<std::uint32_t> &found = scratch.found_;
     found.clear();
+    scratch.foundAt_.assign(1, 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        candidates(i, names[i], scratch);
+        scratch.foundAt_.push_back(found.size());
+    }
+    // Each word is checked against its name once all of them are asked
+    // for: where a word is, then its characters.
+    for (const std::uint32_t id : found)
+        __builtin_prefetch(&words_.forms_[id]);
+    for (const std::uint32_t id : found) {
+        const Forms &forms = words_.forms_[id];
+        const std::uint32_t *first = words_.characters_.data() + forms.begin;
+        if (const std::size_t size = forms.size + (forms.noSpace != Absent ? forms.noSpace : 0); size > 0) {
+            __builtin_prefetch(first);
+            __builtin_prefetch(first + size - 1);
+        }
+    }
+}
+
+void Matcher::candidates(std::size_t i, CharactersView name, Scratch &scratch) const
+{
+    std::vector<std::uint32_t> &found = scratch.found_;
+    const std::size_t begin = found.size();
     const Scratch::Name &prepared = scratch.names_[i];
     const std::vector<std::uint64_t> &keys = scratch.keys_;
     std::size_t from = prepared.from;
@@ -375,9 +475,8 @@ const std::vector<std::uint32_t> &Matcher::candidates(std::size_t i, CharactersV
         if (const std::uint32_t *value = find(keys[k]))
             take(*value, found);
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
+    std::sort(found.begin() + std::ptrdiff_t(begin), found.end());
+    found.erase(std::unique(found.begin() + std::ptrdiff_t(begin), found.end()), found.end());
 }
 
 // Too many anagrams of the name to check each: only those that share a

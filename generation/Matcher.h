@@ -66,7 +66,10 @@ public:
         };
         std::vector<std::uint64_t> values_, prefix_, powers_, keys_, exchanges_;
         std::vector<Name> names_;
+        // The words that each name of a batch may be in the list of, in
+        // word order: the i-th name's from foundAt_[i] to foundAt_[i + 1].
         std::vector<std::uint32_t> found_;
+        std::vector<std::size_t> foundAt_;
     };
 
     // The protected words, gathered one at a time; the matcher is made of
@@ -107,8 +110,8 @@ public:
     template <typename Found>
     void match(CharactersView name, Scratch &scratch, Found &&found) const
     {
-        prepare(std::span(&name, 1), scratch);
-        for (std::uint32_t id : candidates(0, name, scratch)) {
+        gather(std::span(&name, 1), scratch);
+        for (std::uint32_t id : scratch.found_) {
             if (const auto origin = firstOrigin(id, name))
                 found(std::size_t(id), *origin);
         }
@@ -121,9 +124,10 @@ public:
     {
         for (std::size_t begin = 0; begin < names.size(); begin += Batch) {
             const auto batch = names.subspan(begin, std::min(Batch, names.size() - begin));
-            prepare(batch, scratch);
+            gather(batch, scratch);
             for (std::size_t i = 0; i < batch.size(); ++i) {
-                for (std::uint32_t id : candidates(i, batch[i], scratch)) {
+                for (std::size_t k = scratch.foundAt_[i]; k < scratch.foundAt_[i + 1]; ++k) {
+                    const std::uint32_t id = scratch.found_[k];
                     if (const auto origin = firstOrigin(id, batch[i]))
                         found(begin + i, std::size_t(id), *origin);
                 }
@@ -138,26 +142,41 @@ public:
     }
 
 private:
-    // Keys by fingerprint, a cache line each; a key whose bucket is full
+    // Keys by fingerprint, ten to a cache line; a key whose bucket is full
     // goes on to the next. Fingerprint 0 marks an empty slot. A value is
     // the one word with the key, or, with List set, where in lists_ the
-    // words with the key stand: their number, then the words.
-    static constexpr std::size_t Slots = 8;
+    // words with the key stand: their number, then the words. Keys of a
+    // fingerprint in one bucket share their words, each checked exactly:
+    // sixteen bits make that rare, and the table a fifth smaller than
+    // thirty-two.
+    static constexpr std::size_t Slots = 10;
     struct alignas(64) Bucket {
-        std::uint32_t fingerprints[Slots] = {};
+        std::uint16_t fingerprints[Slots] = {};
         std::uint32_t values[Slots] = {};
     };
+    // Bits that neither the bucket nor the filter is chosen by.
+    static std::uint16_t FingerprintOf(std::uint64_t key) { return std::max(std::uint16_t(key >> 32), std::uint16_t(1)); }
     static constexpr std::uint32_t List = std::uint32_t(1) << 31;
 
-    void keysOf(std::uint32_t id, std::vector<std::uint64_t> &keys, Scratch &scratch) const;
-    template <typename Each>
-    void insertAll(Each &&each);
-    static constexpr std::size_t Batch = 8;
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t limit;
+    };
+    void keysOf(std::uint32_t id, std::vector<Keyed> &keys, Scratch &scratch) const;
+    void quartersOf(std::uint32_t id, const std::vector<std::uint64_t> &multisets, std::vector<Keyed> &keys,
+                    Scratch &scratch) const;
+    template <typename Ids, typename KeysOf, typename Each>
+    void insertAll(const Ids &ids, KeysOf &&keysOf, Each &&each);
+    // Enough names that the memory each step waits for, for all of them,
+    // is on its way at once.
+    static constexpr std::size_t Batch = 32;
+    // The words that each of `names` may be in the list of, in the
+    // scratch, each with its characters on their way from memory.
+    void gather(std::span<const CharactersView> names, Scratch &scratch) const;
     // Each name's probes, on their way from memory.
     void prepare(std::span<const CharactersView> names, Scratch &scratch) const;
-    // The words that the i-th name prepared may be in the list of.
-    const std::vector<std::uint32_t> &candidates(std::size_t i, CharactersView name, Scratch &scratch) const;
-    std::size_t findCrowded();
+    // Appends the words that the i-th name prepared may be in the list of.
+    void candidates(std::size_t i, CharactersView name, Scratch &scratch) const;
     void anagrams(CharactersView name, Scratch &scratch) const;
     void exchanges(CharactersView name, Scratch &scratch) const;
     // False when the table cannot hold the key; true almost only when it does.
@@ -180,7 +199,7 @@ private:
 
     Words words_;
     std::vector<Bucket, matcher::PagesAllocator<Bucket>> buckets_;
-    // Two bits a key in one word, for a look-up that touches only what
+    // Three bits a key in one word, for a look-up that touches only what
     // stays in the cache when the key is missing, as most are.
     std::vector<std::uint64_t, matcher::PagesAllocator<std::uint64_t>> filter_;
     std::vector<std::uint32_t> lists_;

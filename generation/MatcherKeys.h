@@ -131,7 +131,7 @@ inline std::uint64_t High(std::uint64_t a, std::uint64_t b)
 // The two bits that a key sets in its word of the filter.
 inline std::uint64_t FilterBits(std::uint64_t key)
 {
-    return std::uint64_t(1) << (key & 63) | std::uint64_t(1) << (key >> 6 & 63);
+    return std::uint64_t(1) << (key & 63) | std::uint64_t(1) << (key >> 6 & 63) | std::uint64_t(1) << (key >> 12 & 63);
 }
 
 } // namespace typonaut::matcher

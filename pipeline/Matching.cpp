@@ -3,6 +3,7 @@
 #include "Hash.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace typonaut {
 
@@ -11,13 +12,31 @@ Matching::Words::Words(const Plan &plan, const Names &names)
 {
 }
 
+namespace {
+
+// A word's slot holds the high half of its hash, which also says where
+// its place is: the table grows by one reading of the old in order, with
+// no word hashed again. The matcher takes fewer than 2^31 words, so the
+// table has at most 2^32 slots.
+std::size_t Place(std::uint64_t slot, std::size_t size)
+{
+    return std::size_t(slot >> 32) >> (32 - std::countr_zero(size));
+}
+
+void Put(std::vector<std::uint64_t> &seen, std::uint64_t slot)
+{
+    const std::size_t mask = seen.size() - 1;
+    std::size_t s = Place(slot, seen.size());
+    while (seen[s] != 0)
+        s = (s + 1) & mask;
+    seen[s] = slot;
+}
+
+} // namespace
+
 void Matching::Words::remember(std::uint64_t hash, std::size_t index)
 {
-    const std::size_t mask = seen_.size() - 1;
-    std::size_t s = hash & mask;
-    while (seen_[s] != 0)
-        s = (s + 1) & mask;
-    seen_[s] = (hash >> 32 << 32) | (index + 1);
+    Put(seen_, (hash >> 32 << 32) | (index + 1));
 }
 
 bool Matching::Words::given(std::string_view word, std::uint64_t hash)
@@ -25,7 +44,7 @@ bool Matching::Words::given(std::string_view word, std::uint64_t hash)
     if (seen_.empty())
         return false;
     const std::size_t mask = seen_.size() - 1;
-    for (std::size_t s = hash & mask; seen_[s] != 0; s = (s + 1) & mask) {
+    for (std::size_t s = Place(hash, seen_.size()); seen_[s] != 0; s = (s + 1) & mask) {
         if (seen_[s] >> 32 == hash >> 32 && given_[(seen_[s] & 0xFFFFFFFF) - 1] == word)
             return true;
     }
@@ -42,9 +61,12 @@ Names::WordForm Matching::Words::add(std::string_view word)
         return form;
     // At most half full.
     if (2 * (given_.size() + 1) > seen_.size()) {
-        seen_.assign(std::max<std::size_t>(64, 2 * seen_.size()), 0);
-        for (std::size_t i = 0; i < given_.size(); ++i)
-            remember(HashOf(given_[i]), i);
+        std::vector<std::uint64_t> seen(std::max<std::size_t>(64, 2 * seen_.size()));
+        for (const std::uint64_t slot : seen_) {
+            if (slot != 0)
+                Put(seen, slot);
+        }
+        seen_ = std::move(seen);
     }
     given_.emplace_back(word);
     remember(hash, given_.size() - 1);

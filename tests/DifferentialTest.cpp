@@ -547,6 +547,18 @@ const MatcherRow MatcherRows[] = {
          Round round{Shuffles(random, word, 6, 200), Shuffles(random, word, 6, 400)};
          return round;
      }},
+    // A few words crowded by their anagrams among many that are not: their
+    // quarters are indexed in the room the others leave.
+    {"anagrams among other words", 3, {U'a', U'b', U'c', U'd', U'e', U'f', U'g', U'h'},
+     [](std::mt19937_64 &random, const std::vector<std::string> &pool) {
+         const std::u32string word = U"abcdefgh";
+         Round round{Shuffles(random, word, 0, 40), Shuffles(random, word, 0, 100)};
+         for (int w = 0; w < 300; ++w)
+             round.words.push_back(RandomText<std::string>(random, pool, 6, 10));
+         for (int i = 0; i < 200; ++i)
+             round.names.push_back(RandomText<std::string>(random, pool, 6, 10));
+         return round;
+     }},
     {"long words", 3, {U'a', U'b', U' ', 0xE9},
      [](std::mt19937_64 &random, const std::vector<std::string> &pool) {
          Round round;

@@ -6,9 +6,11 @@
 
 #include "Alphabet.h"
 #include "Encodings.h"
+#include "Matching.h"
 #include "MisspellList.h"
 #include "NameMatcher.h"
 #include "Names.h"
+#include "Plan.h"
 #include "PublicSuffixes.h"
 #include "SeededRandom.h"
 
@@ -16,6 +18,7 @@
 #include <libpsl.h>
 #include <unicode/uidna.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -418,4 +421,34 @@ TEST(Names, TheHostOfANameAsUsersWriteIt)
         SCOPED_TRACE(row.text);
         EXPECT_EQ(typonaut::HostOf(row.text), row.host);
     }
+}
+
+// A word given again counts once, however many words came between, and
+// as it was taken the first time; the words as given stay in order.
+TEST(Matching, AWordGivenAgainCountsOnce)
+{
+    const auto plan =
+        std::get<typonaut::Plan>(typonaut::ResolvePlan({.match = true, .compare = {.domain = true}}));
+    const typonaut::Names names(plan.compare);
+    typonaut::Matching::Words words(plan, names);
+    constexpr std::size_t Count = 3000;
+    const auto word = [](std::size_t i) { return (i % 2 ? "www.w" : "w") + std::to_string(i) + ".com"; };
+    for (std::size_t i = 0; i < Count; ++i)
+        ASSERT_EQ(words.add(word(i)), i % 2 ? typonaut::Names::WordForm::WithoutWww : typonaut::Names::WordForm::Ok);
+    for (std::size_t i = Count; i-- > 0;)
+        ASSERT_EQ(words.add(word(i)), typonaut::Names::WordForm::Ok) << word(i);
+    ASSERT_EQ(words.size(), Count);
+    const typonaut::Matching matching(std::move(words));
+    for (std::size_t i = 0; i < Count; ++i)
+        ASSERT_EQ(matching.word(i), word(i));
+    typonaut::Matching::Scratch scratch;
+    typonaut::NameMatches found;
+    ASSERT_TRUE(matching.match("w2999.com", scratch, found));
+    std::vector<std::size_t> matched;
+    for (const auto &match : found.matches)
+        matched.push_back(match.word);
+    // Each word once, in order, among those one edit away.
+    EXPECT_TRUE(std::is_sorted(matched.begin(), matched.end()));
+    EXPECT_EQ(std::adjacent_find(matched.begin(), matched.end()), matched.end());
+    EXPECT_EQ(std::count(matched.begin(), matched.end(), std::size_t(2999)), 1);
 }
