@@ -251,19 +251,26 @@ std::optional<int> EditsOf(py::handle edits)
         return std::nullopt;
     if (!PyLong_Check(edits.ptr()) || PyBool_Check(edits.ptr()))
         throw py::type_error("edits must be an int or None");
-    const long value = PyLong_AsLong(edits.ptr());
+    int overflow = 0;
+    long value = PyLong_AsLongAndOverflow(edits.ptr(), &overflow);
     if (value == -1 && PyErr_Occurred())
         throw py::error_already_set();
+    if (overflow != 0)
+        value = overflow > 0 ? LONG_MAX : LONG_MIN;
     // The plan says what is out of range.
     return int(std::clamp(value, long(INT_MIN), long(INT_MAX)));
 }
 
-// A file's name that the package made a str, or None.
+// A file's name that the package made a str, or None; in the bytes the
+// system takes (a name that is not UTF-8 came in as surrogates).
 std::optional<std::string> PathOf(py::handle path)
 {
     if (path.is_none())
         return std::nullopt;
-    return std::string(Utf8Of(path, "a file's name"));
+    const py::object bytes = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(path.ptr()));
+    if (!bytes)
+        throw py::error_already_set();
+    return std::string(PyBytes_AS_STRING(bytes.ptr()), std::size_t(PyBytes_GET_SIZE(bytes.ptr())));
 }
 
 // The plan of keyword arguments as typonaut-cli's options take them.

@@ -68,14 +68,18 @@ def _check_iterable(value, name):
 
 
 def _path_or_none(value, name):
-    """A file's name as str, or None."""
+    """A file's name as an absolute str, so that a pickle opens the same
+    file from another folder; or None."""
     if value is None:
         return None
     try:
         path = os.fspath(value)
     except TypeError:
         raise TypeError(f"{name} must be a file's name (str or os.PathLike), not {type(value).__name__}") from None
-    return os.fsdecode(path)
+    path = os.fsdecode(path)
+    if "\0" in path:
+        raise ValueError(f"{name}: embedded null character in a file's name")
+    return os.path.abspath(path)
 
 
 def entries(word, *, alphabet=None, unique=False, domain=False):
@@ -195,7 +199,8 @@ class Matcher:
         dictionary=None,
     ):
         _check_iterable(words, "words")
-        _check_flags(ignore_case=ignore_case, idn=idn, domain=domain, confusables=confusables)
+        _check_flags(ignore_case=ignore_case, idn=idn, domain=domain, confusables=confusables, contains=contains,
+                     include_protected=include_protected)
         self._core = _Matcher(
             words, alphabet, ignore_case, idn, domain, confusables, contains, edits, allow, include_protected,
             _path_or_none(lookalikes, "lookalikes"), _path_or_none(dictionary, "dictionary")

@@ -213,6 +213,15 @@ def test_lookalikes_and_dictionary_give_the_command_lines_records(tmp_path):
                                                     "qmazon-help.com", "ébay.net"}
 
 
+def test_a_pickle_opens_the_files_it_was_made_with_from_another_folder(tmp_path, monkeypatch):
+    (tmp_path / "table.txt").write_text("q\ta\n", encoding="utf-8")
+    monkeypatch.chdir(tmp_path)
+    matcher = typonaut.Matcher(["amazon.com"], domain=True, contains=True, lookalikes="table.txt")
+    data = pickle.dumps(matcher)
+    monkeypatch.chdir("/")
+    assert [m.name for m in pickle.loads(data).filter(["qmazon-help.com"])] == ["qmazon-help.com"]
+
+
 @pytest.mark.parametrize("options, error", [
     ({"lookalikes": "/nonexistent/table.txt"}, "cannot use the table of lookalikes: /nonexistent/table.txt: "),
     ({"dictionary": "/nonexistent/words"}, "cannot use the dictionary: /nonexistent/words: "),
