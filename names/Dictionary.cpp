@@ -18,6 +18,16 @@ namespace {
 // after c.
 constexpr std::uint64_t Base = 0x100000001B3ull;
 
+// Where a hash's word goes in the table: the polynomial hash of a short
+// word leaves most of its middle bits alike, so they are mixed first.
+std::size_t SlotOf(std::uint64_t hash)
+{
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    return std::size_t(hash);
+}
+
 } // namespace
 
 Dictionary::Dictionary(std::span<const std::string> words)
@@ -51,7 +61,7 @@ void Dictionary::index()
     slots_.assign(std::bit_ceil(2 * words_.size() + 2), 0);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = 0; i < words_.size(); ++i) {
-        std::size_t at = std::size_t(words_[i].hash >> 20) & mask;
+        std::size_t at = SlotOf(words_[i].hash) & mask;
         while (slots_[at] != 0)
             at = (at + 1) & mask;
         slots_[at] = std::uint32_t(i + 1);
@@ -76,7 +86,7 @@ bool Dictionary::isWord(std::uint64_t hash, CharactersView letters) const
     if (slots_.empty())
         return false;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = std::size_t(hash >> 20) & mask; slots_[at] != 0; at = (at + 1) & mask) {
+    for (std::size_t at = SlotOf(hash) & mask; slots_[at] != 0; at = (at + 1) & mask) {
         const Word &w = words_[slots_[at] - 1];
         if (w.hash != hash)
             continue;
