@@ -176,6 +176,11 @@ private slots:
                                                           QDebug::toString(box->geometry()), QDebug::toString(centre))),
                                       FrameWait);
             frame = ShownFrame(box);
+            // As large as it laid itself out: at scale 1.5 the window manager
+            // sized a box in steps of 2 pixels, a pixel short; the box then
+            // laid itself out again, and the resize took it back to where it
+            // was first mapped.
+            QCOMPARE(ShownPixels(box), (QSizeF(box->size()) * box->devicePixelRatioF()).toSize());
             const auto *label = box->findChild<QLabel *>(QStringLiteral("boxText"));
             QVERIFY(label && label->isVisible());
             textWidth = label->width();
