@@ -26,6 +26,23 @@ QString PathOfLength(int length)
     return path.left(length);
 }
 
+// The box as large as it laid itself out, in Qt and on the X server. As
+// it is shown it passes through other sizes (Qt's own box, then ours
+// before a long text scrolls), which the window manager and Qt may still
+// report after it took its own; at scale 1.5 the window manager sized
+// boxes in steps of 2 pixels and kept one a pixel short.
+bool AtItsOwnSize(const QMessageBox *box)
+{
+    const QSize own = box->maximumSize();
+    return box->size() == own && ShownPixels(box) == (QSizeF(own) * box->devicePixelRatioF()).toSize();
+}
+
+QString SizesOf(const QMessageBox *box)
+{
+    return QStringLiteral("laid out at %1, in Qt %2, on the server %3 pixels")
+        .arg(QDebug::toString(box->maximumSize()), QDebug::toString(box->size()), QDebug::toString(ShownPixels(box)));
+}
+
 } // namespace
 
 class MessagesTest : public WindowFixture
@@ -91,9 +108,10 @@ private slots:
             seenText = box->text();
             // A window manager may frame the box at a size it had before.
             const QRect screen = box->screen()->availableGeometry();
-            QTRY_VERIFY2_WITH_TIMEOUT(screen.contains(ShownFrame(box)),
-                                      qPrintable(QStringLiteral("%1 on %2").arg(QDebug::toString(ShownFrame(box)),
-                                                                                QDebug::toString(screen))),
+            QTRY_VERIFY2_WITH_TIMEOUT(AtItsOwnSize(box) && screen.contains(ShownFrame(box)),
+                                      qPrintable(QStringLiteral("%1 on %2, %3")
+                                                     .arg(QDebug::toString(ShownFrame(box)), QDebug::toString(screen),
+                                                          SizesOf(box))),
                                       FrameWait);
             const int half = box->screen()->geometry().width() / 2;
             for (const QLabel *label : box->findChildren<QLabel *>()) {
@@ -168,12 +186,15 @@ private slots:
             // The frame and the place that goes with it come from the
             // window manager some time after the box is shown.
             const QPoint centre = box->screen()->geometry().center();
-            QTRY_VERIFY2_WITH_TIMEOUT(ShownFrame(box).size() != box->size()
+            // A box a pixel short laid itself out again at once, and the
+            // resize took it back to where it was first mapped.
+            QTRY_VERIFY2_WITH_TIMEOUT(AtItsOwnSize(box) && ShownFrame(box).size() != box->size()
                                           && (ShownFrame(box).center() - centre).manhattanLength() <= 2,
-                                      qPrintable(QStringLiteral("frame %1, reported %2, inside %3, screen centre %4")
+                                      qPrintable(QStringLiteral("frame %1, reported %2, inside %3, screen centre %4, %5")
                                                      .arg(QDebug::toString(ShownFrame(box)),
                                                           QDebug::toString(box->frameGeometry()),
-                                                          QDebug::toString(box->geometry()), QDebug::toString(centre))),
+                                                          QDebug::toString(box->geometry()), QDebug::toString(centre),
+                                                          SizesOf(box))),
                                       FrameWait);
             frame = ShownFrame(box);
             const auto *label = box->findChild<QLabel *>(QStringLiteral("boxText"));

@@ -74,6 +74,18 @@ QRect ShownFrame(const QWidget *window)
                  logical(geometry->height + border));
 }
 
+QSize ShownPixels(const QWidget *window)
+{
+    xcb_connection_t *connection = X11();
+    if (!connection || !window->internalWinId())
+        return (QSizeF(window->size()) * window->devicePixelRatioF()).toSize();
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xcb_window_t(window->internalWinId())),
+                               nullptr),
+        &std::free);
+    return geometry ? QSize(geometry->width, geometry->height) : QSize();
+}
+
 bool SetFrameExtents(const QWidget *window, const QMargins &sides)
 {
     xcb_connection_t *connection = X11();

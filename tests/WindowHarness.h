@@ -83,6 +83,10 @@ private:
 // window itself before it is framed; Qt's frame off X11.
 QRect ShownFrame(const QWidget *window);
 
+// The size of a window itself as the X server has it, in the screen's
+// pixels; Qt's size in them off X11.
+QSize ShownPixels(const QWidget *window);
+
 // Sets the frame's sides on a window as an X11 window manager does, in
 // the screen's pixels, and nothing else; false off X11.
 bool SetFrameExtents(const QWidget *window, const QMargins &sides);

@@ -24,14 +24,34 @@ start() {
     openbox --sm-disable >"$work/wm.log" 2>&1 &
     wm=$!
     # Up to 30 seconds, on a loaded machine.
-    for _ in $(seq 600); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    local deadline=$((SECONDS + 30))
+    while ((SECONDS < deadline)); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && frames && return 0
         kill -0 "$wm" 2>/dev/null || break
         sleep 0.05
     done
     kill "$wm" "$server" 2>/dev/null || true
     wait "$wm" "$server" 2>/dev/null || true
     return 1
+}
+
+# True once the window manager has framed a window of ours within a
+# second: openbox announces itself early in its start, and under load a
+# window mapped soon after now and then was never mapped nor framed (over
+# a minute), while the ones after it were.
+frames() {
+    xev -name under-x11-probe >/dev/null 2>&1 &
+    local probe=$! framed=1
+    for _ in $(seq 20); do
+        if xprop -name under-x11-probe WM_STATE 2>/dev/null | grep -q 'window state'; then
+            framed=0
+            break
+        fi
+        sleep 0.05
+    done
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+    return $framed
 }
 
 for attempt in 1 2 3 4 5; do

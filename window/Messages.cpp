@@ -119,6 +119,13 @@ private:
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         layout()->activate();
         setFixedSize(layout()->totalMinimumSize());
+        // Scaled by 1.5, Qt asks the window manager for sizes in steps of
+        // 2 screen pixels from the base size, 0 unless set: openbox made a
+        // box of an odd width a pixel narrower, the box laid itself out
+        // again for it, and that resize took it back to where it was first
+        // mapped, off the centre. Its own size as the base is a size that
+        // any step allows.
+        setBaseSize(size());
         centring_->centre();
     }
 
