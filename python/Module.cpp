@@ -580,6 +580,8 @@ public:
                               dictionary_);
     }
 
+    bool contains() const { return contains_; }
+
     std::string repr() const
     {
         std::string text = "typonaut.Matcher(<" + std::to_string(words_.size()) +
@@ -919,6 +921,7 @@ PYBIND11_MODULE(_typonaut, module)
         .def("filter", [](py::object matcher, py::iterable names) { return Filter(std::move(matcher), std::move(names), false); })
         .def("indexed", [](py::object matcher, py::iterable names) { return Filter(std::move(matcher), std::move(names), true); })
         .def_property_readonly("words", &Matcher::words)
+        .def_property_readonly("contains", &Matcher::contains)
         .def("state", &Matcher::state)
         .def("__repr__", &Matcher::repr);
 }

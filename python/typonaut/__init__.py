@@ -67,6 +67,9 @@ def _check_iterable(value, name):
         raise TypeError(f"{name} must be an iterable of str, not {type(value).__name__}") from None
 
 
+_CONTAINS_FIELDS = ("at", "how", "edits", "series2", "p2", "q2", "letter2", "readings", "score")
+
+
 def _path_or_none(value, name):
     """A file's name as an absolute str, so that a pickle opens the same
     file from another folder; or None."""
@@ -248,14 +251,21 @@ class Matcher:
     def frame(self, names):
         """The matches of names as a pandas DataFrame: a row a match, in the
         order filter() gives them, with the column index (the position of
-        the name among the names, from 0), then the fields of Match. p and
-        q stay integers, with <NA> where a field does not apply (pandas'
-        Int64). Needs pandas (Debian's python3-pandas)."""
+        the name among the names, from 0), then the fields of Match and,
+        with contains, at, how, edits, series2, p2, q2, letter2, readings
+        and score, so that a feed can be sorted by score. Integers stay
+        integers, with <NA> where a field does not apply (pandas' Int64).
+        Needs pandas (Debian's python3-pandas)."""
         import pandas
 
-        rows = [(index, *match) for index, match in self.indexed(names)]
-        frame = pandas.DataFrame(rows, columns=("index",) + Match._fields)
-        return frame.astype({"index": "int64", "p": "Int64", "q": "Int64"})
+        extra = _CONTAINS_FIELDS if self._core.contains else ()
+        rows = [(index, *match, *(getattr(match, field) for field in extra))
+                for index, match in self.indexed(names)]
+        frame = pandas.DataFrame(rows, columns=("index",) + Match._fields + extra)
+        integers = {"index": "int64", "p": "Int64", "q": "Int64"}
+        if extra:
+            integers.update({"edits": "Int64", "p2": "Int64", "q2": "Int64", "score": "Int64"})
+        return frame.astype(integers)
 
     def __repr__(self):
         return repr(self._core)

@@ -392,6 +392,19 @@ def test_records_read_as_namedtuples():
     assert list(match._asdict()) == list(FIELDS) and match._asdict()["q"] == 3
 
 
+def test_a_frame_of_contains_can_be_sorted_by_score():
+    matcher = typonaut.Matcher(BRANDS, domain=True, contains=True)
+    frame = matcher.frame(PHISHING)
+    assert list(frame.columns) == ["index", *FIELDS, *CONTAINS_FIELDS]
+    assert frame[list(FIELDS + CONTAINS_FIELDS)].astype(object).where(frame.notna(), None).to_dict("records") == [
+        {field: getattr(m, field) for field in FIELDS + CONTAINS_FIELDS} for m in matcher.filter(PHISHING)]
+    assert str(frame["score"].dtype) == "Int64"
+    best = frame.sort_values("score", ascending=False)["name"].iloc[0]
+    assert best == "www.docusign.com.kwmgutterman.example.com"
+    empty = matcher.frame([])
+    assert list(empty.columns) == list(frame.columns) and list(empty.dtypes) == list(frame.dtypes)
+
+
 def test_a_frame_has_each_matchs_name_position_and_integers():
     pandas = pytest.importorskip("pandas")
     matcher = typonaut.Matcher(["paypal.com", "amazon.com"], domain=True)
