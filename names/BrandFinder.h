@@ -12,6 +12,7 @@
 #include "Alphabet.h"
 #include "Dictionary.h"
 #include "Encodings.h"
+#include "Lookalikes.h"
 #include "Origin.h"
 
 #include <array>
@@ -68,10 +69,8 @@ struct BrandOccurrence {
 // from (then one past the original's end), and the readings made, at
 // characters of the original.
 struct ReadText {
-    struct Reading {
-        std::size_t at = 0, size = 0;
-        std::string glyph, reading;
-    };
+    // As the table of lookalikes makes them, taken over whole.
+    using Reading = Lookalikes::Reading;
     Characters text;
     std::vector<std::size_t> from;
     std::vector<Reading> readings;

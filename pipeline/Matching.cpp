@@ -152,12 +152,9 @@ Matching::Matching(Words &&words)
         thread_local Lookalikes::Read made;
         table->read(base, made);
         ToCharacters(made.text, false, read.text);
-        read.from = made.from;
-        read.readings.resize(made.readings.size());
-        for (std::size_t i = 0; i < made.readings.size(); ++i) {
-            const Lookalikes::Reading &r = made.readings[i];
-            read.readings[i] = {r.at, r.size, r.glyph, r.reading};
-        }
+        // Taken over, not copied: a name of many readings holds them once.
+        read.from.swap(made.from);
+        read.readings.swap(made.readings);
     };
 }
 
