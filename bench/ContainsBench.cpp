@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,13 +39,26 @@ const Files &TheFiles()
         Files f;
         f.words = f.folder.path() / "words.txt";
         f.names = f.folder.path() / "names.txt";
-        const ContainsData data = MakeContainsData(Words, Names);
-        std::ofstream words(f.words);
-        for (const ContainsDomain &word : data.words)
-            words << word.text() << '\n';
-        std::ofstream names(f.names);
-        for (const ContainsDomain &name : data.names)
-            names << name.text() << '\n';
+        // Made in a child: a program started from here counts this
+        // process's peak in its own, and the names take tens of megabytes
+        // while they are made.
+        const pid_t maker = ::fork();
+        if (maker == 0) {
+            const ContainsData data = MakeContainsData(Words, Names);
+            std::ofstream words(f.words);
+            for (const ContainsDomain &word : data.words)
+                words << word.text() << '\n';
+            std::ofstream names(f.names);
+            for (const ContainsDomain &name : data.names)
+                names << name.text() << '\n';
+            names.close();
+            words.close();
+            ::_exit(names && words ? 0 : 1);
+        }
+        if (Wait(maker) != 0) {
+            std::fprintf(stderr, "could not write the names\n");
+            std::exit(1);
+        }
         return f;
     }();
     return files;
@@ -82,20 +94,27 @@ double PeakMegabytes(bool contains)
 // times over, written into a pipe as fast as it takes them.
 std::pair<double, double> ZoneRun(int times)
 {
-    std::ifstream file(TheFiles().names, std::ios::binary);
-    const std::string names((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return {0, 0};
     const auto begin = std::chrono::steady_clock::now();
     const pid_t pid = Start(Command(true), {.out = "/dev/null", .closeFd = pipeFds[1], .inFd = pipeFds[0]});
     ::close(pipeFds[0]);
-    for (int i = 0; i < times && pid > 0; ++i) {
-        for (std::size_t at = 0; at < names.size();) {
-            const ssize_t wrote = ::write(pipeFds[1], names.data() + at, names.size() - at);
-            if (wrote <= 0)
-                break;
-            at += std::size_t(wrote);
+    // A block at a time, not the file whole, for the same reason.
+    std::vector<char> block(1 << 20);
+    bool writing = pid > 0;
+    for (int i = 0; i < times && writing; ++i) {
+        std::ifstream file(TheFiles().names, std::ios::binary);
+        while (writing && file.read(block.data(), std::streamsize(block.size())), file.gcount() > 0) {
+            const auto got = std::size_t(file.gcount());
+            for (std::size_t at = 0; at < got;) {
+                const ssize_t wrote = ::write(pipeFds[1], block.data() + at, got - at);
+                if (wrote <= 0) {
+                    writing = false;
+                    break;
+                }
+                at += std::size_t(wrote);
+            }
         }
     }
     ::close(pipeFds[1]);
