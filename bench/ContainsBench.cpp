@@ -11,11 +11,9 @@
 #include "Spawn.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,36 +92,21 @@ double PeakMegabytes(bool contains)
 // times over, written into a pipe as fast as it takes them.
 std::pair<double, double> ZoneRun(int times)
 {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return {0, 0};
-    const auto begin = std::chrono::steady_clock::now();
-    const pid_t pid = Start(Command(true), {.out = "/dev/null", .closeFd = pipeFds[1], .inFd = pipeFds[0]});
-    ::close(pipeFds[0]);
     // A block at a time, not the file whole, for the same reason.
     std::vector<char> block(1 << 20);
-    bool writing = pid > 0;
-    for (int i = 0; i < times && writing; ++i) {
-        std::ifstream file(TheFiles().names, std::ios::binary);
-        while (writing && file.read(block.data(), std::streamsize(block.size())), file.gcount() > 0) {
-            const auto got = std::size_t(file.gcount());
-            for (std::size_t at = 0; at < got;) {
-                const ssize_t wrote = ::write(pipeFds[1], block.data() + at, got - at);
-                if (wrote <= 0) {
-                    writing = false;
-                    break;
-                }
-                at += std::size_t(wrote);
+    const FedRun run = RunFed(Command(true), {.out = "/dev/null"}, [&](int fd) {
+        for (int i = 0; i < times; ++i) {
+            std::ifstream file(TheFiles().names, std::ios::binary);
+            while (file.read(block.data(), std::streamsize(block.size())), file.gcount() > 0) {
+                if (!WriteAll(fd, block.data(), std::size_t(file.gcount())))
+                    return false;
             }
         }
-    }
-    ::close(pipeFds[1]);
-    rusage usage{};
-    const int status = Wait(pid, &usage);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    if (status != 0)
+        return true;
+    });
+    if (!run.fed || run.status != 0)
         return {0, 0};
-    return {seconds, double(usage.ru_maxrss) / 1024};
+    return {run.seconds, double(run.usage.ru_maxrss) / 1024};
 }
 
 } // namespace

@@ -170,27 +170,14 @@ double PipeSeconds(const std::vector<std::string> &program)
     std::string block;
     for (long i = 0; i < BlockNames; ++i)
         maker.append(block);
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return 0;
-    Streams streams;
-    streams.inFd = ends[0];
-    streams.out = "/dev/null";
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = Start(program, streams);
-    close(ends[0]);
-    bool writing = pid > 0;
-    for (long written = 0; written < PipeNames && writing; written += BlockNames) {
-        for (std::size_t at = 0; at < block.size() && writing;) {
-            const ssize_t n = write(ends[1], block.data() + at, block.size() - at);
-            writing = n > 0;
-            at += writing ? std::size_t(n) : 0;
+    const FedRun run = RunFed(program, {.out = "/dev/null"}, [&](int fd) {
+        for (long written = 0; written < PipeNames; written += BlockNames) {
+            if (!WriteAll(fd, block.data(), block.size()))
+                return false;
         }
-    }
-    close(ends[1]);
-    const int status = Wait(pid);
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    return writing && status == 0 ? seconds.count() : 0;
+        return true;
+    });
+    return run.fed && run.status == 0 ? run.seconds : 0;
 }
 
 } // namespace

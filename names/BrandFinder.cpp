@@ -421,8 +421,10 @@ bool BrandFinder::counts(std::size_t brand, CharactersView text, std::size_t beg
         if (n < LongBrand && scratch.lastDot_ != NoDot && begin <= scratch.lastDot_) {
             if (end == text.size() || text[end] != '.' || !rules_.suffix)
                 return false;
-            const auto label = text.begin() + std::ptrdiff_t(end) + 1;
-            if (!rules_.suffix(CharactersView(label, std::find(label, text.end(), '.'))))
+            std::string label;
+            for (auto c = text.begin() + std::ptrdiff_t(end) + 1; c != text.end() && *c != '.'; ++c)
+                AppendUtf8(char32_t(*c), label);
+            if (!rules_.suffix(label))
                 return false;
         }
     }

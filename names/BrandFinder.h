@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -50,9 +51,9 @@ struct BrandRules {
     // short brand counts only with no letters joined to it. Outlives the
     // finder.
     const Dictionary *dictionary = nullptr;
-    // Whether a label is a public suffix of its own ("com"): with the
-    // default allowance a short brand's edit counts in front of one.
-    std::function<bool(CharactersView label)> suffix;
+    // Whether a label (UTF-8) is a public suffix of its own ("com"): with
+    // the default allowance a short brand's edit counts in front of one.
+    std::function<bool(std::string_view label)> suffix;
 };
 
 struct BrandOccurrence {

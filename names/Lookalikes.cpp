@@ -17,10 +17,6 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#ifndef TYPONAUT_LOOKALIKES_FILE
-#define TYPONAUT_LOOKALIKES_FILE "/usr/share/typonaut/lookalikes.txt"
-#endif
-
 // data/lookalikes.txt, made into LookalikesData.cpp as the program is built.
 extern const char HeldLookalikes[];
 extern const std::size_t HeldLookalikesSize;
@@ -139,11 +135,6 @@ std::string Quoted(std::string_view text)
 
 } // namespace
 
-std::string Lookalikes::DefaultPath()
-{
-    return TYPONAUT_LOOKALIKES_FILE;
-}
-
 Lookalikes::Lookalikes(const std::string &path)
 {
     parse(ReadTextFile(path), path);
@@ -162,10 +153,7 @@ const Lookalikes &Lookalikes::Held()
 void Lookalikes::parse(std::string_view text, const std::string &path)
 {
     std::fill(pairs_.begin() + (0x80 << 8), pairs_.end(), NotAscii);
-    std::string content(text);
-    // As some editors begin UTF-8.
-    if (content.starts_with("\xEF\xBB\xBF"))
-        content.erase(0, 3);
+    const std::string content(text);
 
     const icu::Folding folding;
     std::unordered_map<std::string, std::size_t> lineOf;

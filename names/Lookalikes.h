@@ -24,10 +24,6 @@ public:
     // The table the program holds, data/lookalikes.txt as it was built.
     static const Lookalikes &Held();
 
-    // Where the table the program holds is installed for reading, as
-    // configured.
-    static std::string DefaultPath();
-
     // A glyph of the input, code points [at, at + size), read as `reading`;
     // `glyph` is those code points as they stand in the input.
     struct Reading {

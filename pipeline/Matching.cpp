@@ -126,12 +126,7 @@ Matching::Matching(Words &&words)
         rules.dictionary = &*dictionary_;
     }
     const Names &names = words.names_;
-    rules.suffix = [&names](CharactersView text) {
-        std::string label;
-        for (std::uint32_t c : text)
-            AppendUtf8(char32_t(c), label);
-        return names.isListed(label);
-    };
+    rules.suffix = [&names](std::string_view label) { return names.isListed(label); };
     finder_.emplace(std::move(words.brands_), std::move(rules), plan_.alphabet);
     protected_.insert(words.protected_.begin(), words.protected_.end());
     allowed_.insert(words.allowed_.begin(), words.allowed_.end());

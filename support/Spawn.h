@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,46 @@ inline int Wait(pid_t pid, rusage *usage = nullptr)
 inline int Run(std::vector<std::string> command, const Streams &streams)
 {
     return Wait(Start(std::move(command), streams));
+}
+
+// Writes all of `size` bytes to `fd`; false when its reader went away.
+inline bool WriteAll(int fd, const char *bytes, std::size_t size)
+{
+    for (std::size_t at = 0; at < size;) {
+        const ssize_t wrote = ::write(fd, bytes + at, size - at);
+        if (wrote <= 0)
+            return false;
+        at += std::size_t(wrote);
+    }
+    return true;
+}
+
+// A run of a command fed through a pipe: what it did and what it used.
+struct FedRun {
+    int status = -1;  // as Wait has it
+    bool fed = false; // the feed wrote all it had
+    double seconds = 0;
+    rusage usage{};
+};
+
+// Starts `command` reading a pipe, as much as `feed(fd)` writes into it
+// (false when it stopped early), and waits for it, timed from its start.
+template <class Feed>
+FedRun RunFed(std::vector<std::string> command, Streams streams, Feed &&feed)
+{
+    FedRun run;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return run;
+    streams.inFd = ends[0];
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = Start(std::move(command), streams);
+    ::close(ends[0]);
+    run.fed = pid > 0 && feed(ends[1]);
+    ::close(ends[1]);
+    run.status = Wait(pid, &run.usage);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return run;
 }
 
 // The peak resident size of one run of `command`, in megabytes; 0 when it

@@ -151,7 +151,7 @@ typonaut::BrandRules TestRules(std::optional<unsigned> edits)
     typonaut::BrandRules rules;
     rules.edits = edits;
     rules.dictionary = &dictionary;
-    rules.suffix = [](typonaut::CharactersView label) { return TestSuffix(std::string(label.begin(), label.end())); };
+    rules.suffix = [](std::string_view label) { return TestSuffix(std::string(label)); };
     return rules;
 }
 

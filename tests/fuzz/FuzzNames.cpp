@@ -94,12 +94,7 @@ void CheckContained(const typonaut::Names &names, std::string_view base, std::st
         const std::optional<unsigned> given = edits == 3 ? std::nullopt : std::optional(edits);
         typonaut::BrandRules rules;
         rules.edits = given;
-        rules.suffix = [&names](typonaut::CharactersView label) {
-            std::string text;
-            for (std::uint32_t c : label)
-                typonaut::AppendUtf8(char32_t(c), text);
-            return names.isListed(text);
-        };
+        rules.suffix = [&names](std::string_view label) { return names.isListed(label); };
         const typonaut::BrandFinder finder({brand}, rules, alphabet);
         const typonaut::Allowance allowance = finder.allowanceOf(0);
         typonaut::BrandFinder::Scratch scratch;
