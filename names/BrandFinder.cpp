@@ -149,16 +149,23 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
             for (std::uint32_t c : brand)
                 sum += CharacterHash(c);
             TakingOut(sorted, allowance.between, [&](std::uint64_t taken, unsigned count) {
-                between_.emplace_back(LettersKey(sum - taken, n - count), std::uint32_t(b));
+                between_.add(LettersKey(sum - taken, n - count), std::uint32_t(b));
             });
             betweenShortest_ = betweenLongest_ == 0 ? n : std::min(betweenShortest_, n);
             betweenLongest_ = std::max(betweenLongest_, n);
             betweenMost_ = std::max(betweenMost_, allowance.between);
         }
-        const std::size_t k = allowance.inside, count = 2 * k + 1;
+        const std::size_t k = allowance.inside, count = k == 1 ? 2 : k == 2 ? 4 : 2 * k + 1;
         if (n < count || n > 0xFFFF) {
             everywhere_.push_back(std::uint32_t(b));
             continue;
+        }
+        if (k == 1 || k == 2) {
+            std::uint64_t sum = 0;
+            for (std::uint32_t c : brand)
+                sum += CharacterHash(c);
+            exchanged_.add(LettersKey(sum, n), std::uint32_t(b));
+            exchangedLengths_.push_back(std::uint32_t(n));
         }
         for (std::size_t j = 0; j < count; ++j) {
             const std::size_t begin = j * n / count, end = (j + 1) * n / count;
@@ -231,12 +238,24 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
         widest = std::max(widest, brands_[b].size() + 3 * allowances_[b].inside);
     levels_ = std::size_t(std::bit_width(std::min<std::size_t>(widest, 64)));
 
-    std::sort(between_.begin(), between_.end());
-    between_.erase(std::unique(between_.begin(), between_.end()), between_.end());
-    if (!between_.empty()) {
-        betweenBits_.assign(std::bit_ceil(between_.size() * 8) / 64 + 1, 0);
-        for (const auto &[key, brand] : between_)
-            betweenBits_[BetweenBit(key) / 64] |= std::uint64_t(1) << (BetweenBit(key) % 64);
+    between_.finish();
+    exchanged_.finish();
+    std::sort(exchangedLengths_.begin(), exchangedLengths_.end());
+    exchangedLengths_.erase(std::unique(exchangedLengths_.begin(), exchangedLengths_.end()), exchangedLengths_.end());
+}
+
+void BrandFinder::ByLetters::finish()
+{
+    std::sort(keys_.begin(), keys_.end());
+    keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+    // Two bits a key in 16 a key: one stretch in about 250 finds both.
+    const std::size_t bits = std::max<std::size_t>(64, std::bit_ceil(keys_.size() * 16));
+    bits_.assign(bits / 64, 0);
+    mask_ = bits - 1;
+    for (const auto &[key, brand] : keys_) {
+        const std::uint64_t a = key & mask_, b = (key >> 32) & mask_;
+        bits_[a / 64] |= std::uint64_t(1) << (a % 64);
+        bits_[b / 64] |= std::uint64_t(1) << (b % 64);
     }
 }
 
@@ -518,6 +537,22 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
     });
     for (std::uint32_t brand : everywhere_)
         add(brand, 0, std::ptrdiff_t(size));
+    // Exchanges that broke every piece left the brand's letters as they
+    // are.
+    if (!exchanged_.empty()) {
+        std::vector<std::uint64_t> &sums = scratch.sums_;
+        sums.resize(size + 1);
+        sums[0] = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            sums[i + 1] = sums[i] + CharacterHash(searched[i]);
+        for (const std::uint32_t length : exchangedLengths_) {
+            for (std::size_t s = 0; s + length <= size; ++s) {
+                exchanged_.find(LettersKey(sums[s + length] - sums[s], length), [&](std::uint32_t brand) {
+                    add(brand, std::ptrdiff_t(s), std::ptrdiff_t(s));
+                });
+            }
+        }
+    }
 
     // Stretches with a boundary at both ends, by their letters.
     if (!between_.empty()) {
@@ -537,13 +572,9 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
                 sorted.assign(searched.begin() + std::ptrdiff_t(s), searched.begin() + std::ptrdiff_t(e));
                 std::sort(sorted.begin(), sorted.end());
                 TakingOut(sorted, betweenMost_, [&](std::uint64_t taken, unsigned count) {
-                    const std::uint64_t key = LettersKey(sum - taken, length - count);
-                    if (!(betweenBits_[BetweenBit(key) / 64] >> (BetweenBit(key) % 64) & 1))
-                        return;
-                    auto at = std::lower_bound(between_.begin(), between_.end(), std::pair(key, std::uint32_t(0)));
-                    for (; at != between_.end() && at->first == key; ++at)
-                        candidates.push_back(
-                            {std::uint64_t(at->second) << 32 | std::uint64_t(s), std::uint32_t(length), 0});
+                    between_.find(LettersKey(sum - taken, length - count), [&](std::uint32_t brand) {
+                        candidates.push_back({std::uint64_t(brand) << 32 | std::uint64_t(s), std::uint32_t(length), 0});
+                    });
                 });
             }
         }

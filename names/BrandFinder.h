@@ -1,13 +1,17 @@
 #pragma once
 
 // Protected brands anywhere in a name: each brand, or what one or two
-// edits of it give, as a piece of a name's text. With k edits a brand cut
-// in 2k+1 pieces keeps one of them unchanged (an exchange may break two),
-// at most k characters from where it stands in the brand; one scan of the
-// text for all pieces at once (Aho-Corasick, in flat tables) gives the
-// places worth a look. Where more edits count between boundaries, the
-// stretches between them are looked up by the letters they hold. Each
-// place is checked exactly, as the lists have it.
+// edits of it give, as a piece of a name's text. Each edit breaks at most
+// one of the pieces a brand is cut in, but an exchange two: with one edit
+// the brand in 2 pieces keeps one unchanged unless the edit is an
+// exchange, and with two edits in 4 unless both are; then the brand's
+// letters stand as they are, in another order, and the stretches of its
+// length are looked up by their letters. More edits take 2k+1 pieces. A
+// piece kept stands at most k characters from where it stands in the
+// brand; one scan of the text for all pieces at once (Aho-Corasick, in
+// flat tables) gives the places worth a look. Where more edits count
+// between boundaries, the stretches between them are looked up by their
+// letters too. Each place is checked exactly, as the lists have it.
 
 #include "Alphabet.h"
 #include "Dictionary.h"
@@ -15,6 +19,7 @@
 #include "Lookalikes.h"
 #include "Origin.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +104,7 @@ public:
         std::vector<BrandOccurrence> read_;
         std::vector<std::uint32_t> sortedA_, sortedB_;
         std::vector<std::uint64_t> spans_; // letters of stretches, see search
+        std::vector<std::uint64_t> sums_;  // of the letters' hashes up to each place
 
         std::vector<unsigned> row_;
         std::array<int, 128> counts_{}; // of letters, 0 between uses
@@ -179,7 +185,6 @@ private:
     static std::uint64_t LetterBit(std::uint32_t c);
     static constexpr std::size_t ExactLettersUpTo = 4096;
     static constexpr std::size_t NoDot = std::size_t(-1);
-    std::size_t BetweenBit(std::uint64_t key) const { return std::size_t(key >> 7) % (betweenBits_.size() * 64); }
 
     std::vector<Characters> brands_;
     BrandRules rules_;
@@ -199,16 +204,46 @@ private:
     std::vector<Piece> outputs_;
     // Brands too short to cut in enough pieces: tried everywhere.
     std::vector<std::uint32_t> everywhere_;
-    // Brands with more edits between boundaries than inside, by the
-    // letters each keeps with up to that many taken out (a sum of the
-    // letters' hashes): a stretch within that many edits keeps the same
-    // with up to as many of its own taken out.
-    // Sorted, with a bit for each key's hash in front: most stretches
+
+    // Brands by the letters of a stretch (a sum of the letters' hashes and
+    // its length). Sorted, with bits for each key in front: most stretches
     // hold no brand's letters, and find no bit.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> between_;
-    std::vector<std::uint64_t> betweenBits_;
+    class ByLetters
+    {
+    public:
+        void add(std::uint64_t key, std::uint32_t brand) { keys_.emplace_back(key, brand); }
+        void finish();
+        bool empty() const { return keys_.empty(); }
+        template <class Found>
+        void find(std::uint64_t key, Found &&found) const
+        {
+            if (!maybe(key))
+                return;
+            auto at = std::lower_bound(keys_.begin(), keys_.end(), std::pair(key, std::uint32_t(0)));
+            for (; at != keys_.end() && at->first == key; ++at)
+                found(at->second);
+        }
+
+    private:
+        bool maybe(std::uint64_t key) const
+        {
+            const std::uint64_t a = key & mask_, b = (key >> 32) & mask_;
+            return (bits_[a / 64] >> (a % 64) & 1) && (bits_[b / 64] >> (b % 64) & 1);
+        }
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keys_;
+        std::vector<std::uint64_t> bits_;
+        std::uint64_t mask_ = 0;
+    };
+    // Brands with more edits between boundaries than inside, by the
+    // letters each keeps with up to that many taken out: a stretch within
+    // that many edits keeps the same with up to as many of its own taken
+    // out.
+    ByLetters between_;
     std::size_t betweenShortest_ = 0, betweenLongest_ = 0;
     unsigned betweenMost_ = 0;
+    // Brands cut in k+1 or k+2 pieces, by their letters; and their lengths.
+    ByLetters exchanged_;
+    std::vector<std::uint32_t> exchangedLengths_;
 };
 
 // A text's boundaries for brands found inside labels.

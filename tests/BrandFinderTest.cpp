@@ -209,6 +209,69 @@ TEST(BrandFinder, FindsWhatTheRulesFindOnRandomNamesAndBrands)
     }
 }
 
+// Texts made from a brand by one or two edits, exchanges of any two places
+// as often as the others: an exchange may break two of the pieces the scan
+// looks for, and two exchanges every one of them.
+TEST(BrandFinder, FindsBrandsWhoseEditsBrokeEveryPiece)
+{
+    SeededRandom random;
+    const std::string letters = "ab-";
+    const typonaut::Alphabet alphabet(U"ab-", false);
+    const std::string brandPool = "abcdefgh", aroundPool = "ab.-";
+    for (int trial = 0; trial < 30; ++trial) {
+        std::optional<unsigned> edits;
+        if (trial % 3 != 0)
+            edits = 1 + unsigned(trial % 3 == 2);
+        std::vector<Model> models;
+        std::vector<typonaut::Characters> brands;
+        for (int b = 0; b < 3; ++b) {
+            const std::string brand = RandomText<std::string>(random.engine, brandPool, 4, 14);
+            models.emplace_back(brand, edits ? typonaut::Allowance{*edits, *edits} : typonaut::DefaultAllowance(brand.size()),
+                                letters);
+            brands.push_back(CharactersOf(brand));
+        }
+        const typonaut::BrandFinder finder(brands, TestRules(edits), alphabet);
+        typonaut::BrandFinder::Scratch scratch;
+        std::vector<BrandOccurrence> found;
+        for (int t = 0; t < 40; ++t) {
+            std::string edited = models[random.engine() % models.size()].brand;
+            for (unsigned e = 0, count = 1 + unsigned(random.engine() % 2); e < count; ++e) {
+                const std::size_t p = random.engine() % edited.size();
+                const char c = letters[random.engine() % letters.size()];
+                switch (random.engine() % 6) {
+                case 0:
+                    edited.erase(p, 1);
+                    break;
+                case 1:
+                    edited[p] = c;
+                    break;
+                case 2:
+                    edited.insert(edited.begin() + std::ptrdiff_t(p), c);
+                    break;
+                default:
+                    std::swap(edited[p], edited[random.engine() % edited.size()]);
+                }
+            }
+            const std::string text = RandomText<std::string>(random.engine, aroundPool, 0, 3) + edited +
+                                     RandomText<std::string>(random.engine, aroundPool, 0, 3);
+            finder.find(CharactersOf(text), scratch, found);
+            auto f = found.begin();
+            for (std::size_t b = 0; b < models.size(); ++b) {
+                SCOPED_TRACE("brand '" + models[b].brand + "' in '" + text + "'");
+                const auto expected = models[b].best(text);
+                const bool has = f != found.end() && f->brand == b;
+                ASSERT_EQ(has, expected.has_value());
+                if (!has)
+                    continue;
+                EXPECT_EQ(std::tuple(f->begin, f->end, f->edits, f->labels),
+                          std::tuple(expected->begin, expected->end, expected->edits, expected->labels));
+                ++f;
+            }
+            EXPECT_EQ(f, found.end());
+        }
+    }
+}
+
 // A reading counts where it stands in the text it was read from; the
 // text as it is wins where it needs no more edits.
 TEST(BrandFinder, AReadTextCountsItsReadingsWhereTheyCameFrom)
