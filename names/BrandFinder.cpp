@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <deque>
 #include <map>
 #include <tuple>
 
@@ -127,9 +126,9 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
         letters_.push_back(one.empty() ? 0 : one[0]);
     }
 
-    // The pieces first, their characters numbered as symbols; then the
-    // trie of all pieces in one flat table, then its failure links.
-    std::vector<Piece> pieces;
+    // The pieces first, their characters numbered as symbols; then their
+    // keys.
+    std::vector<Piece> &pieces = outputs_;
     Characters sorted;
     for (std::size_t b = 0; b < brands_.size(); ++b) {
         const Characters &brand = brands_[b];
@@ -180,57 +179,49 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
         }
     }
 
-    // A state's row holds its children (0 none: the root is no one's)
-    // until the breadth-first walk below fills it with every move.
-    next_.assign(width_, 0);
-    std::vector<std::uint32_t> pieceState;
-    pieceState.reserve(pieces.size());
-    std::uint32_t states = 1;
-    for (const Piece &piece : pieces) {
-        const Characters &brand = brands_[piece.brand];
-        std::uint32_t state = 0;
-        for (std::size_t i = piece.offset; i < std::size_t(piece.offset) + piece.size; ++i) {
-            const std::size_t at = std::size_t(state) * width_ + symbol(brand[i]);
-            if (next_[at] == 0) {
-                next_[at] = states++;
-                next_.resize(std::size_t(states) * width_, 0);
-            }
-            state = next_[at];
+    bits_ = std::max(1u, unsigned(std::bit_width(width_ - 1)));
+    const std::size_t longest = std::min<std::size_t>(8, 64 / bits_);
+    // Size, key and piece, in that order.
+    std::vector<std::tuple<std::size_t, std::uint64_t, std::size_t>> keys;
+    for (Piece &piece : pieces) {
+        piece.size = std::uint16_t(std::min<std::size_t>(piece.size, longest));
+        std::uint64_t key = 0;
+        for (std::size_t c = piece.offset; c < std::size_t(piece.offset) + piece.size; ++c)
+            key = key << bits_ | symbol(brands_[piece.brand][c]);
+        keys.emplace_back(piece.size, key, keys.size());
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<Piece> byKey;
+    for (const auto &[size, key, piece] : keys)
+        byKey.push_back(pieces[piece]);
+    pieces = std::move(byKey);
+    constexpr unsigned DirectBits = 16;
+    for (std::size_t i = 0; i < keys.size();) {
+        const std::size_t size = pieces[i].size;
+        PieceLength &length = lengths_.emplace_back();
+        length.size = size;
+        length.mask = bits_ * size >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << (bits_ * size)) - 1;
+        std::size_t count = 0;
+        while (i + count < keys.size() && pieces[i + count].size == size)
+            ++count;
+        // Where the table would be no larger than the pieces themselves.
+        const bool direct = bits_ * size <= DirectBits && (std::size_t(1) << (bits_ * size)) <= count * 8;
+        if (direct)
+            length.first.assign(std::size_t(length.mask) + 2, 0);
+        const std::size_t from = i;
+        for (; i < keys.size() && pieces[i].size == size; ++i) {
+            if (direct)
+                ++length.first[std::get<1>(keys[i]) + 1];
+            else
+                pieceKeys_.add(std::get<1>(keys[i]), std::uint32_t(i));
         }
-        pieceState.push_back(state);
-    }
-    std::vector<std::uint32_t> outputsOf(states, 0), fail(states, 0);
-    for (std::uint32_t state : pieceState)
-        ++outputsOf[state];
-    outLink_.assign(states, 0);
-    std::deque<std::uint32_t> queue;
-    for (std::uint32_t s = 0; s < width_; ++s) {
-        if (next_[s] != 0)
-            queue.push_back(next_[s]);
-    }
-    while (!queue.empty()) {
-        const std::uint32_t state = queue.front();
-        queue.pop_front();
-        const std::uint32_t f = fail[state];
-        outLink_[state] = outputsOf[f] == 0 ? outLink_[f] : f;
-        // Breadth first, the failure's row is complete.
-        for (std::uint32_t s = 0; s < width_; ++s) {
-            std::uint32_t &move = next_[std::size_t(state) * width_ + s];
-            if (move != 0) {
-                fail[move] = next_[std::size_t(f) * width_ + s];
-                queue.push_back(move);
-            } else {
-                move = next_[std::size_t(f) * width_ + s];
-            }
+        if (direct) {
+            length.first[0] = std::uint32_t(from);
+            for (std::size_t k = 1; k < length.first.size(); ++k)
+                length.first[k] += length.first[k - 1];
         }
     }
-    outBegin_.assign(std::size_t(states) + 1, 0);
-    for (std::uint32_t s = 0; s < states; ++s)
-        outBegin_[s + 1] = outBegin_[s] + outputsOf[s];
-    outputs_.resize(pieces.size());
-    std::vector<std::uint32_t> placed(outBegin_.begin(), outBegin_.end() - 1);
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-        outputs_[placed[pieceState[i]]++] = pieces[i];
+    pieceKeys_.finish();
 
     // The longest stretch a brand's letters are looked for in.
     std::size_t widest = 1;
@@ -242,21 +233,6 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
     exchanged_.finish();
     std::sort(exchangedLengths_.begin(), exchangedLengths_.end());
     exchangedLengths_.erase(std::unique(exchangedLengths_.begin(), exchangedLengths_.end()), exchangedLengths_.end());
-}
-
-void BrandFinder::ByLetters::finish()
-{
-    std::sort(keys_.begin(), keys_.end());
-    keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
-    // Two bits a key in 16 a key: one stretch in about 250 finds both.
-    const std::size_t bits = std::max<std::size_t>(64, std::bit_ceil(keys_.size() * 16));
-    bits_.assign(bits / 64, 0);
-    mask_ = bits - 1;
-    for (const auto &[key, brand] : keys_) {
-        const std::uint64_t a = key & mask_, b = (key >> 32) & mask_;
-        bits_[a / 64] |= std::uint64_t(1) << (a % 64);
-        bits_[b / 64] |= std::uint64_t(1) << (b % 64);
-    }
 }
 
 Allowance BrandFinder::allowanceOf(std::size_t brand) const

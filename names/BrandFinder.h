@@ -16,6 +16,7 @@
 #include "Alphabet.h"
 #include "Dictionary.h"
 #include "Encodings.h"
+#include "KeyTable.h"
 #include "Lookalikes.h"
 #include "Origin.h"
 
@@ -142,12 +143,24 @@ public:
     template <class Hit>
     void scan(CharactersView text, Hit &&hit) const
     {
-        std::uint32_t state = 0;
+        // The last symbols read, bits_ each, the latest lowest; and how
+        // many of them are pieces' characters.
+        std::uint64_t window = 0;
+        std::size_t run = 0;
         for (std::size_t t = 0; t < text.size(); ++t) {
-            state = next_[state * width_ + symbol(text[t])];
-            for (std::uint32_t s = state; s != 0; s = outLink_[s]) {
-                for (std::uint32_t o = outBegin_[s]; o < outBegin_[s + 1]; ++o)
-                    hit(outputs_[o], t + 1);
+            const std::uint32_t s = symbol(text[t]);
+            window = window << bits_ | s;
+            run = s == 0 ? 0 : run + 1;
+            for (const PieceLength &length : lengths_) {
+                if (length.size > run)
+                    break;
+                const std::uint64_t key = window & length.mask;
+                if (!length.first.empty()) {
+                    for (std::uint32_t p = length.first[key], end = length.first[key + 1]; p < end; ++p)
+                        hit(outputs_[p], t + 1);
+                } else {
+                    pieceKeys_.find(key, [&](std::uint32_t piece) { hit(outputs_[piece], t + 1); });
+                }
             }
         }
     }
@@ -194,55 +207,34 @@ private:
     std::vector<bool> asciiBrands_;
     PackedLetters packed_;
     Characters letters_; // the alphabet packed, in its order
-    // The automaton: symbols are the pieces' characters, 0 any other.
+    // The pieces by their symbols, bits_ each, the first highest: symbols
+    // number the pieces' characters from 1, 0 any other. A piece longer
+    // than fits in a key is looked for by its start.
     std::uint32_t ascii_[128] = {};
     std::unordered_map<std::uint32_t, std::uint32_t> symbols_;
-    std::uint32_t width_ = 1;                  // symbols
-    std::vector<std::uint32_t> next_;          // state * width_ + symbol
-    std::vector<std::uint32_t> outBegin_;      // outputs of a state, in outputs_, then the end
-    std::vector<std::uint32_t> outLink_;       // the longest proper suffix state with outputs, 0 none
+    std::uint32_t width_ = 1; // symbols
+    unsigned bits_ = 1;
+    // Pieces are in order of size and key. Short keys index a table of
+    // where their pieces begin, at hand in the cache; longer ones are
+    // looked up.
+    struct PieceLength {
+        std::size_t size;
+        std::uint64_t mask;
+        std::vector<std::uint32_t> first; // by key, then the end; or none
+    };
+    std::vector<PieceLength> lengths_; // shortest first
+    KeyTable pieceKeys_;
     std::vector<Piece> outputs_;
     // Brands too short to cut in enough pieces: tried everywhere.
     std::vector<std::uint32_t> everywhere_;
 
-    // Brands by the letters of a stretch (a sum of the letters' hashes and
-    // its length). Sorted, with bits for each key in front: most stretches
-    // hold no brand's letters, and find no bit.
-    class ByLetters
-    {
-    public:
-        void add(std::uint64_t key, std::uint32_t brand) { keys_.emplace_back(key, brand); }
-        void finish();
-        bool empty() const { return keys_.empty(); }
-        template <class Found>
-        void find(std::uint64_t key, Found &&found) const
-        {
-            if (!maybe(key))
-                return;
-            auto at = std::lower_bound(keys_.begin(), keys_.end(), std::pair(key, std::uint32_t(0)));
-            for (; at != keys_.end() && at->first == key; ++at)
-                found(at->second);
-        }
-
-    private:
-        bool maybe(std::uint64_t key) const
-        {
-            const std::uint64_t a = key & mask_, b = (key >> 32) & mask_;
-            return (bits_[a / 64] >> (a % 64) & 1) && (bits_[b / 64] >> (b % 64) & 1);
-        }
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> keys_;
-        std::vector<std::uint64_t> bits_;
-        std::uint64_t mask_ = 0;
-    };
-    // Brands with more edits between boundaries than inside, by the
-    // letters each keeps with up to that many taken out: a stretch within
-    // that many edits keeps the same with up to as many of its own taken
-    // out.
-    ByLetters between_;
+    // Brands by the letters of a stretch: a sum of the letters' hashes,
+    // and its length.
+    KeyTable between_;
     std::size_t betweenShortest_ = 0, betweenLongest_ = 0;
     unsigned betweenMost_ = 0;
     // Brands cut in k+1 or k+2 pieces, by their letters; and their lengths.
-    ByLetters exchanged_;
+    KeyTable exchanged_;
     std::vector<std::uint32_t> exchangedLengths_;
 };
 
