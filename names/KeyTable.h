@@ -15,7 +15,7 @@ class KeyTable
 {
 public:
     void add(std::uint64_t key, std::uint32_t value) { added_.emplace_back(key, value); }
-    // After the last add, before the first find: each value once a key.
+    // After the last add, before the first find.
     void finish();
     bool empty() const { return values_.empty(); }
 

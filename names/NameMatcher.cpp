@@ -13,6 +13,11 @@ Names::WordForm NameMatcher::Words::add(std::string_view word)
 {
     std::string compared;
     DomainParts parts;
+    return add(word, compared, parts);
+}
+
+Names::WordForm NameMatcher::Words::add(std::string_view word, std::string &compared, DomainParts &parts)
+{
     const Names::WordForm form = names_.wordForm(word, compared, parts);
     if (!Taken(form))
         return form;

@@ -87,6 +87,9 @@ public:
 
         // Adds a protected word when it can be one; Ok numbers it next.
         Names::WordForm add(std::string_view word);
+        // The same, with the word's compared form and its parts, which
+        // stand in it.
+        Names::WordForm add(std::string_view word, std::string &compared, DomainParts &parts);
 
     private:
         friend class NameMatcher;

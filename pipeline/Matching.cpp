@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <future>
+#include <system_error>
 
 namespace typonaut {
 
@@ -56,7 +58,9 @@ Names::WordForm Matching::Words::add(std::string_view word)
     const std::uint64_t hash = HashOf(word);
     if (given(word, hash))
         return Names::WordForm::Ok;
-    const Names::WordForm form = words_.add(word);
+    std::string compared;
+    DomainParts parts;
+    const Names::WordForm form = words_.add(word, compared, parts);
     if (!Taken(form))
         return form;
     // At most half full.
@@ -71,9 +75,6 @@ Names::WordForm Matching::Words::add(std::string_view word)
     given_.emplace_back(word);
     remember(hash, given_.size() - 1);
     if (plan_.contains) {
-        std::string compared;
-        DomainParts parts;
-        names_.wordForm(word, compared, parts);
         ToCharacters(parts.base, false, brands_.emplace_back());
         protected_.emplace_back(parts.base.data(), parts.suffix.data() + parts.suffix.size() - parts.base.data());
     }
@@ -116,18 +117,28 @@ Matching::Matching(Words &&words)
     rules.edits = plan_.edits;
     // Only short brands ask for words: a run with long ones alone does not
     // need the list.
+    std::future<Dictionary> loading;
     if (std::any_of(words.brands_.begin(), words.brands_.end(),
                     [](const Characters &brand) { return brand.size() < LongBrand; })) {
-        try {
-            dictionary_.emplace(Dictionary::Load(plan_.dictionary));
-        } catch (const std::runtime_error &error) {
-            throw Unreadable("the dictionary", error.what());
-        }
+        // Read while the finder, which does not look at it yet, is made.
+        dictionary_.emplace(std::span<const std::string>{});
         rules.dictionary = &*dictionary_;
+        try {
+            loading = std::async(std::launch::async, [path = plan_.dictionary] { return Dictionary::Load(path); });
+        } catch (const std::system_error &) {
+            loading = std::async(std::launch::deferred, [path = plan_.dictionary] { return Dictionary::Load(path); });
+        }
     }
     const Names &names = words.names_;
     rules.suffix = [&names](std::string_view label) { return names.isListed(label); };
     finder_.emplace(std::move(words.brands_), std::move(rules), plan_.alphabet);
+    if (loading.valid()) {
+        try {
+            *dictionary_ = loading.get();
+        } catch (const std::runtime_error &error) {
+            throw Unreadable("the dictionary", error.what());
+        }
+    }
     protected_.insert(words.protected_.begin(), words.protected_.end());
     allowed_.insert(words.allowed_.begin(), words.allowed_.end());
     for (const std::string &name : protected_)
