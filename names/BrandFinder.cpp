@@ -37,18 +37,23 @@ std::uint64_t LettersKey(std::uint64_t sum, std::size_t size)
     return sum + CharacterHash(0x110000 + size);
 }
 
-// Each distinct way of taking up to `most` letters out of `sorted`, the
-// stretch's letters in order: key(sum taken, letters taken).
+// Each distinct way of taking up to 2 letters out of `sorted`, the
+// stretch's letters in order, as many as `counts` has bits for (bit c: c
+// letters): key(sum taken, letters taken).
 template <class Key>
-void TakingOut(std::span<const std::uint32_t> sorted, unsigned most, Key &&key)
+void TakingOut(std::span<const std::uint32_t> sorted, unsigned counts, Key &&key)
 {
-    key(std::uint64_t(0), 0u);
-    for (std::size_t i = 0; i < sorted.size() && most >= 1; ++i) {
+    if (counts & 1)
+        key(std::uint64_t(0), 0u);
+    if (counts < 2)
+        return;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
         if (i > 0 && sorted[i] == sorted[i - 1])
             continue;
         const std::uint64_t first = CharacterHash(sorted[i]);
-        key(first, 1u);
-        if (most < 2)
+        if (counts & 2)
+            key(first, 1u);
+        if (counts < 4)
             continue;
         for (std::size_t j = i + 1; j < sorted.size(); ++j) {
             // The same letter twice once, others once each.
@@ -147,8 +152,11 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
             std::uint64_t sum = 0;
             for (std::uint32_t c : brand)
                 sum += CharacterHash(c);
-            TakingOut(sorted, allowance.between, [&](std::uint64_t taken, unsigned count) {
+            const unsigned counts = (2u << std::min(allowance.between, 2u)) - 1;
+            TakingOut(sorted, counts, [&](std::uint64_t taken, unsigned count) {
                 between_.add(LettersKey(sum - taken, n - count), std::uint32_t(b));
+                if (n - count < 64)
+                    betweenSizes_ |= std::uint64_t(1) << (n - count);
             });
             betweenShortest_ = betweenLongest_ == 0 ? n : std::min(betweenShortest_, n);
             betweenLongest_ = std::max(betweenLongest_, n);
@@ -545,9 +553,17 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
                 const std::size_t end = place.at(e);
                 if (!(end == text.size() || IsBoundary(text[end])))
                     continue;
+                // Only as many taken out as leave a size that brands have.
+                unsigned counts = 0;
+                for (unsigned c = 0; c <= betweenMost_ && c <= length; ++c) {
+                    if (length - c >= 64 || (betweenSizes_ >> (length - c) & 1))
+                        counts |= 1u << c;
+                }
+                if (counts == 0)
+                    continue;
                 sorted.assign(searched.begin() + std::ptrdiff_t(s), searched.begin() + std::ptrdiff_t(e));
                 std::sort(sorted.begin(), sorted.end());
-                TakingOut(sorted, betweenMost_, [&](std::uint64_t taken, unsigned count) {
+                TakingOut(sorted, counts, [&](std::uint64_t taken, unsigned count) {
                     between_.find(LettersKey(sum - taken, length - count), [&](std::uint32_t brand) {
                         candidates.push_back({std::uint64_t(brand) << 32 | std::uint64_t(s), std::uint32_t(length), 0});
                     });

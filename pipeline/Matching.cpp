@@ -139,12 +139,8 @@ Matching::Matching(Words &&words)
             throw Unreadable("the dictionary", error.what());
         }
     }
-    protected_.insert(words.protected_.begin(), words.protected_.end());
-    allowed_.insert(words.allowed_.begin(), words.allowed_.end());
-    for (const std::string &name : protected_)
-        longestProtected_ = std::max(longestProtected_, name.size());
-    for (const std::string &name : allowed_)
-        longestAllowed_ = std::max(longestAllowed_, name.size());
+    protected_ = NameSet(std::move(words.protected_));
+    allowed_ = NameSet(std::move(words.allowed_));
     const Lookalikes *table = &Lookalikes::Held();
     if (plan_.lookalikes) {
         try {
@@ -171,19 +167,35 @@ bool Matching::match(std::string_view name, Scratch &scratch, NameMatches &found
     return found.notText.size() == notText;
 }
 
-bool Matching::Under(std::string_view form, const NameSet &set, std::size_t longest)
+Matching::NameSet::NameSet(std::vector<std::string> names) : names_(std::move(names))
 {
-    if (set.empty())
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        byHash_.add(HashOf(names_[i]), std::uint32_t(i));
+        longest_ = std::max(longest_, names_[i].size());
+    }
+    byHash_.finish();
+}
+
+bool Matching::NameSet::contains(std::string_view form) const
+{
+    bool found = false;
+    byHash_.find(HashOf(form), [&](std::uint32_t i) { found = found || names_[i] == form; });
+    return found;
+}
+
+bool Matching::NameSet::under(std::string_view form) const
+{
+    if (names_.empty())
         return false;
     std::size_t at = 0;
-    if (form.size() > longest) {
-        const std::size_t dot = form.find('.', form.size() - longest - 1);
+    if (form.size() > longest_) {
+        const std::size_t dot = form.find('.', form.size() - longest_ - 1);
         if (dot == std::string_view::npos)
             return false;
         at = dot + 1;
     }
     for (;;) {
-        if (set.contains(form.substr(at)))
+        if (contains(form.substr(at)))
             return true;
         const std::size_t dot = form.find('.', at);
         if (dot == std::string_view::npos)
@@ -215,8 +227,7 @@ void Matching::contained(std::size_t name, std::span<const NameMatch> whole, Scr
     const DomainParts parts = scratch.matcher_.parts(name);
     std::vector<BrandOccurrence> &occurrences = scratch.found_;
     occurrences.clear();
-    if ((plan_.includeProtected || !Under(form, protected_, longestProtected_)) &&
-        !Under(form, allowed_, longestAllowed_) && !parts.base.empty()) {
+    if ((plan_.includeProtected || !protected_.under(form)) && !allowed_.under(form) && !parts.base.empty()) {
         ToCharacters(parts.base, false, scratch.base_);
         if (reader_) {
             reader_(parts.base, scratch.read_);

@@ -6,6 +6,7 @@
 
 #include "BrandFinder.h"
 #include "Hash.h"
+#include "KeyTable.h"
 #include "Lookalikes.h"
 #include "NameMatcher.h"
 #include "Names.h"
@@ -20,7 +21,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace typonaut {
@@ -153,11 +153,23 @@ public:
     void matchBatch(std::span<const std::string_view> names, Scratch &scratch, NameMatches &found) const;
 
 private:
-    using NameSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
-    // Whether a compared form is one of `set` or a subdomain of one, whose
-    // names are at most `longest` bytes: only ends that short are looked
-    // up, so that a name of many labels costs no more than its last ones.
-    static bool Under(std::string_view form, const NameSet &set, std::size_t longest);
+    // Compared forms, looked up by their hash: nearly every name is none
+    // of them, and the hash's bits say so from the cache.
+    class NameSet
+    {
+    public:
+        explicit NameSet(std::vector<std::string> names);
+        // Whether `form` is one of the names or a subdomain of one: only
+        // ends as long as the longest name are looked up, so that a name
+        // of many labels costs no more than its last ones.
+        bool under(std::string_view form) const;
+
+    private:
+        bool contains(std::string_view form) const;
+        std::vector<std::string> names_;
+        KeyTable byHash_;
+        std::size_t longest_ = 0;
+    };
     void contained(std::size_t name, std::span<const NameMatch> whole, Scratch &scratch, NameMatches &found) const;
     void append(const NameMatch &match, NameMatches &found) const;
 
@@ -165,8 +177,7 @@ private:
     std::deque<std::string> words_;
     NameMatcher matcher_;
     std::optional<BrandFinder> finder_;
-    NameSet protected_, allowed_;
-    std::size_t longestProtected_ = 0, longestAllowed_ = 0;
+    NameSet protected_{{}}, allowed_{{}};
     std::unique_ptr<Lookalikes> ownLookalikes_;
     std::optional<Dictionary> dictionary_;
     Reader reader_;
