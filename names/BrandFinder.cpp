@@ -11,9 +11,9 @@ namespace typonaut {
 
 Allowance DefaultAllowance(std::size_t length)
 {
-    if (length < LongBrand)
+    if (length < 5)
         return {0, 1};
-    if (length < 8)
+    if (length < LongBrand)
         return {1, 1};
     if (length < 10)
         return {1, 2};
@@ -414,11 +414,43 @@ void BrandFinder::find(CharactersView text, Scratch &scratch, std::vector<BrandO
 }
 
 bool BrandFinder::counts(std::size_t brand, CharactersView text, std::size_t begin, std::size_t end,
-                         unsigned edits, Scratch &scratch) const
+                         CharactersView window, const Edits &edits, Scratch &scratch) const
 {
     const std::size_t n = brands_[brand].size();
-    if (edits > allowances_[brand].inside) {
-        if (!((begin == 0 || IsBoundary(text[begin - 1])) && (end == text.size() || IsBoundary(text[end]))))
+    // A run of letters that is a word of its own reads as that word
+    // ("backups", "titter"), unless it is the brand as it stands.
+    if (rules_.dictionary && std::none_of(text.begin() + std::ptrdiff_t(begin), text.begin() + std::ptrdiff_t(end), IsBoundary)) {
+        std::size_t from = begin, to = end;
+        while (from > 0 && !IsBoundary(text[from - 1]))
+            --from;
+        while (to < text.size() && !IsBoundary(text[to]))
+            ++to;
+        if (!(edits.edits == 0 && from == begin && to == end) && rules_.dictionary->contains(text.subspan(from, to - from)))
+            return false;
+        if (edits.edits > 0 && rules_.dictionary->contains(text.subspan(begin, end - begin)))
+            return false;
+    }
+    const bool joinedBefore = begin > 0 && !IsBoundary(text[begin - 1]);
+    const bool joinedAfter = end < text.size() && !IsBoundary(text[end]);
+    const bool between = !joinedBefore && !joinedAfter;
+    // Two letters or one are no brand's, whatever they were made from.
+    if (edits.edits > 0 && window.size() < 3)
+        return false;
+    // A short brand's first or last letter replaced where other letters
+    // are joined to it is those letters read another way ("kenticocloud").
+    if (n < LongBrand) {
+        std::size_t size = n;
+        for (unsigned e = 0; e < edits.edits; ++e) {
+            const Origin &origin = e == 0 ? edits.first : edits.second;
+            if (origin.series == Series::Substitution &&
+                ((joinedBefore && origin.p == 1) || (joinedAfter && origin.p == size)))
+                return false;
+            size += origin.series == Series::Insertion ? 1 : 0;
+            size -= origin.series == Series::Deletion ? 1 : 0;
+        }
+    }
+    if (edits.edits > allowances_[brand].inside) {
+        if (!between)
             return false;
         // A short brand's edit: in the last label, or in front of a suffix.
         if (n < LongBrand && scratch.lastDot_ != NoDot && begin <= scratch.lastDot_) {
@@ -631,7 +663,7 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
                 continue;
             const std::size_t end = place.at(e);
             const auto edits = check(brand, searched.subspan(s, length), k, scratch);
-            if (!edits || !counts(b, text, begin, end, edits->edits, scratch))
+            if (!edits || !counts(b, text, begin, end, searched.subspan(s, length), *edits, scratch))
                 continue;
             BrandOccurrence occurrence{b, begin, end, edits->edits, edits->first, edits->second};
             occurrence.labels = (begin == 0 || text[begin - 1] == '.') && end < text.size() && text[end] == '.' &&

@@ -43,19 +43,20 @@ struct Allowance {
     unsigned inside = 0, between = 0;
 };
 
-// By the brand's length in code points, as measured on benign names: a
-// short brand exactly, or with one edit as a stretch of its own in the
-// name's last label or in front of a public suffix; from 7 one edit, from
-// 8 two between boundaries, from 10 two anywhere.
+// By the brand's length in code points, as measured on benign names: up
+// to 4 exactly, or with one edit as a stretch of its own in the name's
+// last label or in front of a public suffix; from 5 one edit, from 7 two
+// between boundaries, from 10 two anywhere.
 Allowance DefaultAllowance(std::size_t length);
 
 // What decides, beyond the brands, whether an occurrence counts.
 struct BrandRules {
     // For every brand, inside and between; else DefaultAllowance.
     std::optional<unsigned> edits;
-    // The words that letters joined to a short brand may be; none: a
-    // short brand counts only with no letters joined to it. Outlives the
-    // finder.
+    // The words that letters joined to a short brand may be; a run of
+    // letters that is one of them reads as that word, not as a brand in
+    // it or a typo of one. None: a short brand counts only with no letters
+    // joined to it. Outlives the finder.
     const Dictionary *dictionary = nullptr;
     // Whether a label (UTF-8) is a public suffix of its own ("com"): with
     // the default allowance a short brand's edit counts in front of one.
@@ -190,8 +191,8 @@ private:
     bool twoEdits(CharactersView brand, CharactersView window, Scratch &scratch, Edits &edits) const;
     // Whether an occurrence with `edits` edits at [begin, end) of `text`
     // counts for `brand`.
-    bool counts(std::size_t brand, CharactersView text, std::size_t begin, std::size_t end, unsigned edits,
-                Scratch &scratch) const;
+    bool counts(std::size_t brand, CharactersView text, std::size_t begin, std::size_t end, CharactersView window,
+                const Edits &edits, Scratch &scratch) const;
 
     // The letters a character stands for in masks: a text whose mask
     // lacks a brand's letters cannot hold the brand with fewer edits.

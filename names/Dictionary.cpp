@@ -98,6 +98,16 @@ bool Dictionary::isWord(std::uint64_t hash, CharactersView letters) const
     return false;
 }
 
+bool Dictionary::contains(CharactersView letters) const
+{
+    if (letters.size() < ShortestWord || letters.size() > longest_)
+        return false;
+    std::uint64_t hash = 0;
+    for (std::uint32_t c : letters)
+        hash = hash * Base + c;
+    return isWord(hash, letters);
+}
+
 void Dictionary::runs(CharactersView text, bool (*boundary)(std::uint32_t), std::vector<std::uint8_t> &before,
                       std::vector<std::uint8_t> &after) const
 {

@@ -33,6 +33,8 @@ public:
     static std::string DefaultPath() { return "/usr/share/dict/words"; }
 
     std::size_t size() const { return words_.size(); }
+    // Whether `letters` are one of the words.
+    bool contains(CharactersView letters) const;
 
     // For each place i of `text` (0 to its size), whether the run of
     // characters that are not boundaries before it, back to a boundary or

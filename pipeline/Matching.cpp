@@ -115,11 +115,10 @@ Matching::Matching(Words &&words)
         return;
     BrandRules rules;
     rules.edits = plan_.edits;
-    // Only short brands ask for words: a run with long ones alone does not
-    // need the list.
+    // Words decide for every brand: what is joined to a short one, and
+    // whether a run of letters is a word of its own.
     std::future<Dictionary> loading;
-    if (std::any_of(words.brands_.begin(), words.brands_.end(),
-                    [](const Characters &brand) { return brand.size() < LongBrand; })) {
+    if (!words.brands_.empty()) {
         // Read while the finder, which does not look at it yet, is made.
         dictionary_.emplace(std::span<const std::string>{});
         rules.dictionary = &*dictionary_;

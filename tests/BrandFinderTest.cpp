@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -82,12 +83,46 @@ struct Model {
 
     static bool Boundary(char c) { return c == '.' || c == '-' || (c >= '0' && c <= '9'); }
 
-    // Whether an occurrence of text[i, j) with `edits` edits counts.
-    bool counts(const std::string &text, std::size_t i, std::size_t j, unsigned edits) const
+    static bool IsWord(const std::string &letters)
     {
+        return letters.size() >= 3 && std::find(TestWords.begin(), TestWords.end(), letters) != TestWords.end();
+    }
+
+    // Whether an occurrence of text[i, j) with `o`'s edits counts.
+    bool counts(const std::string &text, std::size_t i, std::size_t j, const BrandOccurrence &o) const
+    {
+        const unsigned edits = o.edits;
         const bool before = i == 0 || Boundary(text[i - 1]), after = j == text.size() || Boundary(text[j]);
         if (edits > allowance.between)
             return false;
+        if (edits > 0 && j - i < 3)
+            return false;
+        // A run of letters that is a word, and a typo that is one, read as
+        // words.
+        if (std::none_of(text.begin() + i, text.begin() + j, Boundary)) {
+            std::size_t from = i, to = j;
+            while (from > 0 && !Boundary(text[from - 1]))
+                --from;
+            while (to < text.size() && !Boundary(text[to]))
+                ++to;
+            if (IsWord(text.substr(from, to - from)) && !(edits == 0 && from == i && to == j))
+                return false;
+            if (edits > 0 && IsWord(text.substr(i, j - i)))
+                return false;
+        }
+        // A short brand's first or last letter replaced next to letters.
+        if (brand.size() < 7) {
+            std::size_t size = brand.size();
+            for (unsigned e = 0; e < edits; ++e) {
+                const Origin &origin = e == 0 ? o.first : o.second;
+                if (origin.series == Series::Substitution && ((!before && origin.p == 1) || (!after && origin.p == size)))
+                    return false;
+                if (origin.series == Series::Insertion)
+                    ++size;
+                if (origin.series == Series::Deletion)
+                    --size;
+            }
+        }
         if (edits > allowance.inside) {
             if (!(before && after))
                 return false;
@@ -132,7 +167,7 @@ struct Model {
                 } else {
                     continue;
                 }
-                if (!counts(text, i, j, o.edits))
+                if (!counts(text, i, j, o))
                     continue;
                 o.labels = (i == 0 || text[i - 1] == '.') && j < text.size() && text[j] == '.' && s.front() != '.' &&
                            s.back() != '.';
@@ -343,7 +378,8 @@ TEST(BrandFinder, TheBestOccurrenceInAReadingCountsItsOwnReadings)
         // "aypal" (1 reading) before "saypal" (2).
         {"paypal", std::nullopt, U"715ayрal", std::tuple(3u, 8u, 1u, 1u, false)},
         {"facebook", std::nullopt, U"faceьoo8k.de.host.example", std::tuple(0u, 7u, 1u, 1u, false)},
-        {"irs", 2u, U"9r5-app", std::tuple(1u, 3u, 1u, 1u, false)},
+        // "r5" reads as two letters, too few for an edit of a brand.
+        {"irs", 2u, U"9r5-app", std::tuple(0u, 3u, 1u, 2u, false)},
         // "1" before "ir5" is a boundary, though it reads as a letter; the
         // letters joined to a short brand are judged as they stand.
         {"irs", 0u, U"761ir5-q", std::tuple(3u, 6u, 0u, 1u, false)},

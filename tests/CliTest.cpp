@@ -367,10 +367,11 @@ TEST(Cli, BadInputIsReportedAndTheRestStillListed)
         {"a dictionary that cannot be read", {"--domain", "--contains", "--dictionary=/nonexistent/words", "-m", "ebay.com"},
          "ebaylogin.com\n", "", 1,
          "typonaut-cli: cannot use the dictionary: /nonexistent/words: No such file or directory\n"},
-        // Read only when a short brand needs it.
-        {"and one that no brand needs", {"--domain", "--contains", "--dictionary=/nonexistent/words", "-m",
-                                         "steamcommunity.com"},
-         "steamcommunity-login.com\n", "steamcommunity-login.com\n", 0, ""},
+        // Every brand needs it: a run of letters that is a word reads as one.
+        {"and for a long brand", {"--domain", "--contains", "--dictionary=/nonexistent/words", "-m",
+                                  "steamcommunity.com"},
+         "steamcommunity-login.com\n", "", 1,
+         "typonaut-cli: cannot use the dictionary: /nonexistent/words: No such file or directory\n"},
         {"a table of lookalikes that cannot be read", {"--domain", "--contains", "--lookalikes=/", "-m", "ebay.com"},
          "ebaylogin.com\n", "", 1, "typonaut-cli: cannot use the table of lookalikes: /: Is a directory\n"},
     };
@@ -957,15 +958,15 @@ TEST(Cli, ContainsFindsTheBrandAnywhereInTheName)
         {"joined to words, with hyphens, in front of another domain, misspelt", tsv,
          "2015santander.com\nmybarclaysusaloan.com\nicloud-support.com\nuserid-icloud.com\n"
          "www.docusign.com.kwmgutterman.example.com\ncgi6.ebay.de.ws.example.com\n021-amazon-cloud.com\n"
-         "steamcommyniity.com\nsantanderbp.com\nmessanger.whatapp.com.example.com\n",
+         "accountamazn-help.com\nsteamcommyniity.com\nsantanderbp.com\nmessanger.whatapp.com.example.com\n",
          header + "santander.com\tsantander\tword\tcontains\t\t\t\t2015santander.com\tcom\t5-13\tpart\t0\t\t\t\t\t\t85\n"
          "barclays.com\tbarclays\tword\tcontains\t\t\t\tmybarclaysusaloan.com\tcom\t3-10\tpart\t0\t\t\t\t\t\t85\n"
          "icloud.com\ticloud\tword\tcontains\t\t\t\ticloud-support.com\tcom\t1-6\tpart\t0\t\t\t\t\t\t75\n"
          "icloud.com\ticloud\tword\tcontains\t\t\t\tuserid-icloud.com\tcom\t8-13\tpart\t0\t\t\t\t\t\t75\n"
          "docusign.com\tdocusign\tword\tcontains\t\t\t\twww.docusign.com.kwmgutterman.example.com\tcom\t5-12\tlabels\t0\t\t\t\t\t\t100\n"
          "ebay.com\tebay\tword\tcontains\t\t\t\tcgi6.ebay.de.ws.example.com\tcom\t6-9\tlabels\t0\t\t\t\t\t\t90\n"
-         "icloud.com\tcloud\tword\tdeletion\t1\t\t\t021-amazon-cloud.com\tcom\t12-16\tpart\t1\t\t\t\t\t\t50\n"
          "amazon.com\tamazon\tword\tcontains\t\t\t\t021-amazon-cloud.com\tcom\t5-10\tpart\t0\t\t\t\t\t\t75\n"
+         "amazon.com\tamazn\tword\tdeletion\t5\t\t\taccountamazn-help.com\tcom\t8-12\tpart\t1\t\t\t\t\t\t50\n"
          "steamcommunity.com\tsteamcommyniity\tword\tsubstitution\t10\t\ty\tsteamcommyniity.com\tcom\t1-15\tpart\t2\tinsertion\t12\t\ti\t\t35\n"
          "santander.com\tsantander\tword\tcontains\t\t\t\tsantanderbp.com\tcom\t1-9\tpart\t0\t\t\t\t\t\t85\n"
          "messenger.com\tmessanger\tword\tsubstitution\t5\t\ta\tmessanger.whatapp.com.example.com\tcom\t1-9\tlabels\t1\t\t\t\t\t\t75\n"
@@ -1121,9 +1122,10 @@ TEST(Cli, MemoryExhaustionIsReportedAndACountNeedsNone)
         {"a dictionary without line breaks", {"--domain", "--contains", "--dictionary=/dev/zero", "-m", "ebay.com"},
          "ebay-login.com\n", "", 1,
          "typonaut-cli: cannot use the dictionary: /dev/zero: line 1: longer than 1048576 bytes\n"},
-        // A long brand: no dictionary takes room under the limit.
+        // An empty dictionary takes no room under the limit.
         {"a table of lookalikes without line breaks",
-         {"--domain", "--contains", "--lookalikes=/dev/zero", "-m", "steamcommunity.com"}, "steamcommunity-login.com\n",
+         {"--domain", "--contains", "--lookalikes=/dev/zero", "--dictionary=/dev/null", "-m", "steamcommunity.com"},
+         "steamcommunity-login.com\n",
          "", 1,
          "typonaut-cli: cannot use the table of lookalikes: /dev/zero: line 1: longer than 1048576 bytes\n"},
     };

@@ -165,8 +165,9 @@ class Matcher:
                  read names through, in place of the one the module holds
                  (installed as /usr/share/typonaut/lookalikes.txt)
     dictionary   with contains, the word list (a file's name) of the words
-                 that may be joined to a brand of fewer than 7 characters;
-                 /usr/share/dict/words by default
+                 that may be joined to a brand of fewer than 7 characters,
+                 and that a run of letters reads as; /usr/share/dict/words
+                 by default
 
     Words and names are taken as typonaut-cli takes them: with domain,
     blanks around them are not part of them, a URL or host:port is its

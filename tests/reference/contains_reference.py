@@ -42,16 +42,20 @@ class Knobs:
     anywhere: none). With edits_at_boundary an occurrence with edits needs
     a boundary at either end whatever the brand's length; with dictionary,
     a short brand counts only when the letters glued to it are words of
-    DICTIONARY (of at least min_word letters); with between_before_suffix,
-    a short brand's edits_between hold only in T's last label or in front
-    of a public suffix."""
-    edits: list = field(default_factory=lambda: [(0, 0, 1), (LONG_BRAND, 1, 1), (8, 1, 2), (10, 2, 2)])
+    DICTIONARY (of at least min_word letters), and for every brand a run of
+    letters that is a word, or a typo that is one, reads as that word; with
+    between_before_suffix, a short brand's edits_between hold only in T's
+    last label or in front of a public suffix. With edges, a short brand
+    whose edit replaces its first letter where letters are glued before
+    it, or its last where letters are glued after, does not count."""
+    edits: list = field(default_factory=lambda: [(0, 0, 1), (5, 1, 1), (LONG_BRAND, 1, 2), (10, 2, 2)])
     long_from: int = LONG_BRAND
     boundary: str = "none"            # either, both, none
     edits_at_boundary: bool = False
     dictionary: bool = True
     min_word: int = 3
     between_before_suffix: bool = True
+    edges: bool = True
 
 
 KNOBS = Knobs()
@@ -248,6 +252,41 @@ def counts(t, i, j, n, edits, inside):
     return True
 
 
+def reads_as_words(t, i, j, edits):
+    """Whether T[i..j], inside a run of letters that is a dictionary word
+    (and not the brand as it stands, the whole run), or with edits a word
+    itself, reads as that word."""
+    if any(c in BOUNDARY for c in t[i - 1:j]):
+        return False
+    words = dictionary_words(KNOBS.min_word, _dictionary_path)
+    start = i - 1
+    while start > 0 and t[start - 1] not in BOUNDARY:
+        start -= 1
+    end = j
+    while end < len(t) and t[end] not in BOUNDARY:
+        end += 1
+    if t[start:end].lower() in words and not (edits == 0 and start == i - 1 and end == j):
+        return True
+    return edits > 0 and t[i - 1:j].lower() in words
+
+
+def edge_replaced(t, i, j, read, brand, alphabet, edits):
+    """Whether an edit of brand that read (the text looked up) shows
+    replaces the brand's first letter with letters glued before T[i..j],
+    or its last with letters glued after."""
+    glued_before = i > 1 and t[i - 2] not in BOUNDARY
+    glued_after = j < len(t) and t[j] not in BOUNDARY
+    if edits == 1:
+        steps = [(brand, one_edit(brand, alphabet)[read])]
+    elif edits == 2:
+        middle = two_edits(brand, alphabet)[read]
+        steps = [(brand, one_edit(brand, alphabet)[middle]), (middle, one_edit(middle, alphabet)[read])]
+    else:
+        steps = []
+    return any(o.series == "substitution" and ((glued_before and o.p == 1) or (glued_after and o.p == len(w)))
+               for w, o in steps)
+
+
 def default_edits(n):
     """(edits, edits with a boundary at both ends) for a brand of n."""
     return [(e, between) for length, e, between in KNOBS.edits if length <= n][-1]
@@ -303,6 +342,13 @@ def best_occurrence(pieces, brand, alphabet, allowed, inside=None):
             if edits is None:
                 continue
             if not counts(t, i, j, n, edits, inside):
+                continue
+            # Two letters or one are no brand's, whatever they were made from.
+            if edits and len(text) < 3:
+                continue
+            if KNOBS.dictionary and reads_as_words(t, i, j, edits):
+                continue
+            if KNOBS.edges and n < KNOBS.long_from and edge_replaced(t, i, j, text, brand, alphabet, edits):
                 continue
             o = Occurrence(i, j, edits, used, how_it_stands(t, i, j), text)
             if best is None or o.rank() < best.rank():
