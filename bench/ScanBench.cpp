@@ -1,4 +1,4 @@
-// The scan of --contains for the pieces of its brands: our automaton
+// The scan of --contains for the pieces of its brands: our own
 // (BrandFinder::scan) beside a literal database of Vectorscan holding the
 // same pieces, over the bases of the names that ContainsBench reads. Both
 // count their hits into a sink, each piece read; Vectorscan scans either
@@ -6,7 +6,7 @@
 // piece holds), the joining timed with it, as a pipeline would have to
 // join the names' compared forms. Then the same with one literal for each
 // distinct text of a piece, whose hit counts each piece of that text, as
-// the automaton has the pieces of a state at hand. All must count the
+// our scan has the pieces of a key at hand. All must count the
 // same hits, checked once before anything is timed.
 
 #include "BrandFinder.h"
@@ -189,7 +189,7 @@ Sink HitsByBlock(const Fixture &s, bool distinct, std::string &joined)
     return sink;
 }
 
-// 0: our automaton; Vectorscan, a literal a piece: 1 a scan a name, 2 a
+// 0: our scan; Vectorscan, a literal a piece: 1 a scan a name, 2 a
 // scan a block; a literal a distinct text: 3 a name, 4 a block.
 void BM_Scan(benchmark::State &state)
 {
@@ -224,7 +224,7 @@ int main(int argc, char **argv)
     for (const bool distinct : {false, true}) {
         const Sink byName = HitsByName(s, distinct), byBlock = HitsByBlock(s, distinct, joined);
         if (!(byName == ours) || !(byBlock == ours)) {
-            Fail("the scans disagree: our automaton " + ours.text() + ", Vectorscan " + byName.text() +
+            Fail("the scans disagree: ours " + ours.text() + ", Vectorscan " + byName.text() +
                  " by name and " + byBlock.text() + " by block, " +
                  (distinct ? "a literal a distinct text" : "a literal a piece"));
         }
@@ -241,7 +241,7 @@ int main(int argc, char **argv)
     if (!reporter.RunBenchmarks(argc, argv, 9))
         return 1;
     const std::string line =
-        "contains/scan time ratio, Vectorscan over our automaton, for the pieces of 10,000 brands in 1,000,000 names";
+        "contains/scan time ratio, Vectorscan over our scan, for the pieces of 10,000 brands in 1,000,000 names";
     reporter.PrintRatio(line, "BM_Scan/1", "BM_Scan/0", {2, " (one hs_scan a name)"});
     reporter.PrintRatio(line, "BM_Scan/2", "BM_Scan/0",
                         {2, " (one hs_scan a block of " + std::to_string(Block) + " names joined by line breaks)"});

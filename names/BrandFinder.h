@@ -8,10 +8,11 @@
 // letters stand as they are, in another order, and the stretches of its
 // length are looked up by their letters. More edits take 2k+1 pieces. A
 // piece kept stands at most k characters from where it stands in the
-// brand; one scan of the text for all pieces at once (Aho-Corasick, in
-// flat tables) gives the places worth a look. Where more edits count
-// between boundaries, the stretches between them are looked up by their
-// letters too. Each place is checked exactly, as the lists have it.
+// brand; the pieces, looked up at each character of the text by their
+// characters packed in a key, give the places worth a look. Where more
+// edits count between boundaries, the stretches between them are looked
+// up by their letters too. Each place is checked exactly, as the lists
+// have it.
 
 #include "Alphabet.h"
 #include "Dictionary.h"
