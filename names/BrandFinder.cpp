@@ -259,12 +259,14 @@ bool BrandFinder::twoEdits(CharactersView brand, CharactersView window, Scratch 
     const bool ascii = std::all_of(brand.begin(), brand.end(), [](std::uint32_t c) { return c < 128; }) &&
                        std::all_of(window.begin(), window.end(), [](std::uint32_t c) { return c < 128; });
     std::size_t common = 0;
+    // With ASCII, how many more of each letter the brand has than the
+    // window (below 0: fewer).
+    int more[128] = {};
     if (ascii) {
-        int counts[128] = {};
         for (std::uint32_t c : brand)
-            ++counts[c];
+            ++more[c];
         for (std::uint32_t c : window)
-            common += counts[c]-- > 0;
+            common += more[c]-- > 0;
     } else {
         std::vector<std::uint32_t> &a = scratch.sortedA_, &b = scratch.sortedB_;
         a.assign(brand.begin(), brand.end());
@@ -288,6 +290,21 @@ bool BrandFinder::twoEdits(CharactersView brand, CharactersView window, Scratch 
     if (!LevenshteinWithin(brand, window, 4 - std::max(n - common, window.size() - common), scratch.row_))
         return false;
 
+    // An entry whose letters differ from the window's by more than one
+    // each way is not one edit from it (taken out: `out`, put in: `in`,
+    // 0 none; the letters left over each way, brand's and window's, are
+    // overBrand and overWindow).
+    const int overBrand = int(n - common), overWindow = int(window.size() - common);
+    const auto taken = [&](std::uint32_t out, int &x, int &y) {
+        x = overBrand, y = overWindow;
+        if (out != 0)
+            (more[out] > 0 ? --x : ++y);
+    };
+    // Whether putting `in` in, after `out` was taken, can leave both at 1.
+    const auto fits = [&](std::uint32_t out, int x, int y, std::uint32_t in) {
+        const int left = (in < 128 ? more[in] : 0) - (in == out ? 1 : 0);
+        return left < 0 ? x <= 1 && y <= 2 : x == 0 && y <= 1;
+    };
     Characters &e = scratch.entry_;
     const auto tryEntry = [&](const Origin &origin) {
         if (e.size() + 1 < window.size() || e.size() > window.size() + 1)
@@ -298,30 +315,47 @@ bool BrandFinder::twoEdits(CharactersView brand, CharactersView window, Scratch 
         }
         return false;
     };
+    int x = 0, y = 0;
     // The brand's list in its order.
     for (std::size_t p = 0; p < n; ++p) {
+        if (ascii) {
+            taken(brand[p], x, y);
+            if (x > 1 || y > 1)
+                continue;
+        }
         e.assign(brand.begin(), brand.end());
         e.erase(e.begin() + std::ptrdiff_t(p));
         if (tryEntry({Round::Word, Series::Deletion, p + 1}))
             return true;
     }
     for (std::size_t p = 0; p < n; ++p) {
+        if (ascii) {
+            taken(brand[p], x, y);
+            if (x > 1 || y > 2)
+                continue;
+        }
         for (std::size_t c = 0; c < letters_.size(); ++c) {
+            if (ascii && !fits(brand[p], x, y, letters_[c]))
+                continue;
             e.assign(brand.begin(), brand.end());
             e[p] = letters_[c];
             if (tryEntry({Round::Word, Series::Substitution, p + 1, 0, packed_.find(letters_[c])}))
                 return true;
         }
     }
-    for (std::size_t p = 0; p <= n; ++p) {
+    taken(0, x, y);
+    for (std::size_t p = 0; p <= n && !(ascii && (x > 1 || y > 2)); ++p) {
         for (std::size_t c = 0; c < letters_.size(); ++c) {
+            if (ascii && !fits(0, x, y, letters_[c]))
+                continue;
             e.assign(brand.begin(), brand.end());
             e.insert(e.begin() + std::ptrdiff_t(p), letters_[c]);
             if (tryEntry({Round::Word, Series::Insertion, p + 1, 0, packed_.find(letters_[c])}))
                 return true;
         }
     }
-    for (std::size_t p = 0; p + 1 < n; ++p) {
+    // An exchange keeps the letters.
+    for (std::size_t p = 0; p + 1 < n && !(ascii && (overBrand > 1 || overWindow > 1)); ++p) {
         for (std::size_t q = p + 1; q < n; ++q) {
             e.assign(brand.begin(), brand.end());
             std::swap(e[p], e[q]);
