@@ -34,14 +34,15 @@ std::uint64_t CharacterHash(std::uint64_t c)
 // The letters of a stretch of `size` whose hashes sum to `sum`.
 std::uint64_t LettersKey(std::uint64_t sum, std::size_t size)
 {
-    return sum + CharacterHash(0x110000 + size);
+    return sum + size * 0x9E3779B97F4A7C15ull;
 }
 
 // Each distinct way of taking up to 2 letters out of `sorted`, the
-// stretch's letters in order, as many as `counts` has bits for (bit c: c
-// letters): key(sum taken, letters taken).
+// stretch's letters in order with their hashes, as many as `counts` has
+// bits for (bit c: c letters): key(sum taken, letters taken).
 template <class Key>
-void TakingOut(std::span<const std::uint32_t> sorted, unsigned counts, Key &&key)
+void TakingOut(std::span<const std::uint32_t> sorted, std::span<const std::uint64_t> hashes, unsigned counts,
+               Key &&key)
 {
     if (counts & 1)
         key(std::uint64_t(0), 0u);
@@ -50,16 +51,15 @@ void TakingOut(std::span<const std::uint32_t> sorted, unsigned counts, Key &&key
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         if (i > 0 && sorted[i] == sorted[i - 1])
             continue;
-        const std::uint64_t first = CharacterHash(sorted[i]);
         if (counts & 2)
-            key(first, 1u);
+            key(hashes[i], 1u);
         if (counts < 4)
             continue;
         for (std::size_t j = i + 1; j < sorted.size(); ++j) {
             // The same letter twice once, others once each.
             if (j > i + 1 && sorted[j] == sorted[j - 1])
                 continue;
-            key(first + CharacterHash(sorted[j]), 2u);
+            key(hashes[i] + hashes[j], 2u);
         }
     }
 }
@@ -135,6 +135,7 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
     // keys.
     std::vector<Piece> &pieces = outputs_;
     Characters sorted;
+    std::vector<std::uint64_t> hashes;
     for (std::size_t b = 0; b < brands_.size(); ++b) {
         const Characters &brand = brands_[b];
         const std::size_t n = brand.size();
@@ -153,7 +154,10 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
             for (std::uint32_t c : brand)
                 sum += CharacterHash(c);
             const unsigned counts = (2u << std::min(allowance.between, 2u)) - 1;
-            TakingOut(sorted, counts, [&](std::uint64_t taken, unsigned count) {
+            hashes.clear();
+            for (std::uint32_t c : sorted)
+                hashes.push_back(CharacterHash(c));
+            TakingOut(sorted, hashes, counts, [&](std::uint64_t taken, unsigned count) {
                 between_.add(LettersKey(sum - taken, n - count), std::uint32_t(b));
                 if (n - count < 64)
                     betweenSizes_ |= std::uint64_t(1) << (n - count);
@@ -596,8 +600,9 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
         for (std::size_t i = 0; i < size; ++i)
             sums[i + 1] = sums[i] + CharacterHash(searched[i]);
         for (const std::uint32_t length : exchangedLengths_) {
+            const std::uint64_t sized = LettersKey(0, length);
             for (std::size_t s = 0; s + length <= size; ++s) {
-                exchanged_.find(LettersKey(sums[s + length] - sums[s], length), [&](std::uint32_t brand) {
+                exchanged_.find(sums[s + length] - sums[s] + sized, [&](std::uint32_t brand) {
                     add(brand, std::ptrdiff_t(s), std::ptrdiff_t(s));
                 });
             }
@@ -629,7 +634,11 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
                     continue;
                 sorted.assign(searched.begin() + std::ptrdiff_t(s), searched.begin() + std::ptrdiff_t(e));
                 std::sort(sorted.begin(), sorted.end());
-                TakingOut(sorted, counts, [&](std::uint64_t taken, unsigned count) {
+                std::vector<std::uint64_t> &hashes = scratch.hashes_;
+                hashes.clear();
+                for (std::uint32_t c : sorted)
+                    hashes.push_back(CharacterHash(c));
+                TakingOut(sorted, hashes, counts, [&](std::uint64_t taken, unsigned count) {
                     between_.find(LettersKey(sum - taken, length - count), [&](std::uint32_t brand) {
                         candidates.push_back({std::uint64_t(brand) << 32 | std::uint64_t(s), std::uint32_t(length), 0});
                     });

@@ -108,6 +108,7 @@ public:
         std::vector<std::uint32_t> sortedA_, sortedB_;
         std::vector<std::uint64_t> spans_; // letters of stretches, see search
         std::vector<std::uint64_t> sums_;  // of the letters' hashes up to each place
+        std::vector<std::uint64_t> hashes_; // of a stretch's letters, in order
 
         std::vector<unsigned> row_;
         std::array<int, 128> counts_{}; // of letters, 0 between uses
