@@ -940,8 +940,9 @@ TEST(Cli, MatchFindsTheNamesThatAreEntriesOfAProtectedList)
 // record saying where it stands and how, and what is never reported.
 TEST(Cli, ContainsFindsTheBrandAnywhereInTheName)
 {
-    TempFile brands, allow, words, dictionary;
+    TempFile brands, allow, words, dictionary, runWords;
     std::ofstream(words.path) << "zzq\nLogin\n";
+    std::ofstream(runWords.path) << "americans\n";
     std::ofstream(brands.path) << "santander.com\nbarclays.com\nicloud.com\ndocusign.com\nebay.com\namazon.com\n"
                                   "steamcommunity.com\nmessenger.com\nwhatsapp.com\nirs.gov\npaypal.com\n";
     std::ofstream(allow.path) << "# ours\n\nexample.org\n";
@@ -1007,6 +1008,11 @@ TEST(Cli, ContainsFindsTheBrandAnywhereInTheName)
         {"a dictionary with a byte order mark", {"--domain", "--contains", "--dictionary=" + dictionary.path, "-m",
                                                  "ebay.com"},
          "secureebay.com\nebaylogin.com\nebayshop.com\n", "secureebay.com\nebaylogin.com\n", 0},
+        // A run of letters that is a word holds no brand, though an edit
+        // puts the boundary next to it in: not "-american" of "x-americans".
+        {"a word's run, a hyphen put in", {"--domain", "--contains", "--dictionary=" + runWords.path, "-m",
+                                          "american.com"},
+         "x-americans.com\namericans-shop.com\n", "", 0},
         {"--contains without --domain", {"--contains", "-m", "ebay"}, "ebay\n", "", 2},
         {"--edits=3", {"--domain", "--contains", "--edits=3", "-m", "ebay.com"}, "ebay\n", "", 2},
     });
