@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <map>
 #include <tuple>
 
 namespace typonaut {
@@ -147,12 +146,12 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
             mask |= LetterBit(c);
         masks_.push_back(mask);
         asciiBrands_.push_back(std::all_of(brand.begin(), brand.end(), [](std::uint32_t c) { return c < 128; }));
+        std::uint64_t sum = 0;
+        for (std::uint32_t c : brand)
+            sum += CharacterHash(c);
         if (allowance.between > allowance.inside) {
             sorted.assign(brand.begin(), brand.end());
             std::sort(sorted.begin(), sorted.end());
-            std::uint64_t sum = 0;
-            for (std::uint32_t c : brand)
-                sum += CharacterHash(c);
             const unsigned counts = (2u << std::min(allowance.between, 2u)) - 1;
             hashes.clear();
             for (std::uint32_t c : sorted)
@@ -172,9 +171,6 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
             continue;
         }
         if (k == 1 || k == 2) {
-            std::uint64_t sum = 0;
-            for (std::uint32_t c : brand)
-                sum += CharacterHash(c);
             exchanged_.add(LettersKey(sum, n), std::uint32_t(b));
             exchangedLengths_.push_back(std::uint32_t(n));
         }
@@ -295,16 +291,17 @@ bool BrandFinder::twoEdits(CharactersView brand, CharactersView window, Scratch 
         return false;
 
     // An entry whose letters differ from the window's by more than one
-    // each way is not one edit from it (taken out: `out`, put in: `in`,
-    // 0 none; the letters left over each way, brand's and window's, are
-    // overBrand and overWindow).
+    // either way is not one edit from it: an edit takes out one letter
+    // (`out`, 0 none) and puts in one (`in`). x and y count the letters
+    // of the entry left over against the window's, and of the window's
+    // against the entry's.
     const int overBrand = int(n - common), overWindow = int(window.size() - common);
     const auto taken = [&](std::uint32_t out, int &x, int &y) {
         x = overBrand, y = overWindow;
         if (out != 0)
             (more[out] > 0 ? --x : ++y);
     };
-    // Whether putting `in` in, after `out` was taken, can leave both at 1.
+    // Whether putting `in` in, after `out` was taken, leaves both at most 1.
     const auto fits = [&](std::uint32_t out, int x, int y, std::uint32_t in) {
         const int left = (in < 128 ? more[in] : 0) - (in == out ? 1 : 0);
         return left < 0 ? x <= 1 && y <= 2 : x == 0 && y <= 1;
@@ -456,16 +453,26 @@ bool BrandFinder::counts(std::size_t brand, CharactersView text, std::size_t beg
 {
     const std::size_t n = brands_[brand].size();
     // A run of letters that is a word of its own reads as that word
-    // ("backups", "titter"), unless it is the brand as it stands.
-    if (rules_.dictionary && std::none_of(text.begin() + std::ptrdiff_t(begin), text.begin() + std::ptrdiff_t(end), IsBoundary)) {
-        std::size_t from = begin, to = end;
+    // ("backups"), unless it is the brand as it stands; so does a typo
+    // that is a word ("titter"). Judged on the letters, without the
+    // boundaries an edit put at either end ("pineapple-"); a digit read
+    // as a letter ("fed3") is none.
+    std::size_t first = begin, last = end;
+    for (std::size_t i = 0; i < window.size() && IsBoundary(window[i]) && first < last && IsBoundary(text[first]); ++i)
+        ++first;
+    for (std::size_t i = window.size(); i > 0 && IsBoundary(window[i - 1]) && last > first && IsBoundary(text[last - 1]);
+         --i)
+        --last;
+    if (rules_.dictionary && first < last &&
+        std::none_of(text.begin() + std::ptrdiff_t(first), text.begin() + std::ptrdiff_t(last), IsBoundary)) {
+        std::size_t from = first, to = last;
         while (from > 0 && !IsBoundary(text[from - 1]))
             --from;
         while (to < text.size() && !IsBoundary(text[to]))
             ++to;
         if (!(edits.edits == 0 && from == begin && to == end) && rules_.dictionary->contains(text.subspan(from, to - from)))
             return false;
-        if (edits.edits > 0 && rules_.dictionary->contains(text.subspan(begin, end - begin)))
+        if (edits.edits > 0 && rules_.dictionary->contains(text.subspan(first, last - first)))
             return false;
     }
     const bool joinedBefore = begin > 0 && !IsBoundary(text[begin - 1]);
@@ -504,9 +511,8 @@ bool BrandFinder::counts(std::size_t brand, CharactersView text, std::size_t beg
     if (n >= LongBrand)
         return true;
     // The letters joined on either side, up to a boundary.
-    if (!rules_.dictionary) {
-        return (begin == 0 || IsBoundary(text[begin - 1])) && (end == text.size() || IsBoundary(text[end]));
-    }
+    if (!rules_.dictionary)
+        return between;
     if (!scratch.words_) {
         rules_.dictionary->runs(text, IsBoundary, scratch.wordsBefore_, scratch.wordsAfter_);
         scratch.words_ = true;

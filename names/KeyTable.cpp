@@ -8,7 +8,8 @@ namespace typonaut {
 void KeyTable::finish()
 {
     // Sized for as many keys as values: no count of the keys is needed
-    // first. 16 bits a key: about one miss in 250 finds both of its bits.
+    // first. 16 to 32 bits a key: one miss in 70 to 270 finds both of its
+    // bits.
     const std::size_t bits = std::max<std::size_t>(64, std::bit_ceil(added_.size() * 16));
     bits_.assign(bits / 64, 0);
     bitMask_ = bits - 1;

@@ -117,6 +117,10 @@ public:
 
     // Throws Unreadable.
     explicit Matching(Words &&words);
+    // The finder holds the dictionary's address: a Matching stays where
+    // it was made.
+    Matching(const Matching &) = delete;
+    Matching &operator=(const Matching &) = delete;
 
     // With --contains, how a name's base reads with lookalikes (ReadText):
     // brands are looked for in that reading too. The plan's table of

@@ -98,16 +98,21 @@ struct Model {
         if (edits > 0 && j - i < 3)
             return false;
         // A run of letters that is a word, and a typo that is one, read as
-        // words.
-        if (std::none_of(text.begin() + i, text.begin() + j, Boundary)) {
-            std::size_t from = i, to = j;
+        // words: the letters without boundaries at either end.
+        std::size_t first = i, last = j;
+        while (first < last && Boundary(text[first]))
+            ++first;
+        while (last > first && Boundary(text[last - 1]))
+            --last;
+        if (first < last && std::none_of(text.begin() + first, text.begin() + last, Boundary)) {
+            std::size_t from = first, to = last;
             while (from > 0 && !Boundary(text[from - 1]))
                 --from;
             while (to < text.size() && !Boundary(text[to]))
                 ++to;
             if (IsWord(text.substr(from, to - from)) && !(edits == 0 && from == i && to == j))
                 return false;
-            if (edits > 0 && IsWord(text.substr(i, j - i)))
+            if (edits > 0 && IsWord(text.substr(first, last - first)))
                 return false;
         }
         // A short brand's first or last letter replaced next to letters.
@@ -195,6 +200,31 @@ typonaut::Characters CharactersOf(const std::string &text)
     return typonaut::Characters(text.begin(), text.end());
 }
 
+// What the finder found in `text`, by brand, is what each model finds.
+void ExpectTheModels(const std::vector<Model> &models, const std::string &text,
+                     const std::vector<BrandOccurrence> &found)
+{
+    auto f = found.begin();
+    for (std::size_t b = 0; b < models.size(); ++b) {
+        SCOPED_TRACE("brand '" + models[b].brand + "' in '" + text + "'");
+        const auto expected = models[b].best(text);
+        const bool has = f != found.end() && f->brand == b;
+        ASSERT_EQ(has, expected.has_value());
+        if (!has)
+            continue;
+        EXPECT_EQ(std::tuple(f->begin, f->end, f->edits, f->labels),
+                  std::tuple(expected->begin, expected->end, expected->edits, expected->labels));
+        if (f->edits >= 1) {
+            EXPECT_EQ(f->first, expected->first);
+        }
+        if (f->edits == 2) {
+            EXPECT_EQ(f->second, expected->second);
+        }
+        ++f;
+    }
+    EXPECT_EQ(f, found.end());
+}
+
 TEST(BrandFinder, FindsWhatTheRulesFindOnRandomNamesAndBrands)
 {
     SeededRandom random;
@@ -219,27 +249,7 @@ TEST(BrandFinder, FindsWhatTheRulesFindOnRandomNamesAndBrands)
         for (int t = 0; t < 40; ++t) {
             const std::string text = RandomText<std::string>(random.engine, textPool, 0, 16);
             finder.find(CharactersOf(text), scratch, found);
-            auto f = found.begin();
-            for (std::size_t b = 0; b < models.size(); ++b) {
-                SCOPED_TRACE("brand '" + models[b].brand + "' in '" + text + "'");
-                const auto expected = models[b].best(text);
-                const bool has = f != found.end() && f->brand == b;
-                ASSERT_EQ(has, expected.has_value());
-                if (!has)
-                    continue;
-                EXPECT_EQ(f->begin, expected->begin);
-                EXPECT_EQ(f->end, expected->end);
-                EXPECT_EQ(f->edits, expected->edits);
-                EXPECT_EQ(f->labels, expected->labels);
-                if (f->edits >= 1) {
-                    EXPECT_EQ(f->first, expected->first);
-                }
-                if (f->edits == 2) {
-                    EXPECT_EQ(f->second, expected->second);
-                }
-                ++f;
-            }
-            EXPECT_EQ(f, found.end());
+            ExpectTheModels(models, text, found);
         }
     }
 }
@@ -290,19 +300,7 @@ TEST(BrandFinder, FindsBrandsWhoseEditsBrokeEveryPiece)
             const std::string text = RandomText<std::string>(random.engine, aroundPool, 0, 3) + edited +
                                      RandomText<std::string>(random.engine, aroundPool, 0, 3);
             finder.find(CharactersOf(text), scratch, found);
-            auto f = found.begin();
-            for (std::size_t b = 0; b < models.size(); ++b) {
-                SCOPED_TRACE("brand '" + models[b].brand + "' in '" + text + "'");
-                const auto expected = models[b].best(text);
-                const bool has = f != found.end() && f->brand == b;
-                ASSERT_EQ(has, expected.has_value());
-                if (!has)
-                    continue;
-                EXPECT_EQ(std::tuple(f->begin, f->end, f->edits, f->labels),
-                          std::tuple(expected->begin, expected->end, expected->edits, expected->labels));
-                ++f;
-            }
-            EXPECT_EQ(f, found.end());
+            ExpectTheModels(models, text, found);
         }
     }
 }

@@ -252,22 +252,33 @@ def counts(t, i, j, n, edits, inside):
     return True
 
 
-def reads_as_words(t, i, j, edits):
-    """Whether T[i..j], inside a run of letters that is a dictionary word
-    (and not the brand as it stands, the whole run), or with edits a word
-    itself, reads as that word."""
-    if any(c in BOUNDARY for c in t[i - 1:j]):
+def reads_as_words(t, i, j, edits, read):
+    """Whether T[i..j], without the boundaries at either end that its
+    reading `read` has there too (a digit read as a letter is none),
+    stands inside a run of letters that is a dictionary word (and is not
+    the brand as it stands, the whole run), or with edits is a word
+    itself: then it reads as that word."""
+    marks = "".join(BOUNDARY)
+    first, last = i - 1, j
+    for _ in range(len(read) - len(read.lstrip(marks))):
+        if first < last and t[first] in BOUNDARY:
+            first += 1
+    for _ in range(len(read) - len(read.rstrip(marks))):
+        if last > first and t[last - 1] in BOUNDARY:
+            last -= 1
+    letters = t[first:last]
+    if not letters or any(c in BOUNDARY for c in letters):
         return False
     words = dictionary_words(KNOBS.min_word, _dictionary_path)
-    start = i - 1
+    start = first
     while start > 0 and t[start - 1] not in BOUNDARY:
         start -= 1
-    end = j
+    end = last
     while end < len(t) and t[end] not in BOUNDARY:
         end += 1
     if t[start:end].lower() in words and not (edits == 0 and start == i - 1 and end == j):
         return True
-    return edits > 0 and t[i - 1:j].lower() in words
+    return edits > 0 and letters.lower() in words
 
 
 def edge_replaced(t, i, j, read, brand, alphabet, edits):
@@ -346,7 +357,7 @@ def best_occurrence(pieces, brand, alphabet, allowed, inside=None):
             # Two letters or one are no brand's, whatever they were made from.
             if edits and len(text) < 3:
                 continue
-            if KNOBS.dictionary and reads_as_words(t, i, j, edits):
+            if KNOBS.dictionary and reads_as_words(t, i, j, edits, text):
                 continue
             if KNOBS.edges and n < KNOBS.long_from and edge_replaced(t, i, j, text, brand, alphabet, edits):
                 continue
