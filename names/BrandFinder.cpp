@@ -463,14 +463,19 @@ bool BrandFinder::counts(std::size_t brand, CharactersView text, std::size_t beg
     for (std::size_t i = window.size(); i > 0 && IsBoundary(window[i - 1]) && last > first && IsBoundary(text[last - 1]);
          --i)
         --last;
-    if (rules_.dictionary && first < last &&
+    // No word is longer than LongestWord: a longer run is walked no
+    // further, so that a long run of many places costs no more than short
+    // ones.
+    constexpr std::size_t Longest = Dictionary::LongestWord;
+    if (rules_.dictionary && first < last && last - first <= Longest &&
         std::none_of(text.begin() + std::ptrdiff_t(first), text.begin() + std::ptrdiff_t(last), IsBoundary)) {
         std::size_t from = first, to = last;
-        while (from > 0 && !IsBoundary(text[from - 1]))
+        while (from > 0 && !IsBoundary(text[from - 1]) && to - from <= Longest)
             --from;
-        while (to < text.size() && !IsBoundary(text[to]))
+        while (to < text.size() && !IsBoundary(text[to]) && to - from <= Longest)
             ++to;
-        if (!(edits.edits == 0 && from == begin && to == end) && rules_.dictionary->contains(text.subspan(from, to - from)))
+        if (to - from <= Longest && !(edits.edits == 0 && from == begin && to == end) &&
+            rules_.dictionary->contains(text.subspan(from, to - from)))
             return false;
         if (edits.edits > 0 && rules_.dictionary->contains(text.subspan(first, last - first)))
             return false;
@@ -609,7 +614,15 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
             const std::uint64_t sized = LettersKey(0, length);
             for (std::size_t s = 0; s + length <= size; ++s) {
                 exchanged_.find(sums[s + length] - sums[s] + sized, [&](std::uint32_t brand) {
-                    add(brand, std::ptrdiff_t(s), std::ptrdiff_t(s));
+                    // Each exchange changes two places: anagrams of the
+                    // brand (a list of them, a name of them) mostly differ
+                    // in more.
+                    const Characters &letters = brands_[brand];
+                    std::size_t differ = 0;
+                    for (std::size_t i = 0; i < length && differ <= 2 * allowances_[brand].inside; ++i)
+                        differ += letters[i] != searched[s + i];
+                    if (differ <= 2 * allowances_[brand].inside)
+                        add(brand, std::ptrdiff_t(s), std::ptrdiff_t(s));
                 });
             }
         }

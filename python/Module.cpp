@@ -489,7 +489,15 @@ public:
         try {
             matching_ = std::make_unique<typonaut::Matching>(std::move(protectedWords));
         } catch (const typonaut::Matching::Unreadable &error) {
-            throw py::value_error("cannot use " + error.what_ + ": " + error.what());
+            // A file's name is the system's bytes: they come back as Python
+            // has them, not as an empty message.
+            const std::string message = "cannot use " + error.what_ + ": " + error.what();
+            const py::object text = py::reinterpret_steal<py::object>(
+                PyUnicode_DecodeUTF8(message.data(), Py_ssize_t(message.size()), "surrogateescape"));
+            if (!text)
+                throw py::error_already_set();
+            PyErr_SetObject(PyExc_ValueError, text.ptr());
+            throw py::error_already_set();
         }
     }
 

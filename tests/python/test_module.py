@@ -225,6 +225,9 @@ def test_a_pickle_opens_the_files_it_was_made_with_from_another_folder(tmp_path,
 @pytest.mark.parametrize("options, error", [
     ({"lookalikes": "/nonexistent/table.txt"}, "cannot use the table of lookalikes: /nonexistent/table.txt: "),
     ({"dictionary": "/nonexistent/words"}, "cannot use the dictionary: /nonexistent/words: "),
+    # A name that is no UTF-8 comes back as Python has it.
+    ({"dictionary": "/nonexistent/\udcff"}, "cannot use the dictionary: /nonexistent/\udcff: "),
+    ({"lookalikes": b"/nonexistent/\xff"}, "cannot use the table of lookalikes: /nonexistent/\udcff: "),
     ({"lookalikes": 3}, "lookalikes must be a file's name"),
 ])
 def test_files_of_contains_that_cannot_be_used(options, error):
