@@ -225,6 +225,22 @@ void ExpectTheModels(const std::vector<Model> &models, const std::string &text,
     EXPECT_EQ(f, found.end());
 }
 
+// Three random brands of `pool`, each with its model.
+std::pair<std::vector<Model>, std::vector<typonaut::Characters>>
+RandomBrands(SeededRandom &random, const std::string &pool, std::size_t shortest, std::size_t longest,
+             std::optional<unsigned> edits, const std::string &letters)
+{
+    std::vector<Model> models;
+    std::vector<typonaut::Characters> brands;
+    for (int b = 0; b < 3; ++b) {
+        const std::string brand = RandomText<std::string>(random.engine, pool, shortest, longest);
+        models.emplace_back(brand, edits ? typonaut::Allowance{*edits, *edits} : typonaut::DefaultAllowance(brand.size()),
+                            letters);
+        brands.push_back(CharactersOf(brand));
+    }
+    return {std::move(models), std::move(brands)};
+}
+
 TEST(BrandFinder, FindsWhatTheRulesFindOnRandomNamesAndBrands)
 {
     SeededRandom random;
@@ -235,14 +251,7 @@ TEST(BrandFinder, FindsWhatTheRulesFindOnRandomNamesAndBrands)
         std::optional<unsigned> edits;
         if (trial % 3 == 1)
             edits = unsigned(random.engine() % 3);
-        std::vector<Model> models;
-        std::vector<typonaut::Characters> brands;
-        for (int b = 0; b < 3; ++b) {
-            const std::string brand = RandomText<std::string>(random.engine, brandPool, 1, 11);
-            models.emplace_back(brand, edits ? typonaut::Allowance{*edits, *edits} : typonaut::DefaultAllowance(brand.size()),
-                                letters);
-            brands.push_back(CharactersOf(brand));
-        }
+        const auto [models, brands] = RandomBrands(random, brandPool, 1, 11, edits, letters);
         const typonaut::BrandFinder finder(brands, TestRules(edits), alphabet);
         typonaut::BrandFinder::Scratch scratch;
         std::vector<BrandOccurrence> found;
@@ -267,14 +276,7 @@ TEST(BrandFinder, FindsBrandsWhoseEditsBrokeEveryPiece)
         std::optional<unsigned> edits;
         if (trial % 3 != 0)
             edits = 1 + unsigned(trial % 3 == 2);
-        std::vector<Model> models;
-        std::vector<typonaut::Characters> brands;
-        for (int b = 0; b < 3; ++b) {
-            const std::string brand = RandomText<std::string>(random.engine, brandPool, 4, 14);
-            models.emplace_back(brand, edits ? typonaut::Allowance{*edits, *edits} : typonaut::DefaultAllowance(brand.size()),
-                                letters);
-            brands.push_back(CharactersOf(brand));
-        }
+        const auto [models, brands] = RandomBrands(random, brandPool, 4, 14, edits, letters);
         const typonaut::BrandFinder finder(brands, TestRules(edits), alphabet);
         typonaut::BrandFinder::Scratch scratch;
         std::vector<BrandOccurrence> found;
