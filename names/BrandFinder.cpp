@@ -92,32 +92,38 @@ bool LevenshteinWithin(CharactersView a, CharactersView b, std::size_t limit, st
     return row[m] <= limit;
 }
 
-// Whether more than k bits are set: as cheap for small k on any machine.
-bool MoreThan(std::uint64_t bits, unsigned k)
+// How many of `brand`'s letters the stretch between `from` and `to`
+// lacks: exact for a stretch shorter than 256 and a brand too.
+unsigned Lacking(const LetterCounts &brand, const LetterCounts &from, const LetterCounts &to)
 {
-    for (unsigned i = 0; i < k && bits != 0; ++i)
-        bits &= bits - 1;
-    return bits != 0;
+    std::uint8_t lacking = 0;
+    for (std::size_t l = 0; l < LetterCounts::Size; ++l) {
+        const auto has = std::uint8_t(to.of[l] - from.of[l]);
+        lacking += std::uint8_t(brand.of[l] > has ? brand.of[l] - has : 0);
+    }
+    return lacking;
 }
+
+// Where a piece stands in its brand: where the brand begins, so that no
+// edit comes before it, or where it ends.
+constexpr std::uint16_t AtStart = 1, AtEnd = 2;
+// A candidate's stretch is between boundaries, with the edits there; or
+// the brand is tried at every place.
+constexpr std::uint32_t Between = 4, Everywhere = 8;
 
 } // namespace
 
-std::uint64_t BrandFinder::LetterBit(std::uint32_t c)
+std::size_t LetterCounts::Of(std::uint32_t c)
 {
-    // Letters, digits, hyphen and dot each a bit of their own; the rest
-    // share the others'.
-    unsigned bit;
     if (c >= 'a' && c <= 'z')
-        bit = c - 'a';
-    else if (c >= '0' && c <= '9')
-        bit = 26 + (c - '0');
-    else if (c == '-')
-        bit = 36;
-    else if (c == '.')
-        bit = 37;
-    else
-        bit = 38 + unsigned(CharacterHash(c) % 26);
-    return std::uint64_t(1) << bit;
+        return c - 'a';
+    if (c >= '0' && c <= '9')
+        return 26 + (c - '0');
+    if (c == '-')
+        return 36;
+    if (c == '.')
+        return 37;
+    return 38 + std::size_t(CharacterHash(c) % 10);
 }
 
 BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const Alphabet &alphabet)
@@ -141,11 +147,11 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
         const Allowance allowance =
             rules_.edits ? Allowance{*rules_.edits, *rules_.edits} : DefaultAllowance(n);
         allowances_.push_back(allowance);
-        std::uint64_t mask = 0;
+        LetterCounts &counts = counts_.emplace_back();
         for (std::uint32_t c : brand)
-            mask |= LetterBit(c);
-        masks_.push_back(mask);
-        asciiBrands_.push_back(std::all_of(brand.begin(), brand.end(), [](std::uint32_t c) { return c < 128; }));
+            ++counts.of[LetterCounts::Of(c)];
+        const unsigned most = std::max(allowance.inside, allowance.between);
+        counted_.push_back(most < 64 && n + 2 * most < 256);
         std::uint64_t sum = 0;
         for (std::uint32_t c : brand)
             sum += CharacterHash(c);
@@ -183,7 +189,7 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
                     s = width_++;
             }
             pieces.push_back({std::uint32_t(b), std::uint16_t(begin), std::uint16_t(end - begin), std::uint32_t(n),
-                              std::uint32_t(k), mask});
+                              std::uint16_t(k), 0});
         }
     }
 
@@ -193,6 +199,8 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
     std::vector<std::tuple<std::size_t, std::uint64_t, std::size_t>> keys;
     for (Piece &piece : pieces) {
         piece.size = std::uint16_t(std::min<std::size_t>(piece.size, longest));
+        piece.ends = std::uint16_t((piece.offset == 0 ? AtStart : 0) |
+                                   (piece.offset + piece.size == piece.brandSize ? AtEnd : 0));
         std::uint64_t key = 0;
         for (std::size_t c = piece.offset; c < std::size_t(piece.offset) + piece.size; ++c)
             key = key << bits_ | symbol(brands_[piece.brand][c]);
@@ -230,12 +238,6 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
         }
     }
     pieceKeys_.finish();
-
-    // The longest stretch a brand's letters are looked for in.
-    std::size_t widest = 1;
-    for (std::size_t b = 0; b < brands_.size(); ++b)
-        widest = std::max(widest, brands_[b].size() + 3 * allowances_[b].inside);
-    levels_ = std::size_t(std::bit_width(std::min<std::size_t>(widest, 64)));
 
     between_.finish();
     exchanged_.finish();
@@ -544,64 +546,34 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
     if (size == 0)
         return;
 
-    // The letters of each stretch of 2^level from each place, up to 64:
-    // any stretch of at most 64 has its letters from two. A long text has
-    // those of its blocks of 64 instead, which hold a stretch's and more.
-    std::vector<std::uint64_t> &spans = scratch.spans_;
-    const bool exact = size <= ExactLettersUpTo;
-    const std::size_t levels = exact ? levels_ : 2;
-    spans.resize(levels * size);
-    if (exact) {
-        for (std::size_t i = 0; i < size; ++i)
-            spans[i] = LetterBit(searched[i]);
-        for (std::size_t level = 1; level < levels; ++level) {
-            const std::size_t half = std::size_t(1) << (level - 1);
-            std::uint64_t *row = &spans[level * size];
-            const std::uint64_t *below = &spans[(level - 1) * size];
-            for (std::size_t i = 0; i < size; ++i)
-                row[i] = below[i] | (i + half < size ? below[i + half] : 0);
-        }
-    } else {
-        std::uint64_t *toEnd = &spans[0], *fromStart = &spans[size];
-        for (std::size_t i = 0; i < size; ++i)
-            fromStart[i] = (i % 64 != 0 ? fromStart[i - 1] : 0) | LetterBit(searched[i]);
-        for (std::size_t i = size; i-- > 0;)
-            toEnd[i] = ((i + 1) % 64 != 0 && i + 1 < size ? toEnd[i + 1] : 0) | LetterBit(searched[i]);
+    // A stretch's letters are those up to its end less those up to its
+    // start.
+    std::vector<LetterCounts> &upTo = scratch.upTo_;
+    upTo.resize(size + 1);
+    upTo[0] = {};
+    for (std::size_t i = 0; i < size; ++i) {
+        upTo[i + 1] = upTo[i];
+        ++upTo[i + 1].of[LetterCounts::Of(searched[i])];
     }
-    // The letters of [from, to), or more.
-    const auto lettersOf = [&](std::ptrdiff_t from, std::ptrdiff_t to) -> std::uint64_t {
-        from = std::max<std::ptrdiff_t>(from, 0);
-        to = std::min(to, std::ptrdiff_t(size));
-        if (from >= to)
-            return 0;
-        if (to - from > 64)
-            return ~std::uint64_t(0);
-        if (!exact)
-            return spans[std::size_t(from)] | spans[size + std::size_t(to - 1)];
-        const auto level = std::size_t(std::bit_width(std::uint64_t(to - from)) - 1);
-        if (level >= levels)
-            return ~std::uint64_t(0);
-        const std::uint64_t *row = &spans[level * size];
-        return row[from] | row[std::size_t(to) - (std::size_t(1) << level)];
-    };
-    const auto add = [&](std::uint32_t brand, std::ptrdiff_t from, std::ptrdiff_t to) {
-        from = std::max<std::ptrdiff_t>(from, 0);
-        to = std::min(to, std::ptrdiff_t(size) - 1);
-        if (from <= to)
-            candidates.push_back({std::uint64_t(brand) << 32 | std::uint64_t(from), 0, std::uint32_t(to)});
+    const auto candidate = [&](std::uint32_t brand, std::ptrdiff_t at, std::uint32_t length, std::uint32_t ends) {
+        candidates.push_back({std::uint64_t(brand) << 32 | std::uint32_t(at + AtBias), length, ends});
     };
     scan(searched, [&](const Piece &piece, std::size_t end) {
-        const auto k = std::ptrdiff_t(piece.inside);
-        // Where the brand would begin had no edit moved the piece.
+        const unsigned k = piece.inside;
+        // Where the brand would begin had no edit moved the piece. Each
+        // edit before the piece moves it by one at most, and each after
+        // it the brand's end: the brand lies within k of both.
         const std::ptrdiff_t at = std::ptrdiff_t(end) - piece.size - piece.offset;
-        // Within k edits, a stretch lacks at most k of the brand's letters.
-        if (k > 0 && MoreThan(piece.letters & ~lettersOf(at - k, at + std::ptrdiff_t(piece.brandSize) + 2 * k),
-                              unsigned(k)))
+        const std::ptrdiff_t from = std::max<std::ptrdiff_t>(at - (piece.ends & AtStart ? 0 : k), 0);
+        const std::ptrdiff_t to =
+            std::min<std::ptrdiff_t>(at + std::ptrdiff_t(piece.brandSize) + (piece.ends & AtEnd ? 0 : k), size);
+        if (k > 0 && counted_[piece.brand] &&
+            Lacking(counts_[piece.brand], upTo[std::size_t(from)], upTo[std::size_t(to)]) > k)
             return;
-        add(piece.brand, at - k, std::min(at + k, std::ptrdiff_t(end) - piece.size));
+        candidate(piece.brand, at, 0, piece.ends);
     });
     for (std::uint32_t brand : everywhere_)
-        add(brand, 0, std::ptrdiff_t(size));
+        candidate(brand, 0, 0, Everywhere);
     // Exchanges that broke every piece left the brand's letters as they
     // are.
     if (!exchanged_.empty()) {
@@ -622,7 +594,7 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
                     for (std::size_t i = 0; i < length && differ <= 2 * allowances_[brand].inside; ++i)
                         differ += letters[i] != searched[s + i];
                     if (differ <= 2 * allowances_[brand].inside)
-                        add(brand, std::ptrdiff_t(s), std::ptrdiff_t(s));
+                        candidate(brand, std::ptrdiff_t(s), length, 0);
                 });
             }
         }
@@ -659,7 +631,7 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
                     hashes.push_back(CharacterHash(c));
                 TakingOut(sorted, hashes, counts, [&](std::uint64_t taken, unsigned count) {
                     between_.find(LettersKey(sum - taken, length - count), [&](std::uint32_t brand) {
-                        candidates.push_back({std::uint64_t(brand) << 32 | std::uint64_t(s), std::uint32_t(length), 0});
+                        candidate(brand, std::ptrdiff_t(s), std::uint32_t(length), Between);
                     });
                 });
             }
@@ -668,19 +640,13 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
-    int *const tally = scratch.counts_.data();
-    constexpr std::size_t NoBrand = std::size_t(-1);
-    std::size_t tallied = NoBrand;
-    const auto verify = [&](std::size_t b, std::size_t s, std::size_t stretch) {
-        if (!place.cuts(s))
+    // Whether brand b with `edits` edits is [s, e) of the text, and then
+    // whether it counts there and ranks before the best place so far.
+    const auto verify = [&](std::size_t b, std::size_t s, std::size_t e, unsigned edits) {
+        if (!place.cuts(s) || !place.cuts(e))
             return;
         const Characters &brand = brands_[b];
-        const std::size_t n = brand.size();
-        const Allowance allowance = allowances_[b];
-        const std::size_t begin = place.at(s);
-        // A stretch between boundaries was found by its letters, with the
-        // edits there; the others by a piece, with the edits inside.
-        unsigned k = stretch != 0 ? allowance.between : allowance.inside;
+        const std::size_t n = brand.size(), length = e - s;
         // A place further on ranks before the best so far only with no
         // more edits, and nothing ranks before the brand as it stands in
         // whole labels with no reading.
@@ -688,81 +654,58 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
             const BrandOccurrence &best = found.back();
             if (best.edits == 0 && best.readings == 0 && best.labels)
                 return;
-            k = std::min(k, best.edits);
+            edits = std::min(edits, best.edits);
         }
-        const std::size_t shortest = stretch != 0 ? stretch : n > k ? n - k : 1;
-        const std::size_t longest = std::min(stretch != 0 ? stretch : n + k, size - s);
-        // Each edit takes out at most one of the brand's letters and puts in
-        // at most one: counted for all lengths at once, which leaves few to
-        // check. The counts go back to 0.
-        const bool counted = k > 0 && asciiBrands_[b];
-        if (counted && MoreThan(masks_[b] & ~lettersOf(std::ptrdiff_t(s), std::ptrdiff_t(s + longest)), k))
+        if (length + edits < n || length > n + edits)
             return;
-        std::size_t common = 0;
-        if (counted) {
-            // Kept from one candidate of a brand to the next.
-            if (tallied != b) {
-                if (tallied != NoBrand) {
-                    for (std::uint32_t c : brands_[tallied])
-                        tally[c] = 0;
-                }
-                for (std::uint32_t c : brand)
-                    ++tally[c];
-                tallied = b;
-            }
-            for (std::size_t i = s; i < s + shortest - 1 && i < size; ++i)
-                common += searched[i] < 128 && tally[searched[i]]-- > 0;
+        // Each edit takes out at most one of the brand's letters and puts
+        // in at most one: most places fail on their letters alone.
+        if (edits > 0 && counted_[b]) {
+            const unsigned lacking = Lacking(counts_[b], upTo[s], upTo[e]);
+            if (lacking > edits || length + lacking > n + edits)
+                return;
         }
-        for (std::size_t length = shortest; length <= longest; ++length) {
-            const std::size_t e = s + length;
-            if (counted) {
-                const std::uint32_t c = searched[e - 1];
-                common += c < 128 && tally[c]-- > 0;
-                if (n - common > k || length - common > k)
-                    continue;
-            }
-            if (!place.cuts(e))
+        const std::size_t begin = place.at(s), end = place.at(e);
+        const CharactersView window = searched.subspan(s, length);
+        const auto made = check(brand, window, edits, scratch);
+        if (!made || !counts(b, text, begin, end, window, *made, scratch))
+            return;
+        BrandOccurrence occurrence{b, begin, end, made->edits, made->first, made->second};
+        occurrence.labels = (begin == 0 || text[begin - 1] == '.') && end < text.size() && text[end] == '.' &&
+                            text[begin] != '.' && text[end - 1] != '.';
+        occurrence.readings = place.readings(begin, end);
+        if (found.empty() || found.back().brand != b)
+            found.push_back(occurrence);
+        else if (Rank(occurrence) < Rank(found.back()))
+            found.back() = occurrence;
+    };
+    // The places a brand moved by edits from `at` may stand at: edits
+    // before where it would begin move its start, the others its end,
+    // each by one at most.
+    const auto around = [&](std::size_t b, std::ptrdiff_t at, std::uint32_t ends, unsigned k) {
+        const auto n = std::ptrdiff_t(brands_[b].size()), last = std::ptrdiff_t(size);
+        const auto before = std::ptrdiff_t(ends & AtStart ? 0 : k);
+        for (std::ptrdiff_t moved = -before; moved <= before; ++moved) {
+            const std::ptrdiff_t s = at - moved;
+            if (s < 0 || s >= last)
                 continue;
-            const std::size_t end = place.at(e);
-            const auto edits = check(brand, searched.subspan(s, length), k, scratch);
-            if (!edits || !counts(b, text, begin, end, searched.subspan(s, length), *edits, scratch))
-                continue;
-            BrandOccurrence occurrence{b, begin, end, edits->edits, edits->first, edits->second};
-            occurrence.labels = (begin == 0 || text[begin - 1] == '.') && end < text.size() && text[end] == '.' &&
-                                text[begin] != '.' && text[end - 1] != '.';
-            occurrence.readings = place.readings(begin, end);
-            if (found.empty() || found.back().brand != b)
-                found.push_back(occurrence);
-            else if (Rank(occurrence) < Rank(found.back()))
-                found.back() = occurrence;
-        }
-        if (counted) {
-            for (std::size_t i = s; i < s + longest; ++i) {
-                if (searched[i] < 128)
-                    ++tally[searched[i]];
-            }
+            const std::ptrdiff_t after = ends & AtEnd ? 0 : std::ptrdiff_t(k) - (moved < 0 ? -moved : moved);
+            for (std::ptrdiff_t e = std::max(at + n - after, s + 1); e <= at + n + after && e <= last; ++e)
+                verify(b, std::size_t(s), std::size_t(e), k);
         }
     };
-    // Each start of a brand once, however many pieces led to it.
-    std::size_t doneBrand = NoBrand, doneUpTo = 0;
-    for (const Candidate &candidate : candidates) {
-        const auto b = std::size_t(candidate.brandAndStart >> 32);
-        const auto start = std::size_t(candidate.brandAndStart & 0xFFFFFFFF);
-        if (candidate.length != 0) {
-            verify(b, start, candidate.length);
-            continue;
+    for (const Candidate &c : candidates) {
+        const auto b = std::size_t(c.brandAndAt >> 32);
+        const std::ptrdiff_t at = std::ptrdiff_t(c.brandAndAt & 0xFFFFFFFF) - std::ptrdiff_t(AtBias);
+        const Allowance allowance = allowances_[b];
+        if (c.length != 0) {
+            verify(b, std::size_t(at), std::size_t(at) + c.length, c.ends & Between ? allowance.between : allowance.inside);
+        } else if (c.ends & Everywhere) {
+            for (std::size_t s = 0; s < size; ++s)
+                around(b, std::ptrdiff_t(s), AtStart, allowance.inside);
+        } else {
+            around(b, at, c.ends, allowance.inside);
         }
-        if (doneBrand != b) {
-            doneBrand = b;
-            doneUpTo = 0;
-        }
-        for (std::size_t s = std::max(start, doneUpTo); s <= candidate.last; ++s)
-            verify(b, s, 0);
-        doneUpTo = std::max<std::size_t>(doneUpTo, candidate.last + 1);
-    }
-    if (tallied != NoBrand) {
-        for (std::uint32_t c : brands_[tallied])
-            tally[c] = 0;
     }
 }
 

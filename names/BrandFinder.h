@@ -85,6 +85,16 @@ struct ReadText {
     std::vector<Reading> readings;
 };
 
+// How many of each letter a stretch of text holds, modulo 256: letters,
+// digits, hyphen and dot each a count of their own, the rest sharing ten.
+// A stretch shorter than 256 that lacks more than k of a brand's letters
+// does not hold the brand with k edits.
+struct alignas(16) LetterCounts {
+    static constexpr std::size_t Size = 48;
+    std::array<std::uint8_t, Size> of{};
+    static std::size_t Of(std::uint32_t c);
+};
+
 class BrandFinder
 {
 public:
@@ -95,23 +105,21 @@ public:
     class Scratch
     {
         friend class BrandFinder;
-        // A brand from each start to `last`, any length within its edits
-        // inside; or, with a length, a stretch between boundaries.
+        // From a piece: a brand whose edits moved it by nothing at `at`;
+        // or, with a length, a stretch from `at` of that length.
         struct Candidate {
-            std::uint64_t brandAndStart; // brand << 32 | start
-            std::uint32_t length, last;
+            std::uint64_t brandAndAt; // brand << 32 | at + AtBias
+            std::uint32_t length, ends;
             auto operator<=>(const Candidate &) const = default;
         };
         std::vector<Candidate> candidates_;
         Characters entry_;
         std::vector<BrandOccurrence> read_;
         std::vector<std::uint32_t> sortedA_, sortedB_;
-        std::vector<std::uint64_t> spans_; // letters of stretches, see search
-        std::vector<std::uint64_t> sums_;  // of the letters' hashes up to each place
+        std::vector<LetterCounts> upTo_;         // the letters before each place
+        std::vector<std::uint64_t> sums_;   // of the letters' hashes up to each place
         std::vector<std::uint64_t> hashes_; // of a stretch's letters, in order
-
         std::vector<unsigned> row_;
-        std::array<int, 128> counts_{}; // of letters, 0 between uses
         // Whether the letters before and after each place are words, once
         // a short brand asks.
         std::vector<std::uint8_t> wordsBefore_, wordsAfter_;
@@ -137,10 +145,10 @@ public:
     struct Piece {
         std::uint32_t brand;
         std::uint16_t offset, size; // in the brand
-        // What the scan asks of the brand at each hit, at hand: its size,
-        // edits inside and letters (LetterBit).
-        std::uint32_t brandSize, inside;
-        std::uint64_t letters;
+        // What the scan asks of the brand at each hit, at hand: its size and
+        // edits inside; whether the piece is where the brand begins or ends.
+        std::uint32_t brandSize;
+        std::uint16_t inside, ends;
     };
     const std::vector<Piece> &pieces() const { return outputs_; }
     template <class Hit>
@@ -196,18 +204,15 @@ private:
     bool counts(std::size_t brand, CharactersView text, std::size_t begin, std::size_t end, CharactersView window,
                 const Edits &edits, Scratch &scratch) const;
 
-    // The letters a character stands for in masks: a text whose mask
-    // lacks a brand's letters cannot hold the brand with fewer edits.
-    static std::uint64_t LetterBit(std::uint32_t c);
-    static constexpr std::size_t ExactLettersUpTo = 4096;
     static constexpr std::size_t NoDot = std::size_t(-1);
+    // Where a brand would begin, which an edit may put before the text.
+    static constexpr std::uint32_t AtBias = std::uint32_t(1) << 31;
 
     std::vector<Characters> brands_;
     BrandRules rules_;
     std::vector<Allowance> allowances_;
-    std::vector<std::uint64_t> masks_; // of each brand's letters
-    std::size_t levels_ = 7;           // of stretches' letters, see search
-    std::vector<bool> asciiBrands_;
+    std::vector<LetterCounts> counts_; // of each brand's letters
+    std::vector<std::uint8_t> counted_; // whether its stretches are counted
     PackedLetters packed_;
     Characters letters_; // the alphabet packed, in its order
     // The pieces by their symbols, bits_ each, the first highest: symbols
