@@ -118,12 +118,12 @@ std::size_t LetterCounts::Of(std::uint32_t c)
     if (c >= 'a' && c <= 'z')
         return c - 'a';
     if (c >= '0' && c <= '9')
-        return 26 + (c - '0');
+        return 26;
     if (c == '-')
-        return 36;
+        return 27;
     if (c == '.')
-        return 37;
-    return 38 + std::size_t(CharacterHash(c) % 10);
+        return 28;
+    return 29 + std::size_t(CharacterHash(c) % 3);
 }
 
 BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const Alphabet &alphabet)

@@ -86,11 +86,12 @@ struct ReadText {
 };
 
 // How many of each letter a stretch of text holds, modulo 256: letters,
-// digits, hyphen and dot each a count of their own, the rest sharing ten.
+// hyphen and dot each a count of their own, digits one, the rest sharing
+// three.
 // A stretch shorter than 256 that lacks more than k of a brand's letters
 // does not hold the brand with k edits.
 struct alignas(16) LetterCounts {
-    static constexpr std::size_t Size = 48;
+    static constexpr std::size_t Size = 32;
     std::array<std::uint8_t, Size> of{};
     static std::size_t Of(std::uint32_t c);
 };
