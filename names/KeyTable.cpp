@@ -8,11 +8,11 @@ namespace typonaut {
 void KeyTable::finish()
 {
     // Sized for as many keys as values: no count of the keys is needed
-    // first. 16 to 32 bits a key: one miss in 70 to 270 finds both of its
+    // first. 16 to 32 bits a key: one miss in 50 to 170 finds both of its
     // bits.
     const std::size_t bits = std::max<std::size_t>(64, std::bit_ceil(added_.size() * 16));
     bits_.assign(bits / 64, 0);
-    bitMask_ = bits - 1;
+    wordMask_ = bits / 64 - 1;
     // At most half full, so that a miss ends soon.
     slots_.assign(std::bit_ceil(added_.size() * 2 + 1), Slot{});
     slotMask_ = slots_.size() - 1;
@@ -29,9 +29,7 @@ void KeyTable::finish()
         slot.key = key;
         ++slot.end;
         const std::uint64_t h = Mix(key);
-        const std::uint64_t a = h & bitMask_, b = (h >> 32) & bitMask_;
-        bits_[a / 64] |= std::uint64_t(1) << (a % 64);
-        bits_[b / 64] |= std::uint64_t(1) << (b % 64);
+        bits_[h & wordMask_] |= BitsOf(h);
     }
     std::uint32_t placed = 0;
     for (Slot &slot : slots_) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Values by 64-bit keys, for lookups that mostly find nothing: two bits a
-// key in a small array answer most of them from the cache, and an open
-// table of the keys the rest.
+// key in one word of a small array answer most of them from one line of
+// the cache, and an open table of the keys the rest.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +23,7 @@ public:
     void find(std::uint64_t key, Found &&found) const
     {
         const std::uint64_t h = Mix(key);
-        const std::uint64_t a = h & bitMask_, b = (h >> 32) & bitMask_;
-        if (!(bits_[a / 64] >> (a % 64) & 1) || !(bits_[b / 64] >> (b % 64) & 1))
+        if ((bits_[h & wordMask_] & BitsOf(h)) != BitsOf(h))
             return;
         for (std::size_t i = std::size_t(h >> 16) & slotMask_;; i = (i + 1) & slotMask_) {
             const Slot &slot = slots_[i];
@@ -39,6 +38,11 @@ public:
     }
 
 private:
+    // A key's two bits, in the word its low bits choose.
+    static std::uint64_t BitsOf(std::uint64_t h)
+    {
+        return std::uint64_t(1) << (h >> 52 & 63) | std::uint64_t(1) << (h >> 58);
+    }
     static std::uint64_t Mix(std::uint64_t key)
     {
         // splitmix64's finaliser.
@@ -55,7 +59,7 @@ private:
     std::vector<std::uint32_t> values_;
     std::vector<Slot> slots_ = std::vector<Slot>(1);
     std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>(1);
-    std::uint64_t bitMask_ = 63;
+    std::uint64_t wordMask_ = 0;
     std::size_t slotMask_ = 0;
 };
 
