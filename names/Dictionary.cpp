@@ -28,6 +28,12 @@ std::size_t SlotOf(std::uint64_t hash)
     return std::size_t(hash);
 }
 
+// A word's two bits in the word of bits its mixed hash chooses.
+std::uint64_t BitsOf(std::size_t mixed)
+{
+    return std::uint64_t(1) << (mixed >> 52 & 63) | std::uint64_t(1) << (mixed >> 58);
+}
+
 } // namespace
 
 Dictionary::Dictionary(std::span<const std::string> words)
@@ -59,9 +65,12 @@ void Dictionary::add(std::string_view line)
 void Dictionary::index()
 {
     slots_.assign(std::bit_ceil(2 * words_.size() + 2), 0);
+    bits_.assign(std::bit_ceil(words_.size() / 4 + 1), 0);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = 0; i < words_.size(); ++i) {
-        std::size_t at = SlotOf(words_[i].hash) & mask;
+        const std::size_t mixed = SlotOf(words_[i].hash);
+        bits_[(mixed >> 20) & (bits_.size() - 1)] |= BitsOf(mixed);
+        std::size_t at = mixed & mask;
         while (slots_[at] != 0)
             at = (at + 1) & mask;
         slots_[at] = std::uint32_t(i + 1);
@@ -85,8 +94,13 @@ bool Dictionary::isWord(std::uint64_t hash, CharactersView letters) const
 {
     if (slots_.empty())
         return false;
+    // Most runs of letters are no word: two bits answer them from the
+    // cache.
+    const std::size_t mixed = SlotOf(hash);
+    if ((bits_[(mixed >> 20) & (bits_.size() - 1)] & BitsOf(mixed)) != BitsOf(mixed))
+        return false;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = SlotOf(hash) & mask; slots_[at] != 0; at = (at + 1) & mask) {
+    for (std::size_t at = mixed & mask; slots_[at] != 0; at = (at + 1) & mask) {
         const Word &w = words_[slots_[at] - 1];
         if (w.hash != hash)
             continue;

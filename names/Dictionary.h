@@ -60,6 +60,7 @@ private:
     };
     std::vector<Word> words_;
     std::vector<std::uint32_t> slots_;
+    std::vector<std::uint64_t> bits_; // two for each word, about 16 for each in all
     std::string text_;
     std::size_t longest_ = 0;
 };
