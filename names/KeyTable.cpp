@@ -9,38 +9,32 @@ void KeyTable::finish()
 {
     // Sized for as many keys as values: no count of the keys is needed
     // first. 16 to 32 bits a key: one miss in 50 to 170 finds both of its
-    // bits.
-    const std::size_t bits = std::max<std::size_t>(64, std::bit_ceil(added_.size() * 16));
+    // bits. About one key a bucket.
+    const std::size_t size = added_.size();
+    const std::size_t bits = std::max<std::size_t>(64, std::bit_ceil(size * 16));
     bits_.assign(bits / 64, 0);
     wordMask_ = bits / 64 - 1;
-    // At most half full, so that a miss ends soon.
-    slots_.assign(std::bit_ceil(added_.size() * 2 + 1), Slot{});
-    slotMask_ = slots_.size() - 1;
-    const auto slotOf = [&](std::uint64_t key) -> Slot & {
-        std::size_t at = std::size_t(Mix(key) >> 16) & slotMask_;
-        while (slots_[at].end != 0 && slots_[at].key != key)
-            at = (at + 1) & slotMask_;
-        return slots_[at];
-    };
-    // Each key's values counted in its end, then placed from their end
-    // down, in the order added.
+    const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(size, 1));
+    bucketMask_ = buckets - 1;
+    // Each bucket's end, then each key put before it from the last added
+    // back, which leaves it at its start and the keys in the order added.
+    starts_.assign(buckets + 1, 0);
     for (const auto &[key, value] : added_) {
-        Slot &slot = slotOf(key);
-        slot.key = key;
-        ++slot.end;
         const std::uint64_t h = Mix(key);
         bits_[h & wordMask_] |= BitsOf(h);
+        ++starts_[std::size_t(h >> 16) & bucketMask_];
     }
-    std::uint32_t placed = 0;
-    for (Slot &slot : slots_) {
-        if (slot.end != 0) {
-            placed += slot.end;
-            slot.begin = slot.end = placed;
-        }
+    std::uint32_t end = 0;
+    for (std::size_t b = 0; b < buckets; ++b)
+        starts_[b] = end += starts_[b];
+    starts_[buckets] = end;
+    keys_.resize(size);
+    values_.resize(size);
+    for (auto at = added_.rbegin(); at != added_.rend(); ++at) {
+        const std::uint32_t i = --starts_[std::size_t(Mix(at->first) >> 16) & bucketMask_];
+        keys_[i] = at->first;
+        values_[i] = at->second;
     }
-    values_.resize(added_.size());
-    for (auto at = added_.rbegin(); at != added_.rend(); ++at)
-        values_[--slotOf(at->first).begin] = at->second;
     std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(added_);
 }
 

@@ -2,7 +2,7 @@
 
 // Values by 64-bit keys, for lookups that mostly find nothing: two bits a
 // key in one word of a small array answer most of them from one line of
-// the cache, and an open table of the keys the rest.
+// the cache, and the keys, in buckets by their hash, the rest.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,21 +19,17 @@ public:
     void finish();
     bool empty() const { return values_.empty(); }
 
+    // Each value of `key`, in the order added.
     template <class Found>
     void find(std::uint64_t key, Found &&found) const
     {
         const std::uint64_t h = Mix(key);
         if ((bits_[h & wordMask_] & BitsOf(h)) != BitsOf(h))
             return;
-        for (std::size_t i = std::size_t(h >> 16) & slotMask_;; i = (i + 1) & slotMask_) {
-            const Slot &slot = slots_[i];
-            if (slot.end == 0)
-                return;
-            if (slot.key == key) {
-                for (std::uint32_t v = slot.begin; v < slot.end; ++v)
-                    found(values_[v]);
-                return;
-            }
+        const std::size_t bucket = std::size_t(h >> 16) & bucketMask_;
+        for (std::uint32_t i = starts_[bucket], end = starts_[bucket + 1]; i < end; ++i) {
+            if (keys_[i] == key)
+                found(values_[i]);
         }
     }
 
@@ -50,17 +46,14 @@ private:
         key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
         return key ^ (key >> 31);
     }
-    // A key's values are values_[begin, end); end 0: no key.
-    struct Slot {
-        std::uint64_t key = 0;
-        std::uint32_t begin = 0, end = 0;
-    };
     std::vector<std::pair<std::uint64_t, std::uint32_t>> added_;
+    // Bucket b's keys and values are [starts_[b], starts_[b + 1]).
+    std::vector<std::uint32_t> starts_ = std::vector<std::uint32_t>(2, 0);
+    std::vector<std::uint64_t> keys_;
     std::vector<std::uint32_t> values_;
-    std::vector<Slot> slots_ = std::vector<Slot>(1);
     std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>(1);
     std::uint64_t wordMask_ = 0;
-    std::size_t slotMask_ = 0;
+    std::size_t bucketMask_ = 0;
 };
 
 } // namespace typonaut
