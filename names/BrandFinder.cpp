@@ -195,8 +195,8 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
 
     bits_ = std::max(1u, unsigned(std::bit_width(width_ - 1)));
     const std::size_t longest = std::min<std::size_t>(8, 64 / bits_);
-    // Size, key and piece, in that order.
-    std::vector<std::tuple<std::size_t, std::uint64_t, std::size_t>> keys;
+    std::vector<std::uint64_t> keys;
+    std::vector<std::size_t> ofSize(longest + 2, 0);
     for (Piece &piece : pieces) {
         piece.size = std::uint16_t(std::min<std::size_t>(piece.size, longest));
         piece.ends = std::uint16_t((piece.offset == 0 ? AtStart : 0) |
@@ -204,39 +204,47 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
         std::uint64_t key = 0;
         for (std::size_t c = piece.offset; c < std::size_t(piece.offset) + piece.size; ++c)
             key = key << bits_ | symbol(brands_[piece.brand][c]);
-        keys.emplace_back(piece.size, key, keys.size());
+        keys.push_back(key);
+        ++ofSize[piece.size + 1];
     }
-    std::sort(keys.begin(), keys.end());
-    std::vector<Piece> byKey;
-    for (const auto &[size, key, piece] : keys)
-        byKey.push_back(pieces[piece]);
-    pieces = std::move(byKey);
+    // The pieces by size, shortest first; pieces of a size with a table
+    // of its own by key, counted into place.
+    std::vector<std::uint32_t> bySize(pieces.size());
+    for (std::size_t size = 1; size < ofSize.size(); ++size)
+        ofSize[size] += ofSize[size - 1];
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        bySize[ofSize[pieces[i].size]++] = std::uint32_t(i);
+    std::vector<Piece> placed(pieces.size());
     constexpr unsigned DirectBits = 16;
-    for (std::size_t i = 0; i < keys.size();) {
-        const std::size_t size = pieces[i].size;
+    for (std::size_t from = 0; from < bySize.size();) {
+        const std::size_t size = pieces[bySize[from]].size;
+        std::size_t to = from;
+        while (to < bySize.size() && pieces[bySize[to]].size == size)
+            ++to;
         PieceLength &length = lengths_.emplace_back();
         length.size = size;
         length.mask = bits_ * size >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << (bits_ * size)) - 1;
-        std::size_t count = 0;
-        while (i + count < keys.size() && pieces[i + count].size == size)
-            ++count;
         // Where the table would be no larger than the pieces themselves.
-        const bool direct = bits_ * size <= DirectBits && (std::size_t(1) << (bits_ * size)) <= count * 8;
-        if (direct)
-            length.first.assign(std::size_t(length.mask) + 2, 0);
-        const std::size_t from = i;
-        for (; i < keys.size() && pieces[i].size == size; ++i) {
-            if (direct)
-                ++length.first[std::get<1>(keys[i]) + 1];
-            else
-                pieceKeys_.add(std::get<1>(keys[i]), std::uint32_t(i));
+        if (bits_ * size <= DirectBits && (std::size_t(1) << (bits_ * size)) <= (to - from) * 8) {
+            std::vector<std::uint32_t> &first = length.first;
+            first.assign(std::size_t(length.mask) + 2, 0);
+            for (std::size_t i = from; i < to; ++i)
+                ++first[keys[bySize[i]] + 1];
+            first[0] = std::uint32_t(from);
+            for (std::size_t k = 1; k < first.size(); ++k)
+                first[k] += first[k - 1];
+            std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+            for (std::size_t i = from; i < to; ++i)
+                placed[next[keys[bySize[i]]]++] = pieces[bySize[i]];
+        } else {
+            for (std::size_t i = from; i < to; ++i) {
+                pieceKeys_.add(keys[bySize[i]], std::uint32_t(i));
+                placed[i] = pieces[bySize[i]];
+            }
         }
-        if (direct) {
-            length.first[0] = std::uint32_t(from);
-            for (std::size_t k = 1; k < length.first.size(); ++k)
-                length.first[k] += length.first[k - 1];
-        }
+        from = to;
     }
+    pieces = std::move(placed);
     pieceKeys_.finish();
 
     between_.finish();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <future>
+#include <memory>
 #include <system_error>
 
 namespace typonaut {
@@ -108,32 +109,68 @@ std::deque<std::string> Given(std::deque<std::string> &given, std::vector<std::u
 
 } // namespace
 
-Matching::Matching(Words &&words)
-    : plan_(words.plan_), words_(Given(words.given_, words.seen_)), matcher_(std::move(words.words_))
+namespace {
+
+// Runs `make` on a thread of its own or, where no thread can be had, once
+// its result is asked for. Held apart, as a thread that could not be
+// made may have taken what `make` holds.
+template <class Make>
+auto Begin(Make make)
 {
-    if (!plan_.contains)
-        return;
+    const auto held = std::make_shared<Make>(std::move(make));
+    try {
+        return std::async(std::launch::async, [held] { return (*held)(); });
+    } catch (const std::system_error &) {
+        return std::async(std::launch::deferred, [held] { return (*held)(); });
+    }
+}
+
+} // namespace
+
+// The dictionary and the finder, begun before the matcher so that the
+// three are made at once.
+struct Matching::Begun {
+    std::unique_ptr<Dictionary> dictionary;
+    std::future<Dictionary> loading;
+    std::future<BrandFinder> finding;
+};
+
+Matching::Begun Matching::BeginContaining(Words &words)
+{
+    Begun begun;
+    if (!words.plan_.contains)
+        return begun;
     BrandRules rules;
-    rules.edits = plan_.edits;
+    rules.edits = words.plan_.edits;
     // Words decide for every brand: what is joined to a short one, and
     // whether a run of letters is a word of its own.
-    std::future<Dictionary> loading;
     if (!words.brands_.empty()) {
         // Read while the finder, which does not look at it yet, is made.
-        dictionary_.emplace(std::span<const std::string>{});
-        rules.dictionary = &*dictionary_;
-        try {
-            loading = std::async(std::launch::async, [path = plan_.dictionary] { return Dictionary::Load(path); });
-        } catch (const std::system_error &) {
-            loading = std::async(std::launch::deferred, [path = plan_.dictionary] { return Dictionary::Load(path); });
-        }
+        begun.dictionary = std::make_unique<Dictionary>(std::span<const std::string>{});
+        rules.dictionary = begun.dictionary.get();
+        begun.loading = Begin([path = words.plan_.dictionary] { return Dictionary::Load(path); });
     }
     const Names &names = words.names_;
     rules.suffix = [&names](std::string_view label) { return names.isListed(label); };
-    finder_.emplace(std::move(words.brands_), std::move(rules), plan_.alphabet);
-    if (loading.valid()) {
+    begun.finding = Begin([brands = std::move(words.brands_), rules = std::move(rules),
+                           &alphabet = words.plan_.alphabet]() mutable {
+        return BrandFinder(std::move(brands), std::move(rules), alphabet);
+    });
+    return begun;
+}
+
+Matching::Matching(Words &&words) : Matching(words, BeginContaining(words)) {}
+
+Matching::Matching(Words &words, Begun begun)
+    : plan_(words.plan_), words_(Given(words.given_, words.seen_)), matcher_(std::move(words.words_)),
+      dictionary_(std::move(begun.dictionary))
+{
+    if (!plan_.contains)
+        return;
+    finder_.emplace(begun.finding.get());
+    if (begun.loading.valid()) {
         try {
-            *dictionary_ = loading.get();
+            *dictionary_ = begun.loading.get();
         } catch (const std::runtime_error &error) {
             throw Unreadable("the dictionary", error.what());
         }

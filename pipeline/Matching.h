@@ -174,6 +174,9 @@ private:
         KeyTable byHash_;
         std::size_t longest_ = 0;
     };
+    struct Begun;
+    static Begun BeginContaining(Words &words);
+    Matching(Words &words, Begun begun);
     void contained(std::size_t name, std::span<const NameMatch> whole, Scratch &scratch, NameMatches &found) const;
     void append(const NameMatch &match, NameMatches &found) const;
 
@@ -183,7 +186,7 @@ private:
     std::optional<BrandFinder> finder_;
     NameSet protected_{{}}, allowed_{{}};
     std::unique_ptr<Lookalikes> ownLookalikes_;
-    std::optional<Dictionary> dictionary_;
+    std::unique_ptr<Dictionary> dictionary_;
     Reader reader_;
 };
 
