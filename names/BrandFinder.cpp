@@ -106,7 +106,7 @@ unsigned Lacking(const LetterCounts &brand, const LetterCounts &from, const Lett
 
 // Where a piece stands in its brand: where the brand begins, so that no
 // edit comes before it, or where it ends.
-constexpr std::uint16_t AtStart = 1, AtEnd = 2;
+constexpr std::uint8_t AtStart = 1, AtEnd = 2;
 // A candidate's stretch is between boundaries, with the edits there; or
 // the brand is tried at every place.
 constexpr std::uint32_t Between = 4, Everywhere = 8;
@@ -172,7 +172,7 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
             betweenMost_ = std::max(betweenMost_, allowance.between);
         }
         const std::size_t k = allowance.inside, count = k == 1 ? 2 : k == 2 ? 4 : 2 * k + 1;
-        if (n < count || n > 0xFFFF) {
+        if (n < count || k > 0xFF || n + k > 0xFFFF) {
             everywhere_.push_back(std::uint32_t(b));
             continue;
         }
@@ -188,8 +188,8 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
                 if (s == 0)
                     s = width_++;
             }
-            pieces.push_back({std::uint32_t(b), std::uint16_t(begin), std::uint16_t(end - begin), std::uint32_t(n),
-                              std::uint16_t(k), 0});
+            pieces.push_back({std::uint32_t(b), std::uint16_t(begin), std::uint16_t(end - begin), 0, 0,
+                              std::uint8_t(k), 0});
         }
     }
 
@@ -199,8 +199,12 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
     std::vector<std::size_t> ofSize(longest + 2, 0);
     for (Piece &piece : pieces) {
         piece.size = std::uint16_t(std::min<std::size_t>(piece.size, longest));
-        piece.ends = std::uint16_t((piece.offset == 0 ? AtStart : 0) |
-                                   (piece.offset + piece.size == piece.brandSize ? AtEnd : 0));
+        // Each edit before the piece moves it by one at most, and each
+        // after it the brand's end.
+        const std::size_t n = brands_[piece.brand].size(), begins = piece.offset + piece.size;
+        piece.ends = std::uint8_t((piece.offset == 0 ? AtStart : 0) | (begins == n ? AtEnd : 0));
+        piece.back = std::uint16_t(begins + (piece.ends & AtStart ? 0 : piece.inside));
+        piece.ahead = std::uint16_t(n - begins + (piece.ends & AtEnd ? 0 : piece.inside));
         std::uint64_t key = 0;
         for (std::size_t c = piece.offset; c < std::size_t(piece.offset) + piece.size; ++c)
             key = key << bits_ | symbol(brands_[piece.brand][c]);
@@ -568,17 +572,11 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
     };
     scan(searched, [&](const Piece &piece, std::size_t end) {
         const unsigned k = piece.inside;
-        // Where the brand would begin had no edit moved the piece. Each
-        // edit before the piece moves it by one at most, and each after
-        // it the brand's end: the brand lies within k of both.
-        const std::ptrdiff_t at = std::ptrdiff_t(end) - piece.size - piece.offset;
-        const std::ptrdiff_t from = std::max<std::ptrdiff_t>(at - (piece.ends & AtStart ? 0 : k), 0);
-        const std::ptrdiff_t to =
-            std::min<std::ptrdiff_t>(at + std::ptrdiff_t(piece.brandSize) + (piece.ends & AtEnd ? 0 : k), size);
-        if (k > 0 && counted_[piece.brand] &&
-            Lacking(counts_[piece.brand], upTo[std::size_t(from)], upTo[std::size_t(to)]) > k)
+        const std::size_t from = end > piece.back ? end - piece.back : 0, to = std::min(end + piece.ahead, size);
+        if (k > 0 && counted_[piece.brand] && Lacking(counts_[piece.brand], upTo[from], upTo[to]) > k)
             return;
-        candidate(piece.brand, at, 0, piece.ends);
+        // Where the brand would begin had no edit moved the piece.
+        candidate(piece.brand, std::ptrdiff_t(end) - piece.size - piece.offset, 0, piece.ends);
     });
     for (std::uint32_t brand : everywhere_)
         candidate(brand, 0, 0, Everywhere);

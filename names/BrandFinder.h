@@ -146,10 +146,12 @@ public:
     struct Piece {
         std::uint32_t brand;
         std::uint16_t offset, size; // in the brand
-        // What the scan asks of the brand at each hit, at hand: its size and
-        // edits inside; whether the piece is where the brand begins or ends.
-        std::uint32_t brandSize;
-        std::uint16_t inside, ends;
+        // What the scan asks of the brand at each hit, at hand: the
+        // stretch it may stand in with its edits inside, from `back`
+        // before the piece's end to `ahead` after it; those edits; and
+        // whether the piece is where the brand begins or ends.
+        std::uint16_t back, ahead;
+        std::uint8_t inside, ends;
     };
     const std::vector<Piece> &pieces() const { return outputs_; }
     template <class Hit>
