@@ -105,8 +105,9 @@ unsigned Lacking(const LetterCounts &brand, const LetterCounts &from, const Lett
 }
 
 // Where a piece stands in its brand: where the brand begins, so that no
-// edit comes before it, or where it ends.
-constexpr std::uint8_t AtStart = 1, AtEnd = 2;
+// edit comes before it, or where it ends. Whether a hit is tested on the
+// letters around it: with edits, as its brand's letters are counted.
+constexpr std::uint8_t AtStart = 1, AtEnd = 2, Tested = 16;
 // A candidate's stretch is between boundaries, with the edits there; or
 // the brand is tried at every place.
 constexpr std::uint32_t Between = 4, Everywhere = 8;
@@ -202,7 +203,8 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
         // Each edit before the piece moves it by one at most, and each
         // after it the brand's end.
         const std::size_t n = brands_[piece.brand].size(), begins = piece.offset + piece.size;
-        piece.ends = std::uint8_t((piece.offset == 0 ? AtStart : 0) | (begins == n ? AtEnd : 0));
+        piece.ends = std::uint8_t((piece.offset == 0 ? AtStart : 0) | (begins == n ? AtEnd : 0) |
+                                  (piece.inside > 0 && counted_[piece.brand] ? Tested : 0));
         piece.back = std::uint16_t(begins + (piece.ends & AtStart ? 0 : piece.inside));
         piece.ahead = std::uint16_t(n - begins + (piece.ends & AtEnd ? 0 : piece.inside));
         std::uint64_t key = 0;
@@ -571,12 +573,13 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
         candidates.push_back({std::uint64_t(brand) << 32 | std::uint32_t(at + AtBias), length, ends});
     };
     scan(searched, [&](const Piece &piece, std::size_t end) {
-        const unsigned k = piece.inside;
-        const std::size_t from = end > piece.back ? end - piece.back : 0, to = std::min(end + piece.ahead, size);
-        if (k > 0 && counted_[piece.brand] && Lacking(counts_[piece.brand], upTo[from], upTo[to]) > k)
-            return;
+        if (piece.ends & Tested) {
+            const std::size_t from = end > piece.back ? end - piece.back : 0, to = std::min(end + piece.ahead, size);
+            if (Lacking(counts_[piece.brand], upTo[from], upTo[to]) > piece.inside)
+                return;
+        }
         // Where the brand would begin had no edit moved the piece.
-        candidate(piece.brand, std::ptrdiff_t(end) - piece.size - piece.offset, 0, piece.ends);
+        candidate(piece.brand, std::ptrdiff_t(end) - piece.size - piece.offset, 0, piece.ends & (AtStart | AtEnd));
     });
     for (std::uint32_t brand : everywhere_)
         candidate(brand, 0, 0, Everywhere);
