@@ -156,7 +156,8 @@ struct Model {
             return std::tuple(o.edits, o.readings, !o.labels, o.begin, o.end - o.begin);
         };
         for (std::size_t i = 0; i < text.size(); ++i) {
-            for (std::size_t j = i + 1; j <= text.size(); ++j) {
+            // No list holds an entry longer than the brand and two.
+            for (std::size_t j = i + 1; j <= text.size() && j - i <= brand.size() + 2; ++j) {
                 const std::string s = text.substr(i, j - i);
                 BrandOccurrence o;
                 o.begin = i;
@@ -263,9 +264,32 @@ TEST(BrandFinder, FindsWhatTheRulesFindOnRandomNamesAndBrands)
     }
 }
 
-// Texts made from a brand by one or two edits, exchanges of any two places
-// as often as the others: an exchange may break two of the pieces the scan
-// looks for, and two exchanges every one of them.
+// `brand` with one or two random edits of `letters`, exchanges of any two
+// places as often as the others.
+std::string Edited(SeededRandom &random, std::string brand, const std::string &letters)
+{
+    for (unsigned e = 0, count = 1 + unsigned(random.engine() % 2); e < count; ++e) {
+        const std::size_t p = random.engine() % brand.size();
+        const char c = letters[random.engine() % letters.size()];
+        switch (random.engine() % 6) {
+        case 0:
+            brand.erase(p, 1);
+            break;
+        case 1:
+            brand[p] = c;
+            break;
+        case 2:
+            brand.insert(brand.begin() + std::ptrdiff_t(p), c);
+            break;
+        default:
+            std::swap(brand[p], brand[random.engine() % brand.size()]);
+        }
+    }
+    return brand;
+}
+
+// Texts made from a brand by one or two edits: an exchange may break two
+// of the pieces the scan looks for, and two exchanges every one of them.
 TEST(BrandFinder, FindsBrandsWhoseEditsBrokeEveryPiece)
 {
     SeededRandom random;
@@ -281,26 +305,35 @@ TEST(BrandFinder, FindsBrandsWhoseEditsBrokeEveryPiece)
         typonaut::BrandFinder::Scratch scratch;
         std::vector<BrandOccurrence> found;
         for (int t = 0; t < 40; ++t) {
-            std::string edited = models[random.engine() % models.size()].brand;
-            for (unsigned e = 0, count = 1 + unsigned(random.engine() % 2); e < count; ++e) {
-                const std::size_t p = random.engine() % edited.size();
-                const char c = letters[random.engine() % letters.size()];
-                switch (random.engine() % 6) {
-                case 0:
-                    edited.erase(p, 1);
-                    break;
-                case 1:
-                    edited[p] = c;
-                    break;
-                case 2:
-                    edited.insert(edited.begin() + std::ptrdiff_t(p), c);
-                    break;
-                default:
-                    std::swap(edited[p], edited[random.engine() % edited.size()]);
-                }
-            }
-            const std::string text = RandomText<std::string>(random.engine, aroundPool, 0, 3) + edited +
+            const std::string text = RandomText<std::string>(random.engine, aroundPool, 0, 3) +
+                                     Edited(random, models[random.engine() % models.size()].brand, letters) +
                                      RandomText<std::string>(random.engine, aroundPool, 0, 3);
+            finder.find(CharactersOf(text), scratch, found);
+            ExpectTheModels(models, text, found);
+        }
+    }
+}
+
+// Far into a long text, where each letter has been counted more than 256
+// times: a place is judged as at the start.
+TEST(BrandFinder, FindsBrandsFarIntoALongText)
+{
+    SeededRandom random;
+    const std::string letters = "ab-";
+    const typonaut::Alphabet alphabet(U"ab-", false);
+    for (int trial = 0; trial < 12; ++trial) {
+        std::optional<unsigned> edits;
+        if (trial % 3 != 0)
+            edits = 1 + unsigned(trial % 3 == 2);
+        const auto [models, brands] = RandomBrands(random, std::string("abcdefgh"), 4, 14, edits, letters);
+        const typonaut::BrandFinder finder(brands, TestRules(edits), alphabet);
+        typonaut::BrandFinder::Scratch scratch;
+        std::vector<BrandOccurrence> found;
+        for (int t = 0; t < 4; ++t) {
+            const std::string &brand = models[random.engine() % models.size()].brand;
+            const std::string text = RandomText<std::string>(random.engine, std::string("abcdefgh-"), 600, 6000) +
+                                     (t % 2 == 0 ? brand : Edited(random, brand, letters)) +
+                                     RandomText<std::string>(random.engine, std::string("ab.-"), 0, 300);
             finder.find(CharactersOf(text), scratch, found);
             ExpectTheModels(models, text, found);
         }
