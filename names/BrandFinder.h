@@ -241,13 +241,13 @@ private:
 
     // Brands by the letters of a stretch: a sum of the letters' hashes,
     // and its length.
-    KeyTable between_;
+    KeyTable between_{KeyTable::Keys::Random};
     std::size_t betweenShortest_ = 0, betweenLongest_ = 0;
     unsigned betweenMost_ = 0;
     std::uint64_t betweenSizes_ = 0; // bit s: a key of s letters; 64 and more all
 
     // Brands cut in k+1 or k+2 pieces, by their letters; and their lengths.
-    KeyTable exchanged_;
+    KeyTable exchanged_{KeyTable::Keys::Random};
     std::vector<std::uint32_t> exchangedLengths_;
 };
 

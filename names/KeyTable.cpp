@@ -20,7 +20,7 @@ void KeyTable::finish()
     // back, which leaves it at its start and the keys in the order added.
     starts_.assign(buckets + 1, 0);
     for (const auto &[key, value] : added_) {
-        const std::uint64_t h = Mix(key);
+        const std::uint64_t h = hashOf(key);
         bits_[h & wordMask_] |= BitsOf(h);
         ++starts_[std::size_t(h >> 16) & bucketMask_];
     }
@@ -31,7 +31,7 @@ void KeyTable::finish()
     keys_.resize(size);
     values_.resize(size);
     for (auto at = added_.rbegin(); at != added_.rend(); ++at) {
-        const std::uint32_t i = --starts_[std::size_t(Mix(at->first) >> 16) & bucketMask_];
+        const std::uint32_t i = --starts_[std::size_t(hashOf(at->first) >> 16) & bucketMask_];
         keys_[i] = at->first;
         values_[i] = at->second;
     }

@@ -14,6 +14,11 @@ namespace typonaut {
 class KeyTable
 {
 public:
+    // Keys as random as a hash's (sums of hashes) are used as they are;
+    // others are mixed first.
+    enum class Keys { Plain, Random };
+    explicit KeyTable(Keys keys = Keys::Plain) : random_(keys == Keys::Random) {}
+
     void add(std::uint64_t key, std::uint32_t value) { added_.emplace_back(key, value); }
     // After the last add, before the first find.
     void finish();
@@ -23,7 +28,7 @@ public:
     template <class Found>
     void find(std::uint64_t key, Found &&found) const
     {
-        const std::uint64_t h = Mix(key);
+        const std::uint64_t h = hashOf(key);
         if ((bits_[h & wordMask_] & BitsOf(h)) != BitsOf(h))
             return;
         const std::size_t bucket = std::size_t(h >> 16) & bucketMask_;
@@ -39,13 +44,16 @@ private:
     {
         return std::uint64_t(1) << (h >> 52 & 63) | std::uint64_t(1) << (h >> 58);
     }
-    static std::uint64_t Mix(std::uint64_t key)
+    std::uint64_t hashOf(std::uint64_t key) const
     {
+        if (random_)
+            return key;
         // splitmix64's finaliser.
         key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
         key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
         return key ^ (key >> 31);
     }
+    bool random_;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> added_;
     // Bucket b's keys and values are [starts_[b], starts_[b + 1]).
     std::vector<std::uint32_t> starts_ = std::vector<std::uint32_t>(2, 0);
