@@ -583,14 +583,18 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
     });
     for (std::uint32_t brand : everywhere_)
         candidate(brand, 0, 0, Everywhere);
-    // Exchanges that broke every piece left the brand's letters as they
-    // are.
-    if (!exchanged_.empty()) {
-        std::vector<std::uint64_t> &sums = scratch.sums_;
+    // A stretch's letters by the sum of their hashes: those up to its end
+    // less those up to its start.
+    std::vector<std::uint64_t> &sums = scratch.sums_;
+    if (!exchanged_.empty() || !between_.empty()) {
         sums.resize(size + 1);
         sums[0] = 0;
         for (std::size_t i = 0; i < size; ++i)
             sums[i + 1] = sums[i] + CharacterHash(searched[i]);
+    }
+    // Exchanges that broke every piece left the brand's letters as they
+    // are.
+    if (!exchanged_.empty()) {
         for (const std::uint32_t length : exchangedLengths_) {
             const std::uint64_t sized = LettersKey(0, length);
             for (std::size_t s = 0; s + length <= size; ++s) {
@@ -615,9 +619,7 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
         for (std::size_t s = 0; s < size; ++s) {
             if (!place.cuts(s) || !(place.at(s) == 0 || IsBoundary(text[place.at(s) - 1])))
                 continue;
-            std::uint64_t sum = 0;
             for (std::size_t e = s + 1; e <= size && e - s <= betweenLongest_ + betweenMost_; ++e) {
-                sum += CharacterHash(searched[e - 1]);
                 const std::size_t length = e - s;
                 if (length + betweenMost_ < betweenShortest_ || !place.cuts(e))
                     continue;
@@ -639,7 +641,7 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
                 for (std::uint32_t c : sorted)
                     hashes.push_back(CharacterHash(c));
                 TakingOut(sorted, hashes, counts, [&](std::uint64_t taken, unsigned count) {
-                    between_.find(LettersKey(sum - taken, length - count), [&](std::uint32_t brand) {
+                    between_.find(LettersKey(sums[e] - sums[s] - taken, length - count), [&](std::uint32_t brand) {
                         candidate(brand, std::ptrdiff_t(s), std::uint32_t(length), Between);
                     });
                 });
