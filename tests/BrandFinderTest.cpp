@@ -340,6 +340,39 @@ TEST(BrandFinder, FindsBrandsFarIntoALongText)
     }
 }
 
+// The letters of a stretch are counted modulo 256: a brand whose places
+// span that many, here 255 of one letter and a stretch with one more, is
+// found all the same.
+TEST(BrandFinder, FindsBrandsTooLongForTheirLettersToBeCounted)
+{
+    const std::string letters = "ab";
+    const typonaut::Alphabet alphabet(U"ab", false);
+    std::vector<Model> models;
+    std::vector<typonaut::Characters> brands;
+    // Up to 253 letters, a place and an edit on either side span fewer
+    // than 256.
+    for (const std::size_t n : {253u, 254u, 260u}) {
+        const std::string brand = std::string(1, 'b').append(n - 5, 'a').append("bcde");
+        models.emplace_back(brand, typonaut::Allowance{1, 1}, letters);
+        brands.push_back(CharactersOf(brand));
+    }
+    const typonaut::BrandFinder finder(brands, TestRules(1), alphabet);
+    typonaut::BrandFinder::Scratch scratch;
+    std::vector<BrandOccurrence> found;
+    for (const Model &model : models) {
+        const std::string &brand = model.brand;
+        const std::size_t tail = brand.size() - 4;
+        for (const std::string &edited : {brand.substr(0, tail) + "bbde", brand.substr(0, tail) + "bcd",
+                                          brand.substr(0, tail) + "bcdea", brand.substr(0, tail) + "cbde"}) {
+            for (const std::size_t around : {0u, 1u, 3u}) {
+                const std::string text = std::string(around, 'a') + edited + std::string(around, 'a');
+                finder.find(CharactersOf(text), scratch, found);
+                ExpectTheModels(models, text, found);
+            }
+        }
+    }
+}
+
 // A reading counts where it stands in the text it was read from; the
 // text as it is wins where it needs no more edits.
 TEST(BrandFinder, AReadTextCountsItsReadingsWhereTheyCameFrom)
