@@ -648,6 +648,8 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
             }
         }
     }
+    if (candidates.empty())
+        return;
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
@@ -693,6 +695,14 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
     // The places a brand moved by edits from `at` may stand at: edits
     // before where it would begin move its start, the others its end,
     // each by one at most.
+    // Pieces near each other lead to the same places, and a name of one
+    // letter many times over to each place many times: the lengths
+    // tried from each of the last starts, as bits from n - k up.
+    struct Tried {
+        std::size_t brand = std::size_t(-1), start = 0;
+        std::uint32_t lengths = 0;
+    };
+    std::array<Tried, 64> tried;
     const auto around = [&](std::size_t b, std::ptrdiff_t at, std::uint32_t ends, unsigned k) {
         const auto n = std::ptrdiff_t(brands_[b].size()), last = std::ptrdiff_t(size);
         const auto before = std::ptrdiff_t(ends & AtStart ? 0 : k);
@@ -700,9 +710,19 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
             const std::ptrdiff_t s = at - moved;
             if (s < 0 || s >= last)
                 continue;
+            Tried &from = tried[std::size_t(s) % tried.size()];
+            if (from.brand != b || from.start != std::size_t(s))
+                from = {b, std::size_t(s), 0};
             const std::ptrdiff_t after = ends & AtEnd ? 0 : std::ptrdiff_t(k) - (moved < 0 ? -moved : moved);
-            for (std::ptrdiff_t e = std::max(at + n - after, s + 1); e <= at + n + after && e <= last; ++e)
+            for (std::ptrdiff_t e = std::max(at + n - after, s + 1); e <= at + n + after && e <= last; ++e) {
+                const std::ptrdiff_t bit = e - s - (n - std::ptrdiff_t(k));
+                if (bit < 32) {
+                    if (from.lengths >> bit & 1)
+                        continue;
+                    from.lengths |= std::uint32_t(1) << bit;
+                }
                 verify(b, std::size_t(s), std::size_t(e), k);
+            }
         }
     };
     for (const Candidate &c : candidates) {
