@@ -3,7 +3,8 @@
 // 1,000,000 names read from the same file in the page cache, both writing
 // to /dev/null (ContainsData.h). Then each side's peak memory, and a
 // zone file's worth: the names 200 times over, 200,000,000, through a
-// pipe.
+// pipe. Last, a name of 1 MiB with --contains on one thread beside the
+// same bytes as names of 19 characters.
 
 #include "ContainsData.h"
 #include "PrivateFolder.h"
@@ -29,6 +30,8 @@ constexpr int ZoneNames = 200000000;
 struct Files {
     PrivateFolder folder{"typonaut-contains-bench"};
     std::filesystem::path words, names;
+    // The same bytes: one name of labels, and a name a label.
+    std::filesystem::path longName, shortNames;
 };
 
 const Files &TheFiles()
@@ -37,6 +40,8 @@ const Files &TheFiles()
         Files f;
         f.words = f.folder.path() / "words.txt";
         f.names = f.folder.path() / "names.txt";
+        f.longName = f.folder.path() / "long-name.txt";
+        f.shortNames = f.folder.path() / "short-names.txt";
         // Made in a child: a program started from here counts this
         // process's peak in its own, and the names take tens of megabytes
         // while they are made.
@@ -49,6 +54,24 @@ const Files &TheFiles()
             std::ofstream names(f.names);
             for (const ContainsDomain &name : data.names)
                 names << name.text() << '\n';
+            // Names' letters by 15 as labels in front of "com": joined
+            // by dots, one name under the line limit of 1 MiB.
+            std::string letters, joined;
+            for (const ContainsDomain &name : data.names) {
+                for (const char c : name.base) {
+                    if (c >= 'a' && c <= 'z')
+                        letters += c;
+                }
+                if (letters.size() > std::size_t(1) << 20)
+                    break;
+            }
+            for (std::size_t at = 0; joined.size() + 20 < std::size_t(1) << 20; at += 15)
+                joined += letters.substr(at, 15) + ".com.";
+            joined.back() = '\n';
+            std::ofstream(f.longName) << joined;
+            for (std::size_t i = 19; i < joined.size(); i += 20)
+                joined[i] = '\n';
+            std::ofstream(f.shortNames) << joined;
             names.close();
             words.close();
             ::_exit(names && words ? 0 : 1);
@@ -81,6 +104,19 @@ void BM_Contains(benchmark::State &state)
 }
 
 BENCHMARK(BM_Contains)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_LongName(benchmark::State &state)
+{
+    auto command = Command(true);
+    command.push_back("-j1");
+    const std::string names = (state.range(0) == 1 ? TheFiles().longName : TheFiles().shortNames).string();
+    for (auto _ : state) {
+        if (Run(command, {names.c_str(), "/dev/null"}) != 0)
+            state.SkipWithError("typonaut-cli failed");
+    }
+}
+
+BENCHMARK(BM_LongName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 double PeakMegabytes(bool contains)
 {
@@ -119,6 +155,9 @@ int main(int argc, char **argv)
         return 1;
     reporter.PrintRatio("match/whole time ratio for --contains, 10,000 brands and 1,000,000 names", "BM_Contains/1",
                         "BM_Contains/0");
+    reporter.PrintRatio("contains/long-name time ratio, one name of 1 MiB over the same bytes as names of 19 "
+                        "characters, 10,000 brands, one thread",
+                        "BM_LongName/1", "BM_LongName/0");
     std::printf("match peak memory for --contains: %.0f MB; without: %.0f MB\n", PeakMegabytes(true),
                 PeakMegabytes(false));
     std::fflush(stdout);
