@@ -87,9 +87,8 @@ struct ReadText {
 
 // How many of each letter a stretch of text holds, modulo 256: letters,
 // hyphen and dot each a count of their own, digits one, the rest sharing
-// three.
-// A stretch shorter than 256 that lacks more than k of a brand's letters
-// does not hold the brand with k edits.
+// three. A stretch shorter than 256 that lacks more than k of a brand's
+// letters does not hold the brand with k edits.
 struct alignas(16) LetterCounts {
     static constexpr std::size_t Size = 32;
     std::array<std::uint8_t, Size> of{};
@@ -117,7 +116,7 @@ public:
         Characters entry_;
         std::vector<BrandOccurrence> read_;
         std::vector<std::uint32_t> sortedA_, sortedB_;
-        std::vector<LetterCounts> upTo_;         // the letters before each place
+        std::vector<LetterCounts> upTo_;    // the letters before each place
         std::vector<std::uint64_t> sums_;   // of the letters' hashes up to each place
         std::vector<std::uint64_t> hashes_; // of a stretch's letters, in order
         std::vector<unsigned> row_;

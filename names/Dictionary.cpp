@@ -3,7 +3,6 @@
 #include "TextFile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,29 +17,13 @@ namespace {
 // after c.
 constexpr std::uint64_t Base = 0x100000001B3ull;
 
-// Where a hash's word goes in the table: the polynomial hash of a short
-// word leaves most of its middle bits alike, so they are mixed first.
-std::size_t SlotOf(std::uint64_t hash)
-{
-    hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 33;
-    return std::size_t(hash);
-}
-
-// A word's two bits in the word of bits its mixed hash chooses.
-std::uint64_t BitsOf(std::size_t mixed)
-{
-    return std::uint64_t(1) << (mixed >> 52 & 63) | std::uint64_t(1) << (mixed >> 58);
-}
-
 } // namespace
 
 Dictionary::Dictionary(std::span<const std::string> words)
 {
     for (const std::string &line : words)
         add(line);
-    index();
+    byHash_.finish();
 }
 
 void Dictionary::add(std::string_view line)
@@ -58,23 +41,9 @@ void Dictionary::add(std::string_view line)
         text_ += char(c | 0x20);
         hash = hash * Base + static_cast<unsigned char>(c | 0x20);
     }
-    words_.push_back({hash, at, std::uint32_t(word.size())});
+    byHash_.add(hash, std::uint32_t(words_.size()));
+    words_.push_back({at, std::uint32_t(word.size())});
     longest_ = std::max(longest_, word.size());
-}
-
-void Dictionary::index()
-{
-    slots_.assign(std::bit_ceil(2 * words_.size() + 2), 0);
-    bits_.assign(std::bit_ceil(words_.size() / 4 + 1), 0);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-        const std::size_t mixed = SlotOf(words_[i].hash);
-        bits_[(mixed >> 20) & (bits_.size() - 1)] |= BitsOf(mixed);
-        std::size_t at = mixed & mask;
-        while (slots_[at] != 0)
-            at = (at + 1) & mask;
-        slots_[at] = std::uint32_t(i + 1);
-    }
 }
 
 Dictionary Dictionary::Load(const std::string &path)
@@ -86,30 +55,20 @@ Dictionary Dictionary::Load(const std::string &path)
         dictionary.add(std::string_view(content).substr(begin, end - begin));
         begin = end + 1;
     }
-    dictionary.index();
+    dictionary.byHash_.finish();
     return dictionary;
 }
 
 bool Dictionary::isWord(std::uint64_t hash, CharactersView letters) const
 {
-    if (slots_.empty())
-        return false;
-    // Most runs of letters are no word: two bits answer them from the
-    // cache.
-    const std::size_t mixed = SlotOf(hash);
-    if ((bits_[(mixed >> 20) & (bits_.size() - 1)] & BitsOf(mixed)) != BitsOf(mixed))
-        return false;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = mixed & mask; slots_[at] != 0; at = (at + 1) & mask) {
-        const Word &w = words_[slots_[at] - 1];
-        if (w.hash != hash)
-            continue;
+    bool found = false;
+    byHash_.find(hash, [&](std::uint32_t i) {
+        const Word &w = words_[i];
         const std::string_view word = std::string_view(text_).substr(w.at, w.size);
-        if (std::equal(word.begin(), word.end(), letters.begin(), letters.end(),
-                       [](char a, std::uint32_t b) { return static_cast<unsigned char>(a) == b; }))
-            return true;
-    }
-    return false;
+        found = found || std::equal(word.begin(), word.end(), letters.begin(), letters.end(),
+                                    [](char a, std::uint32_t b) { return static_cast<unsigned char>(a) == b; });
+    });
+    return found;
 }
 
 bool Dictionary::contains(CharactersView letters) const

@@ -5,6 +5,7 @@
 // such words one after the other, as in "ebaylogin", not "first" ("irs").
 
 #include "Encodings.h"
+#include "KeyTable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,20 +48,17 @@ public:
 private:
     Dictionary() = default;
     void add(std::string_view line);
-    void index();
     bool isWord(std::uint64_t hash, CharactersView letters) const;
 
-    // Each word's hash and place in `text_`, found through `slots_` (one
-    // more than a word's index, 0 empty, by hash from there on): flat and
-    // made in one pass, as a word list of a hundred thousand lines is
-    // read at each start.
+    // Each word's place in `text_`, and its index by the word's hash:
+    // flat and made in one pass, as a word list of a hundred thousand
+    // lines is read at each start; most runs of letters are no word, and
+    // the table's bits say so from the cache.
     struct Word {
-        std::uint64_t hash;
         std::uint32_t at, size;
     };
     std::vector<Word> words_;
-    std::vector<std::uint32_t> slots_;
-    std::vector<std::uint64_t> bits_; // two for each word, about 16 for each in all
+    KeyTable byHash_;
     std::string text_;
     std::size_t longest_ = 0;
 };
