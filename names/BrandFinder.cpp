@@ -6,6 +6,10 @@
 #include <bit>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace typonaut {
 
 Allowance DefaultAllowance(std::size_t length)
@@ -104,6 +108,37 @@ unsigned Lacking(const LetterCounts &brand, const LetterCounts &from, const Lett
     return lacking;
 }
 
+// Which letters the stretch between `from` and `to` holds, as bits: for
+// a stretch shorter than 256, those whose counts differ.
+std::uint32_t Holding(const LetterCounts &from, const LetterCounts &to)
+{
+#if defined(__SSE2__)
+    static_assert(LetterCounts::Size == 32);
+    const auto row = [](const LetterCounts &c, std::size_t half) {
+        return _mm_load_si128(reinterpret_cast<const __m128i *>(c.of.data() + 16 * half));
+    };
+    const auto same = [&](std::size_t half) {
+        return std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(row(from, half), row(to, half))));
+    };
+    return ~(same(0) | same(1) << 16);
+#else
+    std::uint32_t held = 0;
+    for (std::size_t l = 0; l < LetterCounts::Size; ++l)
+        held |= std::uint32_t(from.of[l] != to.of[l]) << l;
+    return held;
+#endif
+}
+
+// Whether more than k bits are set: for the usual k, what is left once
+// the lowest k are cleared, without a branch on k.
+bool MoreThan(std::uint32_t bits, unsigned k)
+{
+    if (k > 2)
+        return unsigned(std::popcount(bits)) > k;
+    const std::uint32_t one = bits & (bits - 1), two = one & (one - 1);
+    return (k == 0 ? bits : k == 1 ? one : two) != 0;
+}
+
 // Where a piece stands in its brand: where the brand begins, so that no
 // edit comes before it, or where it ends. Whether a hit is tested on the
 // letters around it: with edits, as its brand's letters are counted.
@@ -149,8 +184,11 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
             rules_.edits ? Allowance{*rules_.edits, *rules_.edits} : DefaultAllowance(n);
         allowances_.push_back(allowance);
         LetterCounts &counts = counts_.emplace_back();
-        for (std::uint32_t c : brand)
+        std::uint32_t letters = 0;
+        for (std::uint32_t c : brand) {
             ++counts.of[LetterCounts::Of(c)];
+            letters |= std::uint32_t(1) << LetterCounts::Of(c);
+        }
         const unsigned most = std::max(allowance.inside, allowance.between);
         counted_.push_back(most < 64 && n + 2 * most < 256);
         std::uint64_t sum = 0;
@@ -180,6 +218,7 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
         if (k == 1 || k == 2) {
             exchanged_.add(LettersKey(sum, n), std::uint32_t(b));
             exchangedLengths_.push_back(std::uint32_t(n));
+            exchangedLetters_ |= letters;
         }
         for (std::size_t j = 0; j < count; ++j) {
             const std::size_t begin = j * n / count, end = (j + 1) * n / count;
@@ -189,7 +228,7 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
                 if (s == 0)
                     s = width_++;
             }
-            pieces.push_back({std::uint32_t(b), std::uint16_t(begin), std::uint16_t(end - begin), 0, 0,
+            pieces.push_back({std::uint32_t(b), letters, std::uint16_t(begin), std::uint16_t(end - begin), 0, 0,
                               std::uint8_t(k), 0});
         }
     }
@@ -575,7 +614,10 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
     scan(searched, [&](const Piece &piece, std::size_t end) {
         if (piece.ends & Tested) {
             const std::size_t from = end > piece.back ? end - piece.back : 0, to = std::min(end + piece.ahead, size);
-            if (Lacking(counts_[piece.brand], upTo[from], upTo[to]) > piece.inside)
+            // Each letter the stretch lacks altogether is one lacking at
+            // least, which most hits fail on, without the brand's counts.
+            if (MoreThan(piece.letters & ~Holding(upTo[from], upTo[to]), piece.inside) ||
+                Lacking(counts_[piece.brand], upTo[from], upTo[to]) > piece.inside)
                 return;
         }
         // Where the brand would begin had no edit moved the piece.
@@ -593,11 +635,22 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
             sums[i + 1] = sums[i] + CharacterHash(searched[i]);
     }
     // Exchanges that broke every piece left the brand's letters as they
-    // are.
-    if (!exchanged_.empty()) {
+    // are, so the stretches looked up hold only letters such brands have.
+    const auto exchangeable = [&](std::size_t i) {
+        return (exchangedLetters_ >> LetterCounts::Of(searched[i]) & 1) != 0;
+    };
+    for (std::size_t from = 0, to = 0; !exchanged_.empty() && from < size; from = to) {
+        if (!exchangeable(from)) {
+            to = from + 1;
+            continue;
+        }
+        for (to = from + 1; to < size && exchangeable(to); ++to) {
+        }
         for (const std::uint32_t length : exchangedLengths_) {
+            if (length > to - from)
+                break;
             const std::uint64_t sized = LettersKey(0, length);
-            for (std::size_t s = 0; s + length <= size; ++s) {
+            for (std::size_t s = from; s + length <= to; ++s) {
                 exchanged_.find(sums[s + length] - sums[s] + sized, [&](std::uint32_t brand) {
                     // Each exchange changes two places: anagrams of the
                     // brand (a list of them, a name of them) mostly differ
@@ -699,10 +752,10 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
     // letter many times over to each place many times: the lengths
     // tried from each of the last starts, as bits from n - k up.
     struct Tried {
-        std::size_t brand = std::size_t(-1), start = 0;
-        std::uint32_t lengths = 0;
+        std::size_t start = 0;
+        std::uint32_t brand = std::uint32_t(-1), lengths = 0;
     };
-    std::array<Tried, 64> tried;
+    std::array<Tried, 16> tried;
     const auto around = [&](std::size_t b, std::ptrdiff_t at, std::uint32_t ends, unsigned k) {
         const auto n = std::ptrdiff_t(brands_[b].size()), last = std::ptrdiff_t(size);
         const auto before = std::ptrdiff_t(ends & AtStart ? 0 : k);
@@ -712,7 +765,7 @@ void BrandFinder::search(CharactersView searched, const Place &place, Scratch &s
                 continue;
             Tried &from = tried[std::size_t(s) % tried.size()];
             if (from.brand != b || from.start != std::size_t(s))
-                from = {b, std::size_t(s), 0};
+                from = {std::size_t(s), std::uint32_t(b), 0};
             const std::ptrdiff_t after = ends & AtEnd ? 0 : std::ptrdiff_t(k) - (moved < 0 ? -moved : moved);
             for (std::ptrdiff_t e = std::max(at + n - after, s + 1); e <= at + n + after && e <= last; ++e) {
                 const std::ptrdiff_t bit = e - s - (n - std::ptrdiff_t(k));

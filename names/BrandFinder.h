@@ -144,6 +144,7 @@ public:
     // `text`: hit(piece, end), `end` one past its last character.
     struct Piece {
         std::uint32_t brand;
+        std::uint32_t letters; // bit l: the brand has letters counted at l
         std::uint16_t offset, size; // in the brand
         // What the scan asks of the brand at each hit, at hand: the
         // stretch it may stand in with its edits inside, from `back`
@@ -248,6 +249,7 @@ private:
     // Brands cut in k+1 or k+2 pieces, by their letters; and their lengths.
     KeyTable exchanged_{KeyTable::Keys::Random};
     std::vector<std::uint32_t> exchangedLengths_;
+    std::uint32_t exchangedLetters_ = 0; // as LetterCounts counts them, bit by bit
 };
 
 // A text's boundaries for brands found inside labels.
