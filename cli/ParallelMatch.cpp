@@ -10,7 +10,7 @@ namespace typonaut::cli {
 
 LinesEnd ReadLineBlocks(int fd, LineBlocks &parallel, StdoutBuffer &out)
 {
-    constexpr std::size_t Piece = 1 << 16, Batch = 1 << 18;
+    constexpr std::size_t Piece = 1 << 15, Batch = 1 << 15;
     std::string block;
     std::size_t lineEnd = 0; // bytes of whole lines in the block
     const auto send = [&] {
