@@ -25,13 +25,25 @@ Allowance DefaultAllowance(std::size_t length)
 
 namespace {
 
-std::uint64_t CharacterHash(std::uint64_t c)
+constexpr std::uint64_t Mixed(std::uint64_t c)
 {
     // splitmix64's finaliser: sums of these tell multisets apart.
     c += 0x9E3779B97F4A7C15ull;
     c = (c ^ (c >> 30)) * 0xBF58476D1CE4E5B9ull;
     c = (c ^ (c >> 27)) * 0x94D049BB133111EBull;
     return c ^ (c >> 31);
+}
+
+constexpr auto AsciiHashes = [] {
+    std::array<std::uint64_t, 128> hashes{};
+    for (std::uint32_t c = 0; c < 128; ++c)
+        hashes[c] = Mixed(c);
+    return hashes;
+}();
+
+std::uint64_t CharacterHash(std::uint32_t c)
+{
+    return c < 128 ? AsciiHashes[c] : Mixed(c);
 }
 
 // The letters of a stretch of `size` whose hashes sum to `sum`.
@@ -149,10 +161,8 @@ constexpr std::uint32_t Between = 4, Everywhere = 8;
 
 } // namespace
 
-std::size_t LetterCounts::Of(std::uint32_t c)
+std::size_t LetterCounts::OfOther(std::uint32_t c)
 {
-    if (c >= 'a' && c <= 'z')
-        return c - 'a';
     if (c >= '0' && c <= '9')
         return 26;
     if (c == '-')
@@ -234,7 +244,20 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
     }
 
     bits_ = std::max(1u, unsigned(std::bit_width(width_ - 1)));
-    const std::size_t longest = std::min<std::size_t>(8, 64 / bits_);
+    // Keys of up to Indexed symbols index a table, longer ones are looked
+    // up at each place for about what a hit costs: longer pieces are
+    // looked for by their start while that adds less than a hit a place,
+    // as random letters would have it.
+    constexpr unsigned DirectBits = 16;
+    constexpr std::size_t Indexed = 3;
+    std::size_t longest = std::min<std::size_t>(8, 64 / bits_);
+    if (bits_ * Indexed <= DirectBits) {
+        const auto longer = std::size_t(std::count_if(pieces.begin(), pieces.end(),
+                                                      [](const Piece &piece) { return piece.size > Indexed; }));
+        const std::size_t letters = width_ - 1;
+        if (longer < letters * letters * letters)
+            longest = Indexed;
+    }
     std::vector<std::uint64_t> keys;
     std::vector<std::size_t> ofSize(longest + 2, 0);
     for (Piece &piece : pieces) {
@@ -260,7 +283,6 @@ BrandFinder::BrandFinder(std::vector<Characters> brands, BrandRules rules, const
     for (std::size_t i = 0; i < pieces.size(); ++i)
         bySize[ofSize[pieces[i].size]++] = std::uint32_t(i);
     std::vector<Piece> placed(pieces.size());
-    constexpr unsigned DirectBits = 16;
     for (std::size_t from = 0; from < bySize.size();) {
         const std::size_t size = pieces[bySize[from]].size;
         std::size_t to = from;

@@ -92,7 +92,8 @@ struct ReadText {
 struct alignas(16) LetterCounts {
     static constexpr std::size_t Size = 32;
     std::array<std::uint8_t, Size> of{};
-    static std::size_t Of(std::uint32_t c);
+    static std::size_t Of(std::uint32_t c) { return c - 'a' < 26 ? c - 'a' : OfOther(c); }
+    static std::size_t OfOther(std::uint32_t c);
 };
 
 class BrandFinder
