@@ -28,28 +28,41 @@ Dictionary::Dictionary(std::span<const std::string> words)
 
 void Dictionary::add(std::string_view line)
 {
-    const auto first = line.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string_view::npos)
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t first = 0, last = line.size();
+    while (first < last && space(line[first]))
+        ++first;
+    while (last > first && space(line[last - 1]))
+        --last;
+    const std::size_t size = last - first;
+    if (size < ShortestWord || size > LongestWord)
         return;
-    const std::string_view word = line.substr(first, line.find_last_not_of(" \t\r\n\v\f") + 1 - first);
-    if (word.size() < ShortestWord || word.size() > LongestWord ||
-        !std::all_of(word.begin(), word.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
-        return;
-    const auto at = std::uint32_t(text_.size());
     std::uint64_t hash = 0;
-    for (char c : word) {
-        text_ += char(c | 0x20);
-        hash = hash * Base + static_cast<unsigned char>(c | 0x20);
+    for (std::size_t i = first; i < last; ++i) {
+        const auto c = static_cast<unsigned char>(line[i] | 0x20);
+        if (c < 'a' || c > 'z')
+            return;
+        hash = hash * Base + c;
     }
+    const auto at = std::uint32_t(text_.size());
+    text_.append(line.substr(first, size));
+    for (std::size_t i = at; i < text_.size(); ++i)
+        text_[i] = char(text_[i] | 0x20);
     byHash_.add(hash, std::uint32_t(words_.size()));
-    words_.push_back({at, std::uint32_t(word.size())});
-    longest_ = std::max(longest_, word.size());
+    words_.push_back({at, std::uint32_t(size)});
+    longest_ = std::max(longest_, size);
 }
 
 Dictionary Dictionary::Load(const std::string &path)
 {
     const std::string content = ReadTextFile(path);
     Dictionary dictionary;
+    // A word list is read at each start: its lines are counted first, so
+    // that nothing grows as they are read.
+    const auto lines = std::size_t(std::count(content.begin(), content.end(), '\n')) + 1;
+    dictionary.text_.reserve(content.size());
+    dictionary.words_.reserve(lines);
+    dictionary.byHash_.reserve(lines);
     for (std::size_t begin = 0; begin < content.size();) {
         const std::size_t end = std::min(content.find('\n', begin), content.size());
         dictionary.add(std::string_view(content).substr(begin, end - begin));

@@ -20,6 +20,7 @@ public:
     explicit KeyTable(Keys keys = Keys::Plain) : random_(keys == Keys::Random) {}
 
     void add(std::uint64_t key, std::uint32_t value) { added_.emplace_back(key, value); }
+    void reserve(std::size_t values) { added_.reserve(values); }
     // After the last add, before the first find.
     void finish();
     bool empty() const { return values_.empty(); }

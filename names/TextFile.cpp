@@ -1,5 +1,6 @@
 #include "TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,19 +16,17 @@ std::string ReadTextFile(const std::string &path)
         throw std::runtime_error(path + ": " + std::strerror(errno));
     std::string content;
     char buffer[1 << 16];
-    std::size_t got, line = 1, lineStart = 0;
+    std::size_t got, lineStart = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
         const std::size_t old = content.size();
         content.append(buffer, got);
-        for (std::size_t i = old; i < content.size(); ++i) {
-            if (content[i] == '\n') {
-                ++line;
-                lineStart = i + 1;
-            }
-        }
-        if (content.size() - lineStart > LongestFileLine)
+        if (const void *last = memrchr(content.data() + old, '\n', got))
+            lineStart = std::size_t(static_cast<const char *>(last) - content.data()) + 1;
+        if (content.size() - lineStart > LongestFileLine) {
+            const auto line = std::count(content.begin(), content.begin() + std::ptrdiff_t(lineStart), '\n') + 1;
             throw std::runtime_error(path + ": line " + std::to_string(line) + ": longer than " +
                                      std::to_string(LongestFileLine) + " bytes");
+        }
     }
     if (std::ferror(file.get()))
         throw std::runtime_error(path + ": " + std::strerror(errno));
