@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -95,6 +96,7 @@ public:
         // names and the allowed ones, compared.
         std::vector<Characters> brands_;
         std::vector<std::string> protected_, allowed_;
+        std::future<Dictionary> dictionary_;
         NameMatcher::Words words_;
         // Whether the word was given before; else adds its slot.
         bool given(std::string_view word, std::uint64_t hash);
