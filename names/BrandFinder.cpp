@@ -595,6 +595,16 @@ bool BrandFinder::counts(std::size_t brand, CharactersView text, std::size_t beg
     // The letters joined on either side, up to a boundary.
     if (!rules_.dictionary)
         return between;
+    // In a short text, the two runs alone; in a long one, every run once.
+    if (text.size() <= Dictionary::LongestSplit) {
+        std::size_t from = begin, to = end;
+        while (from > 0 && !IsBoundary(text[from - 1]))
+            --from;
+        while (to < text.size() && !IsBoundary(text[to]))
+            ++to;
+        return rules_.dictionary->splits(text.subspan(from, begin - from)) &&
+               rules_.dictionary->splits(text.subspan(end, to - end));
+    }
     if (!scratch.words_) {
         rules_.dictionary->runs(text, IsBoundary, scratch.wordsBefore_, scratch.wordsAfter_);
         scratch.words_ = true;

@@ -3,6 +3,7 @@
 #include "TextFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +93,27 @@ bool Dictionary::contains(CharactersView letters) const
     for (std::uint32_t c : letters)
         hash = hash * Base + c;
     return isWord(hash, letters);
+}
+
+bool Dictionary::splits(CharactersView letters) const
+{
+    const std::size_t size = letters.size();
+    if (size > LongestSplit)
+        throw std::invalid_argument("Dictionary::splits: more than LongestSplit letters");
+    // Whether the letters before each place are words one after the other.
+    std::array<bool, LongestSplit + 1> reached{};
+    reached[0] = true;
+    for (std::size_t a = 0; a < size; ++a) {
+        if (!reached[a])
+            continue;
+        std::uint64_t hash = 0;
+        for (std::size_t k = a; k < size && k - a < longest_; ++k) {
+            hash = hash * Base + letters[k];
+            if (k + 1 - a >= ShortestWord && isWord(hash, letters.subspan(a, k + 1 - a)))
+                reached[k + 1] = true;
+        }
+    }
+    return reached[size];
 }
 
 void Dictionary::runs(CharactersView text, bool (*boundary)(std::uint32_t), std::vector<std::uint8_t> &before,

@@ -44,6 +44,11 @@ public:
     // Linear in the text for a given longest word.
     void runs(CharactersView text, bool (*boundary)(std::uint32_t), std::vector<std::uint8_t> &before,
               std::vector<std::uint8_t> &after) const;
+    // Whether `letters`, up to LongestSplit of them, are words one after
+    // the other, as runs() has a run: what a short text asks of one place
+    // without the work of all.
+    static constexpr std::size_t LongestSplit = 64;
+    bool splits(CharactersView letters) const;
 
 private:
     Dictionary() = default;
