@@ -158,24 +158,53 @@ public:
     template <class Hit>
     void scan(CharactersView text, Hit &&hit) const
     {
+        // A stretch of the text at a time, in three passes, so that the
+        // table's entries and then the pieces are fetched from memory
+        // together, not one after the other: the keys, then where their
+        // pieces are, then the hits.
+        constexpr std::size_t Stretch = 32, MostLengths = 8;
+        struct Slot {
+            const std::uint32_t *first;
+            std::size_t end;
+        };
+        struct Found {
+            std::uint32_t from, to;
+            std::size_t end;
+        };
+        std::array<Slot, Stretch * MostLengths> slots;
+        std::array<Found, Stretch * MostLengths> found;
         // The last symbols read, bits_ each, the latest lowest; and how
         // many of them are pieces' characters.
         std::uint64_t window = 0;
         std::size_t run = 0;
-        for (std::size_t t = 0; t < text.size(); ++t) {
-            const std::uint32_t s = symbol(text[t]);
-            window = window << bits_ | s;
-            run = s == 0 ? 0 : run + 1;
-            for (const PieceLength &length : lengths_) {
-                if (length.size > run)
-                    break;
-                const std::uint64_t key = window & length.mask;
-                if (!length.first.empty()) {
-                    for (std::uint32_t p = length.first[key], end = length.first[key + 1]; p < end; ++p)
-                        hit(outputs_[p], t + 1);
-                } else {
-                    pieceKeys_.find(key, [&](std::uint32_t piece) { hit(outputs_[piece], t + 1); });
+        for (std::size_t begin = 0; begin < text.size(); begin += Stretch) {
+            std::size_t keys = 0, pieces = 0;
+            for (std::size_t t = begin; t < std::min(begin + Stretch, text.size()); ++t) {
+                const std::uint32_t s = symbol(text[t]);
+                window = window << bits_ | s;
+                run = s == 0 ? 0 : run + 1;
+                for (const PieceLength &length : lengths_) {
+                    if (length.size > run)
+                        break;
+                    const std::uint64_t key = window & length.mask;
+                    if (!length.first.empty()) {
+                        slots[keys++] = {length.first.data() + key, t + 1};
+                        __builtin_prefetch(length.first.data() + key);
+                    } else {
+                        pieceKeys_.find(key, [&](std::uint32_t piece) { hit(outputs_[piece], t + 1); });
+                    }
                 }
+            }
+            for (std::size_t k = 0; k < keys; ++k) {
+                const std::uint32_t from = slots[k].first[0], to = slots[k].first[1];
+                if (from < to) {
+                    found[pieces++] = {from, to, slots[k].end};
+                    __builtin_prefetch(outputs_.data() + from);
+                }
+            }
+            for (std::size_t f = 0; f < pieces; ++f) {
+                for (std::uint32_t p = found[f].from; p < found[f].to; ++p)
+                    hit(outputs_[p], found[f].end);
             }
         }
     }
