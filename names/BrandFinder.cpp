@@ -141,8 +141,8 @@ std::uint32_t Holding(const LetterCounts &from, const LetterCounts &to)
 #endif
 }
 
-// Whether more than k bits are set: for the usual k, what is left once
-// the lowest k are cleared, without a branch on k.
+// Whether more than k bits are set: for the usual k, whether any is left
+// once the lowest k are cleared.
 bool MoreThan(std::uint32_t bits, unsigned k)
 {
     if (k > 2)

@@ -162,7 +162,7 @@ public:
         // table's entries and then the pieces are fetched from memory
         // together, not one after the other: the keys, then where their
         // pieces are, then the hits.
-        constexpr std::size_t Stretch = 32, MostLengths = 8;
+        constexpr std::size_t Stretch = 32, MostLengths = 8; // pieces are cut to 8 symbols
         struct Slot {
             const std::uint32_t *first;
             std::size_t end;
