@@ -10,30 +10,9 @@
 
 namespace typonaut {
 
-namespace {
-
-// Runs `make` on a thread of its own or, where no thread can be had, once
-// its result is asked for. Held apart, as a thread that could not be
-// made may have taken what `make` holds.
-template <class Make>
-auto Begin(Make make)
-{
-    const auto held = std::make_shared<Make>(std::move(make));
-    try {
-        return std::async(std::launch::async, [held] { return (*held)(); });
-    } catch (const std::system_error &) {
-        return std::async(std::launch::deferred, [held] { return (*held)(); });
-    }
-}
-
-} // namespace
-
 Matching::Words::Words(const Plan &plan, const Names &names)
     : plan_(plan), names_(names), words_(names, plan.alphabet.packed(), plan.bytes)
 {
-    // The word list is read while the words are given.
-    if (plan.contains)
-        dictionary_ = Begin([path = plan.dictionary] { return Dictionary::Load(path); });
 }
 
 namespace {
@@ -130,6 +109,23 @@ std::deque<std::string> Given(std::deque<std::string> &given, std::vector<std::u
 
 } // namespace
 
+namespace {
+
+// Runs `make` on a thread of its own or, where no thread can be had, once
+// its result is asked for. Held apart, as a thread that could not be
+// made may have taken what `make` holds.
+template <class Make>
+auto Begin(Make make)
+{
+    const auto held = std::make_shared<Make>(std::move(make));
+    try {
+        return std::async(std::launch::async, [held] { return (*held)(); });
+    } catch (const std::system_error &) {
+        return std::async(std::launch::deferred, [held] { return (*held)(); });
+    }
+}
+
+} // namespace
 
 // The dictionary and the finder, begun before the matcher so that the
 // three are made at once.
@@ -149,11 +145,10 @@ Matching::Begun Matching::BeginContaining(Words &words)
     // Words decide for every brand: what is joined to a short one, and
     // whether a run of letters is a word of its own.
     if (!words.brands_.empty()) {
-        // Still being read: the finder, made meanwhile, does not look at
-        // it yet.
+        // Read while the finder, which does not look at it yet, is made.
         begun.dictionary = std::make_unique<Dictionary>(std::span<const std::string>{});
         rules.dictionary = begun.dictionary.get();
-        begun.loading = std::move(words.dictionary_);
+        begun.loading = Begin([path = words.plan_.dictionary] { return Dictionary::Load(path); });
     }
     const Names &names = words.names_;
     rules.suffix = [&names](std::string_view label) { return names.isListed(label); };

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -96,7 +95,6 @@ public:
         // names and the allowed ones, compared.
         std::vector<Characters> brands_;
         std::vector<std::string> protected_, allowed_;
-        std::future<Dictionary> dictionary_;
         NameMatcher::Words words_;
         // Whether the word was given before; else adds its slot.
         bool given(std::string_view word, std::uint64_t hash);
