@@ -18,15 +18,17 @@ std::string ReadTextFile(const std::string &path)
     char buffer[1 << 16];
     std::size_t got, lineStart = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        const std::size_t old = content.size();
-        content.append(buffer, got);
-        if (const void *last = memrchr(content.data() + old, '\n', got))
-            lineStart = std::size_t(static_cast<const char *>(last) - content.data()) + 1;
-        if (content.size() - lineStart > LongestFileLine) {
+        // A line too long is refused before it is held, as a file of no
+        // line breaks (/dev/zero) may be read where memory is short.
+        const void *last = memrchr(buffer, '\n', got);
+        if (!last && content.size() + got - lineStart > LongestFileLine) {
             const auto line = std::count(content.begin(), content.begin() + std::ptrdiff_t(lineStart), '\n') + 1;
             throw std::runtime_error(path + ": line " + std::to_string(line) + ": longer than " +
                                      std::to_string(LongestFileLine) + " bytes");
         }
+        content.append(buffer, got);
+        if (last)
+            lineStart = content.size() - got + std::size_t(static_cast<const char *>(last) - buffer) + 1;
     }
     if (std::ferror(file.get()))
         throw std::runtime_error(path + ": " + std::strerror(errno));
