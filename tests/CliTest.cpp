@@ -703,8 +703,12 @@ TEST(Cli, ALineLongerThanTheLimitStopsTheReadingOfItsInput)
 {
     const std::string longest(std::size_t(1) << 20, 'a'), longer = longest + 'a';
     const std::string tooLong = ": longer than 1048576 bytes\n";
-    TempFile words;
+    TempFile words, longestWords;
     std::ofstream(words.path) << "cat\n" << longer << "\ndog\n";
+    std::ofstream(longestWords.path) << "cat\n" << longest << "\r\ndog\n";
+    const auto dictionary = [](const std::string &path) {
+        return std::vector<std::string>{"--domain", "--contains", "--dictionary", path, "-m", "ebay.com"};
+    };
     struct Case {
         const char *name;
         std::vector<std::string> args;
@@ -726,6 +730,12 @@ TEST(Cli, ALineLongerThanTheLimitStopsTheReadingOfItsInput)
         {"a file with no line break", {"--match", "cat", "-f", "/dev/zero"}, "cat\n", nullptr, "cat\n", 1,
          "typonaut-cli: /dev/zero: line 1" + tooLong},
         {"a unique count holds the word", {"-uc"}, longer + "\n", nullptr, "", 1, "typonaut-cli: line 1" + tooLong},
+        // A list that --contains reads, its line break read after the
+        // limit was passed.
+        {"a dictionary", dictionary(words.path), "ebay-login.com\n", nullptr, "", 1,
+         "typonaut-cli: cannot use the dictionary: " + words.path + ": line 2" + tooLong},
+        {"the longest line of a dictionary, its CR not counted", dictionary(longestWords.path), "ebay-login.com\n",
+         nullptr, "ebay-login.com\n", 0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
