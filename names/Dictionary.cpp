@@ -95,6 +95,17 @@ bool Dictionary::contains(CharactersView letters) const
     return isWord(hash, letters);
 }
 
+template <class Ended>
+void Dictionary::wordsFrom(CharactersView text, std::size_t begin, bool (*boundary)(std::uint32_t), Ended &&ended) const
+{
+    std::uint64_t hash = 0;
+    for (std::size_t k = begin; k < text.size() && k - begin < longest_ && !boundary(text[k]); ++k) {
+        hash = hash * Base + text[k];
+        if (k + 1 - begin >= ShortestWord && isWord(hash, text.subspan(begin, k + 1 - begin)))
+            ended(k + 1);
+    }
+}
+
 bool Dictionary::splits(CharactersView letters) const
 {
     const std::size_t size = letters.size();
@@ -104,14 +115,8 @@ bool Dictionary::splits(CharactersView letters) const
     std::array<bool, LongestSplit + 1> reached{};
     reached[0] = true;
     for (std::size_t a = 0; a < size; ++a) {
-        if (!reached[a])
-            continue;
-        std::uint64_t hash = 0;
-        for (std::size_t k = a; k < size && k - a < longest_; ++k) {
-            hash = hash * Base + letters[k];
-            if (k + 1 - a >= ShortestWord && isWord(hash, letters.subspan(a, k + 1 - a)))
-                reached[k + 1] = true;
-        }
+        if (reached[a])
+            wordsFrom(letters, a, [](std::uint32_t) { return false; }, [&](std::size_t end) { reached[end] = true; });
     }
     return reached[size];
 }
@@ -126,14 +131,8 @@ void Dictionary::runs(CharactersView text, bool (*boundary)(std::uint32_t), std:
     for (std::size_t a = 0; a <= size; ++a) {
         if (a == 0 || boundary(text[a - 1]))
             before[a] = 1;
-        if (!before[a])
-            continue;
-        std::uint64_t hash = 0;
-        for (std::size_t k = a; k < size && k - a < longest_ && !boundary(text[k]); ++k) {
-            hash = hash * Base + text[k];
-            if (k + 1 - a >= ShortestWord && isWord(hash, text.subspan(a, k + 1 - a)))
-                before[k + 1] = 1;
-        }
+        if (before[a])
+            wordsFrom(text, a, boundary, [&](std::size_t end) { before[end] = 1; });
     }
     for (std::size_t k = size + 1; k-- > 0;) {
         if (k == size || boundary(text[k]))

@@ -54,6 +54,10 @@ private:
     Dictionary() = default;
     void add(std::string_view line);
     bool isWord(std::uint64_t hash, CharactersView letters) const;
+    // ended(end) for each word of `text` from `begin` to an end before
+    // the first boundary.
+    template <class Ended>
+    void wordsFrom(CharactersView text, std::size_t begin, bool (*boundary)(std::uint32_t), Ended &&ended) const;
 
     // Each word's place in `text_`, and its index by the word's hash:
     // flat and made in one pass, as a word list of a hundred thousand
